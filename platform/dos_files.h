@@ -1,0 +1,84 @@
+// DOS file services over the mapped drives: find first match, open, create, read, write
+// (no newline translation), delete, rename, directories, a drive's allocation information and
+// free space.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat::dos {
+
+enum : uint8_t {
+  ATTR_READONLY = 0x01,
+  ATTR_HIDDEN = 0x02,
+  ATTR_SYSTEM = 0x04,
+  ATTR_VOLUME = 0x08,
+  ATTR_DIRECTORY = 0x10,
+  ATTR_ARCHIVE = 0x20,
+  ATTR_ANY = 0x37,  // files of any attributes and directories
+};
+
+struct FindResult {
+  std::string name;  // DOS name, upper case
+  uint8_t attrib = 0;
+  uint32_t size = 0;
+};
+
+// DOS find first / find next: every entry of the pattern's directory whose name matches the
+// name part (wildcards allowed). Host names that are not valid DOS names are not seen.
+// Directories are found only when attrib includes ATTR_DIRECTORY.
+std::optional<FindResult> find_first(std::string_view pattern, uint8_t attrib = ATTR_ANY);
+std::vector<FindResult> find_all(std::string_view pattern, uint8_t attrib = ATTR_ANY);
+
+enum class OpenMode { Read, Write, ReadWrite };
+
+// An open DOS file handle; closed when it goes out of scope.
+class File {
+ public:
+  File() = default;
+  explicit File(int fd) : fd_(fd) {}
+  File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool is_open() const { return fd_ >= 0; }
+  // Bytes read (0 at the end), or -1 on an error.
+  long read(void* buffer, std::size_t count);
+  // Bytes written, or -1 on an error; fewer than count when the disk is full.
+  long write(const void* buffer, std::size_t count);
+  bool sync();  // flush to the disk
+  bool close();
+
+ private:
+  int fd_ = -1;
+};
+
+std::optional<File> open_file(std::string_view path, OpenMode mode = OpenMode::Read);
+// DOS create: a new empty file, or an existing one truncated.
+std::optional<File> create_file(std::string_view path);
+bool delete_file(std::string_view path);
+bool rename_file(std::string_view from, std::string_view to);  // same drive
+bool make_directory(std::string_view path);                    // one level
+bool sync_directory(std::string_view path);                    // flush a directory's entries
+
+// Allocation information (DOS 0x1C) of drive n (0 = current, 1 = A, 2 = B ...): the media
+// descriptor byte, or nullopt for an invalid drive.
+std::optional<uint8_t> media_descriptor(int drive_number);
+
+// Free space (DOS 0x36) of drive n (0 = current, 1 = A ...). sectors_per_cluster is 0xFFFF for
+// an invalid drive. The product of the three first fields never exceeds 0x7FFFFFFF bytes.
+struct DiskFree {
+  uint32_t avail_clusters = 0;
+  uint32_t sectors_per_cluster = 0xFFFF;
+  uint32_t bytes_per_sector = 0;
+  uint32_t total_clusters = 0;
+};
+DiskFree disk_free(int drive_number);
+
+}  // namespace plat::dos

@@ -1,0 +1,31 @@
+// The BIOS keyboard buffer: key words with the scan code in the high byte and the character
+// code in the low byte. The buffer holds keys in their enhanced form (grey keys with 0xE0);
+// the standard services hand them out as a standard keyboard reports them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+inline constexpr uint16_t KEY_CTRL_F4 = 0x6100;  // changes diskettes; never reaches a program
+
+// Keyboard BIOS "check for keystroke" (0x01, or 0x11 enhanced): true and the key word when a
+// key is waiting; the key stays in the buffer.
+bool bios_key_check(bool enhanced, uint16_t& key);
+// Keyboard BIOS "read keystroke" (0x00, or 0x10 enhanced): waits for a key and removes it.
+uint16_t bios_key_read(bool enhanced);
+// Keyboard BIOS "get extended shift status" (0x12) is answered: the enhanced services exist.
+bool bios_has_extended_services();
+
+// For the faces: a key typed by the user, in enhanced form. Ctrl-F4 changes the diskettes of
+// every drive with a changer instead of being queued.
+void keyboard_push(uint16_t enhanced_key_word);
+std::size_t keyboard_pending();
+void keyboard_clear();
+
+// The standard form of an enhanced key word: grey keys get character code 0, keypad Enter
+// becomes 0x1C0D, keypad slash 0x352F.
+uint16_t standard_key_word(uint16_t enhanced_key_word);
+
+}  // namespace plat

@@ -1,0 +1,139 @@
+// The text window library: a table of framed windows on the 80 x 25 text screen with save
+// buffers, shadows and titles; keyboard and sounds; pop-up menus; the line editor and prompts;
+// data-entry forms; and two small text utilities. It writes the platform's cell memory
+// directly and keeps no screen image of its own apart from the save buffers.
+#pragma once
+
+#include <cstdint>
+
+#include "textwin/host.h"
+
+// ---- Window table and screen output ----
+
+inline constexpr int WINDOW_SLOTS = 8;
+
+inline constexpr int FRAME_NONE = 0;
+inline constexpr int FRAME_SINGLE = 1;
+inline constexpr int FRAME_DOUBLE = 2;
+inline constexpr int FRAME_BLANK_SHADOW = 80;
+inline constexpr int FRAME_SINGLE_SHADOW = 81;
+inline constexpr int FRAME_DOUBLE_SHADOW = 82;
+
+inline constexpr uint8_t SHADOW_ATTR = 0x08;
+
+struct WindowEntry {
+  int16_t top;
+  int16_t bottom;
+  int16_t left;
+  int16_t right;
+  int16_t cursor_row;
+  int16_t cursor_col;
+  uint8_t* save_buffer;
+  const char* title;
+  int16_t frame_style;
+  int16_t shown;
+  int16_t text_attr;
+  int16_t frame_attr;
+  int16_t highlight_attr;
+  int16_t inactive_attr;
+};
+
+// The one window table of the program, zero-filled at start. Other code reads it; only this
+// library writes it.
+extern WindowEntry window_table[WINDOW_SLOTS];
+// Points at cell 0 of the screen; set from detect_screen_memory before any window is shown.
+extern uint8_t* screen_memory;
+
+int define_window(int id, const char* title, int top, int left, int bottom, int right, int style,
+                  int text_attr, int frame_attr, int highlight_attr, int inactive_attr);
+void show_window(int id);
+void hide_window(int id);
+int window_goto(int id, int row, int col);
+int window_putc(int id, uint8_t ch, int attr);
+int window_puts(int id, const char* text);
+int window_center(int id, int row, const char* text);
+void window_clear_eol(int id);
+void window_clear(int id);
+int window_paint_row(int id, int first, int item, int attr);
+int window_paint_span(int id, int first, int item, int from, int to, int attr);
+void window_draw_frame(int id, int style);
+void window_draw_title(int id);
+void window_save_under(int id);
+void window_restore_under(int id);
+void screen_puts(int row, int col, const char* text, int attr);
+void screen_putc(int row, int col, uint8_t ch, int attr);
+void screen_set_attr(int row, int col, int attr);
+uint8_t screen_getc(int row, int col);
+void screen_scroll(int direction, int top, int bottom, int left, int right, int attr);
+uint8_t* detect_screen_memory();
+
+// ---- Keyboard, idle hook and sounds ----
+
+inline constexpr uint16_t KEY_ESC = 0x011B;
+inline constexpr uint16_t KEY_ENTER = 0x1C0D;
+inline constexpr uint16_t KEY_PAD_ENTER = 0xE00D;
+
+extern int16_t use_enhanced_keyboard;
+// Called by wait_key while no key is waiting; supplied by the host program.
+extern void (*idle_routine)();
+
+int key_ready();
+uint16_t get_key();
+int wait_key();
+void beep(int type);
+
+// ---- Pop-up menus ----
+
+struct MenuItem {
+  char text[81];
+  char keys[20];
+  uint8_t inactive;
+  char kind[2];
+};
+
+inline constexpr int PLACE_TOP = 0;
+inline constexpr int PLACE_BOTTOM = 1;
+inline constexpr int PLACE_MIDDLE = 2;
+
+inline constexpr int MENU_ESC = -1;
+inline constexpr int MENU_F10 = -10;
+inline constexpr int MENU_DEL = 32767;
+
+// Typed characters of a code menu or a form's search, upper case; shared by menus and forms.
+extern char search_prefix[13];
+
+int menu_select(int id, MenuItem** items, int first, int last, int start);
+int menu_place(int id, MenuItem** items, int first, int last, int selected, int placement);
+
+// ---- Line editor and prompts ----
+
+extern int16_t insert_mode;
+
+int edit_line(char* text, int attr, int width, int row, int col);
+int prompt_line(const char* question, const char* text);
+
+// ---- Data-entry forms ----
+
+struct FormRow {
+  char text[41];
+  uint8_t inactive;
+  char kind[2];
+};
+
+struct FormColumn {
+  int16_t from_pos;
+  int16_t to_pos;
+  char kind;
+  int16_t skip;
+};
+
+extern int16_t current_column;
+
+int run_form(int id, FormRow** rows, int first, int last, int current, const FormColumn* columns,
+             int search_offset);
+int form_place(int id, FormRow** rows, int first, int last, int current, int placement);
+
+// ---- Field and string utilities ----
+
+int char_index(const char* text, char ch);
+char* put_field(char* text, int position, int count, const char* value);
