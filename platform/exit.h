@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@ namespace plat {
 
 struct ProgramExit {
   int code;
+  int signal = 0;  // set when a signal ended the program: it is raised again once the
+                   // terminal is restored, so the parent sees how the program ended
 };
 
 struct SetupError : std::runtime_error {
@@ -21,15 +24,15 @@ struct SetupError : std::runtime_error {
 
 [[noreturn]] void exit_program(int code);
 
-enum class FaceKind {
-  Terminal,  // full screen: the cell memory drawn on the terminal, keys from the terminal
-  Plain,     // a line program: standard input and output as they are
-};
-
-// A program's main: sets up the platform for the face (drives from the environment, pace,
-// video mode), runs body with the program's arguments (args[0] is the program's own DOS path)
-// and returns its exit code; a body that returns n ends with n & 0xFF (so -1 is 255).
+class Face;
+using FaceFactory = std::function<std::unique_ptr<Face>()>;
 using ProgramBody = std::function<int(const std::vector<std::string>& args)>;
-int run_program(int argc, char** argv, FaceKind kind, const ProgramBody& body);
+
+// A program's main: sets up the platform (pace, video mode, drives from the environment), makes
+// the face (an empty factory: the plain face of a line program), runs body with the program's
+// arguments (args[0] is the program's own DOS path, the rest as given) and returns the exit
+// code; a body that returns n ends with n & 0xFF (so -1 is 255). Every way out (return,
+// exit_program, a signal, an uncaught exception) restores the terminal through the face.
+int run_program(int argc, char** argv, const FaceFactory& make_face, const ProgramBody& body);
 
 }  // namespace plat
