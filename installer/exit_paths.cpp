@@ -1,0 +1,33 @@
+// The routines with which every dialog of the installer ends or tidies up: the cursor shape
+// after a dialog, closing the progress window, and leaving the program with an exit code. They
+// live apart from the main sequence so that a part of the installer links without it.
+#include "installer/install_state.h"
+#include "installer/main_sequence.h"
+#include "platform/console.h"
+#include "platform/exit.h"
+#include "platform/screen.h"
+#include "textwin/textwin.h"
+
+namespace {
+
+constexpr int BOTTOM_ROW = 24;
+
+}  // namespace
+
+void restore_cursor() {
+  plat::set_cursor_shape(insert_mode == 1 ? plat::CursorShape::Block
+                                          : plat::CursorShape::Underline);
+}
+
+void close_progress_window() {
+  hide_window(WIN_PROGRESS);
+  restore_cursor();
+}
+
+void leave_program(int code) {
+  // Every other window stays on the screen as it is; the shell's prompt comes on the bottom row.
+  hide_window(WIN_PROGRESS);
+  plat::console_goto(0, BOTTOM_ROW);
+  restore_cursor();
+  plat::exit_program(code);
+}

@@ -1,0 +1,164 @@
+// The installer's main sequence: start-up, the documents, the screens, the locations, the
+// distribution loop, the configuration, the manual and the closing messages, in this order;
+// and the routines with which every dialog ends or tidies up.
+#include "installer/main_sequence.h"
+
+#include <cstdio>
+#include <string>
+
+#include "installer/config_convert.h"
+#include "installer/config_values.h"
+#include "installer/dist_files.h"
+#include "installer/documents.h"
+#include "installer/install_file.h"
+#include "installer/install_state.h"
+#include "installer/key_wait.h"
+#include "installer/locations.h"
+#include "installer/manual.h"
+#include "installer/settings_form.h"
+#include "installer/start_screen.h"
+#include "installer/status_messages.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_files.h"
+#include "platform/screen.h"
+#include "textwin/textwin.h"
+
+namespace {
+
+constexpr int EXIT_QUIT_BETWEEN_FILES = 7;
+constexpr int BOTTOM_ROW = 24;
+constexpr uint8_t BRIGHT_WHITE = 15;
+
+void hide_cursor() {
+  plat::set_cursor_shape(plat::CursorShape::Hidden);
+}
+
+// Ten line breaks and three tabs put a line near the middle of a cleared screen.
+void write_centred_announcement(const char* text) {
+  plat::console_write("\n\n\n\n\n\n\n\n\n\n\t\t\t");
+  plat::console_write(text);
+  plat::console_write("\n\n");
+}
+
+// A key typed while a file was being installed: Esc ends the run, anything else is dropped.
+void check_for_quit_key() {
+  if (!key_ready()) return;
+  install_state.last_key = get_key();
+  if (install_state.last_key == KEY_ESC) leave_program(EXIT_QUIT_BETWEEN_FILES);
+}
+
+void install_distribution() {
+  for (int row = 0; row < DIST_FILE_COUNT; ++row) {
+    int result;
+    do {
+      check_for_quit_key();
+      clear_status_area();
+      hide_cursor();
+      result = install_file(row);
+    } while (result == -2);
+  }
+}
+
+// The output location becomes current so that the configuration and the manual are written
+// there. output_dir keeps its final backslash; a failed change is not fatal here.
+void enter_output_location() {
+  const char letter = install_state.output_drive[0];
+  if (letter >= 'A' && letter <= 'Z') plat::dos::set_current_drive(letter - 'A');
+  std::string dir = install_state.output_dir;
+  if (dir.size() > 1 && dir.back() == '\\') dir.pop_back();
+  if (dir.empty()) dir = "\\";
+  plat::dos::change_directory(dir);
+}
+
+bool file_present(const char* name) {
+  const auto found = plat::dos::find_first(name, plat::dos::ATTR_ANY);
+  return found && !(found->attrib & plat::dos::ATTR_DIRECTORY);
+}
+
+void show_success_report() {
+  std::snprintf(message_text, sizeof message_text, "Qurel is now installed on %s%s",
+                install_state.output_drive, install_state.output_dir);
+  show_message(0, "", DELAY_KEEP, 'D');
+  show_message(1, message_text, 3000, 'D');
+  show_window(WIN_PROGRESS);
+  window_center(WIN_PROGRESS, 0, "When you run Qurel for the first time, press <Alt-Z> to see the");
+  window_center(WIN_PROGRESS, 1,
+                "various Configuration options and set up the system to suit yourself.");
+}
+
+void show_final_messages() {
+  show_message(0, "", DELAY_KEEP, 'D');
+  place_cursor(55, 21);
+  restore_cursor();
+
+  if (install_state.input_kind == KIND_360) {
+    std::snprintf(message_text, sizeof message_text, "Please ensure Input Disk 1 is in drive %s",
+                  install_state.input_drive);
+    show_message(0, message_text, DELAY_KEEP, 'E');
+    plat::delay_ms(2000);
+    show_message(1, "Press any key when ready...", DELAY_KEEP, 'D');
+    // The key stays in the buffer for whatever reads the keyboard next.
+    wait_until_key_ready();
+    hide_window(WIN_STATUS);
+  }
+
+  hide_cursor();
+  show_message(0, "Your next step should be to have a look at the Manual", DELAY_KEEP, 'D');
+  plat::delay_ms(3000);
+  show_message(1, "To run the program, type QUREL at the DOS prompt", DELAY_KEEP, 'D');
+  plat::delay_ms(3000);
+  show_message(2, "(Qurel's <F1> key will display a summary of it's command keys)", DELAY_KEEP,
+               'D');
+
+  plat::console_goto(0, BOTTOM_ROW);
+  restore_cursor();
+  place_cursor(0, BOTTOM_ROW);
+  restore_cursor();
+  plat::console_set_attr(BRIGHT_WHITE);
+  plat::console_clear_eol();
+}
+
+}  // namespace
+
+int run_installer(const std::vector<std::string>& args) {
+  const std::string own_path = args.empty() ? plat::dos::program_path() : args[0];
+
+  plat::console_clear_screen();
+  write_centred_announcement("Installing Qurel 6...");
+  probe_extended_keyboard();
+  plat::delay_ms(2000);
+  enter_program_directory(own_path.c_str());
+  if (show_documents() == -1) return -1;
+
+  std::vector<std::string> start_args = args;
+  if (start_args.empty()) start_args.push_back(own_path);
+  start_screen(start_args);
+  main_menu();
+  show_introduction();
+  ask_locations();
+
+  install_distribution();
+
+  restore_cursor();
+  enter_output_location();
+  hide_window(WIN_PROGRESS);
+  set_config_defaults();
+  convert_old_config();
+  if (!install_state.keep_existing_config) {
+    run_settings_form();
+    write_config_file();
+  }
+  combine_manual();
+
+  if (install_state.install_errors) {
+    show_message(0, " The installation may be incomplete because of the errors ", DELAY_KEEP, 'E');
+    show_message(1, " You should check it out and run the Installation again.", DELAY_KEEP, 'E');
+    close_progress_window();
+    return 0;
+  }
+  if (file_present("QUREL.EXE") && file_present("QUREL.CFG")) show_success_report();
+  show_final_messages();
+  return 0;
+}
