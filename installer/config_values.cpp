@@ -14,6 +14,7 @@
 #include <string>
 
 #include "installer/install_state.h"
+#include "installer/key_wait.h"
 #include "installer/status_messages.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -224,8 +225,7 @@ void require_program_file() {
                    'D');
       plat::delay_ms(2000);
       show_message(2, "Press any key when ready...(<Esc> to Quit)", DELAY_KEEP, 'D');
-      while (!key_ready()) {
-      }
+      wait_until_key_ready();
       if (get_key() == KEY_ESC) leave_program(7);
       hide_window(WIN_STATUS);
     } else {
