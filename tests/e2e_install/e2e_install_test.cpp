@@ -104,7 +104,8 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
 
   std::string screen() {
     const fs::path out = root_ / "screen";
-    tmux("capture-pane -p -t e2e", out);
+    // The history too: the line tmux adds when the program ends scrolls the top row away.
+    tmux("capture-pane -p -S -25 -t e2e", out);
     return read_file(out);
   }
 
@@ -152,8 +153,9 @@ TEST_P(InstallInTerminal, AnswersTheFirstScreensAndEndsWithItsCode) {
   }
   EXPECT_EQ(wait_for_exit(), c.exit_code) << screen();
   const std::string last = screen();
-  for (const char* text : c.final_screen)
+  for (const char* text : c.final_screen) {
     EXPECT_NE(last.find(text), std::string::npos) << text << "\n" << last;
+  }
   if (c.documents) EXPECT_EQ(read_file(root_ / "listed"), "READ.ME\nINSTALL.DOC\n");
 }
 
