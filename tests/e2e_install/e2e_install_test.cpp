@@ -156,7 +156,9 @@ TEST_P(InstallInTerminal, AnswersTheFirstScreensAndEndsWithItsCode) {
   for (const char* text : c.final_screen) {
     EXPECT_NE(last.find(text), std::string::npos) << text << "\n" << last;
   }
-  if (c.documents) EXPECT_EQ(read_file(root_ / "listed"), "READ.ME\nINSTALL.DOC\n");
+  if (c.documents) {
+    EXPECT_EQ(read_file(root_ / "listed"), "READ.ME\nINSTALL.DOC\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
