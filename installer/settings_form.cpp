@@ -155,6 +155,7 @@ int update_settings_field(int index, int advance) {
 }
 
 int run_settings_form() {
+  release_rows();  // rows of a form that did not get to its end
   for (int i = 0; i < SETTINGS_FIELDS; ++i) {
     field_rows[i] = new (std::nothrow) FormRow{};
     if (field_rows[i] == nullptr) {
