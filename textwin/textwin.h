@@ -39,7 +39,8 @@ struct WindowEntry {
 };
 
 // The one window table of the program, zero-filled at start. Other code reads it; only this
-// library writes it.
+// library writes it. A slot whose save_buffer is null has never been defined (or its buffer was
+// released): the routines leave it alone.
 extern WindowEntry window_table[WINDOW_SLOTS];
 // Points at cell 0 of the screen; set from detect_screen_memory before any window is shown.
 extern uint8_t* screen_memory;
@@ -67,6 +68,12 @@ uint8_t screen_getc(int row, int col);
 void screen_scroll(int direction, int top, int bottom, int left, int right, int attr);
 uint8_t* detect_screen_memory();
 
+// Save buffers come from std::malloc and are never released by the library, not even when a
+// slot is defined again. A caller that is done with a window for good hides it and hands its
+// buffer back with release_save_buffer (std::free and a null pointer, so that it cannot be
+// released twice); the slot must then be defined again before it is shown.
+void release_save_buffer(int id);
+
 // ---- Keyboard, idle hook and sounds ----
 
 inline constexpr uint16_t KEY_ESC = 0x011B;
@@ -74,7 +81,8 @@ inline constexpr uint16_t KEY_ENTER = 0x1C0D;
 inline constexpr uint16_t KEY_PAD_ENTER = 0xE00D;
 
 extern int16_t use_enhanced_keyboard;
-// Called by wait_key while no key is waiting; supplied by the host program.
+// Called by wait_key while no key is waiting; the host program sets it (or defines it with its
+// own initial value). Null, as the library starts it, means there is nothing to do meanwhile.
 extern void (*idle_routine)();
 
 int key_ready();

@@ -1,0 +1,22 @@
+// Reading the keyboard through the keyboard BIOS, in its standard or enhanced form.
+#include "platform/keyboard.h"
+
+#include "textwin/textwin.h"
+
+int16_t use_enhanced_keyboard = 0;
+
+int key_ready() {
+  uint16_t key = 0;
+  return plat::bios_key_check(use_enhanced_keyboard == 1, key) ? 1 : 0;
+}
+
+uint16_t get_key() {
+  return plat::bios_key_read(use_enhanced_keyboard == 1);
+}
+
+int wait_key() {
+  while (key_ready() == 0) {
+    if (idle_routine != nullptr) idle_routine();
+  }
+  return 1;
+}

@@ -1,0 +1,29 @@
+// A question in the status window with an editing field under it; the answer is left in the
+// host's work text.
+#include <cstring>
+
+#include "textwin/textwin.h"
+
+namespace {
+
+constexpr int STATUS_WINDOW = 1;
+constexpr int ANSWER_WIDTH = 65;
+
+}  // namespace
+
+int prompt_line(const char* question, const char* text) {
+  show_message(0, question, 0, 'D');
+  window_goto(STATUS_WINDOW, 1, 2);
+  window_puts(STATUS_WINDOW, "> ");
+
+  // The text may be the work text itself.
+  char answer[sizeof message_text] = {};
+  if (text != nullptr) std::strncpy(answer, text, sizeof answer - 1);
+  std::memcpy(message_text, answer, sizeof message_text);
+
+  const WindowEntry& w = window_table[STATUS_WINDOW];
+  const int result = edit_line(message_text, w.highlight_attr, ANSWER_WIDTH, w.top + 2, w.left + 5);
+  hide_window(STATUS_WINDOW);
+  if (result == -1) leave_program(1);
+  return 0;
+}
