@@ -4,3 +4,7 @@
 
 int show_documents();
 int list_document(const char* name);
+
+// How many of the two documents were missing so far; a fresh run starts at 0 (for tests).
+int missing_document_count();
+void reset_missing_document_count();

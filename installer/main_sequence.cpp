@@ -7,6 +7,7 @@
 #include <string>
 
 #include "installer/config_convert.h"
+#include "installer/console_text.h"
 #include "installer/config_values.h"
 #include "installer/dist_files.h"
 #include "installer/documents.h"
@@ -33,13 +34,6 @@ constexpr uint8_t BRIGHT_WHITE = 15;
 
 void hide_cursor() {
   plat::set_cursor_shape(plat::CursorShape::Hidden);
-}
-
-// Ten line breaks and three tabs put a line near the middle of a cleared screen.
-void write_centred_announcement(const char* text) {
-  plat::console_write("\n\n\n\n\n\n\n\n\n\n\t\t\t");
-  plat::console_write(text);
-  plat::console_write("\n\n");
 }
 
 // A key typed while a file was being installed: Esc ends the run, anything else is dropped.
@@ -126,7 +120,7 @@ int run_installer(const std::vector<std::string>& args) {
   const std::string own_path = args.empty() ? plat::dos::program_path() : args[0];
 
   plat::console_clear_screen();
-  write_centred_announcement("Installing Qurel 6...");
+  write_announcement("Installing Qurel 6...");
   probe_extended_keyboard();
   plat::delay_ms(2000);
   enter_program_directory(own_path.c_str());

@@ -1,0 +1,183 @@
+#include "installer/lha_extract.h"
+
+#include <lhasa.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "installer/staged_file.h"
+#include "platform/dos_files.h"
+#include "platform/dos_path.h"
+
+namespace {
+
+constexpr std::array<uint16_t, 256> make_crc_table() {
+  std::array<uint16_t, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) {
+    uint16_t crc = static_cast<uint16_t>(i);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc =
+          (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+    }
+    table[i] = crc;
+  }
+  return table;
+}
+
+constexpr std::array<uint16_t, 256> CRC_TABLE = make_crc_table();
+
+constexpr std::size_t CHUNK = 32 * 1024;
+
+// The archive is read through a DOS file handle, so that its name follows the drive rules
+// like every other path of the installer.
+int stream_read(void* handle, void* buf, std::size_t len) {
+  long got = static_cast<plat::dos::File*>(handle)->read(buf, len);
+  return got < 0 ? -1 : static_cast<int>(got);
+}
+
+int stream_skip(void* handle, std::size_t bytes) {
+  auto* file = static_cast<plat::dos::File*>(handle);
+  std::array<uint8_t, 4096> scratch;
+  while (bytes > 0) {
+    std::size_t want = bytes < scratch.size() ? bytes : scratch.size();
+    long got = file->read(scratch.data(), want);
+    if (got <= 0) return 0;
+    bytes -= static_cast<std::size_t>(got);
+  }
+  return 1;
+}
+
+void stream_close(void*) {}  // the File closes itself
+
+constexpr LHAInputStreamType DOS_FILE_STREAM = {stream_read, stream_skip, stream_close};
+
+struct StreamFree {
+  void operator()(LHAInputStream* s) const { lha_input_stream_free(s); }
+};
+struct ReaderFree {
+  void operator()(LHAReader* r) const { lha_reader_free(r); }
+};
+
+bool is_directory_entry(const LHAFileHeader& h) {
+  return std::string_view(h.compress_method) == LHA_COMPRESS_TYPE_DIR;
+}
+
+// A stored path may only lead further down: nothing absolute, no drive, no "..".
+bool path_is_safe(const char* path) {
+  if (path == nullptr) return true;
+  std::string_view p(path);
+  if (p.empty()) return true;
+  if (p.front() == '/' || p.front() == '\\') return false;
+  if (p.find(':') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start <= p.size()) {
+    std::size_t end = p.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = p.size();
+    if (p.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// Unix archives carry the file type in their permission bits; only plain files are installed.
+bool is_plain_file(const LHAFileHeader& h) {
+  if (h.symlink_target != nullptr) return false;
+  if (LHA_FILE_HAVE_EXTRA(&h, LHA_FILE_UNIX_PERMS)) {
+    unsigned type = h.unix_perms & 0170000u;
+    if (type != 0 && type != 0100000u) return false;
+  }
+  return true;
+}
+
+// Decodes the current member into a staged file and puts it in place under name.
+ExtractStatus write_member(LHAReader* reader, const LHAFileHeader& h, const std::string& name,
+                           std::string_view out_dir, const ExtractProgress& progress) {
+  StagedFile staged(out_dir);
+  if (!staged.is_open()) return ExtractStatus::WriteFailed;
+  std::vector<uint8_t> buffer(CHUNK);
+  uint64_t total = h.length;
+  uint64_t done = 0;
+  uint16_t crc = 0;
+  if (progress) progress(name, 0, total);
+  for (;;) {
+    std::size_t got = lha_reader_read(reader, buffer.data(), buffer.size());
+    if (got == 0) break;
+    if (done + got > total) return ExtractStatus::Corrupt;
+    crc = lha_crc16(crc, buffer.data(), got);
+    if (!staged.write(buffer.data(), got)) return ExtractStatus::WriteFailed;
+    done += got;
+    if (progress) progress(name, done, total);
+  }
+  // lha_reader_check decodes the member again from where reading stopped, so after reading the
+  // data ourselves the check is made here, on what was actually written.
+  if (done != total || crc != h.crc) return ExtractStatus::Corrupt;
+  if (!staged.commit(name)) return ExtractStatus::WriteFailed;
+  return ExtractStatus::Ok;
+}
+
+}  // namespace
+
+uint16_t lha_crc16(uint16_t crc, const void* data, std::size_t count) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (std::size_t i = 0; i < count; ++i) {
+    crc = static_cast<uint16_t>(CRC_TABLE[(crc ^ p[i]) & 0xFF] ^ (crc >> 8));
+  }
+  return crc;
+}
+
+ExtractResult extract_members(std::string_view archive_path, std::string_view pattern,
+                              std::string_view out_dir, const ExtractProgress& progress) {
+  ExtractResult result;
+  std::optional<plat::dos::File> file = plat::dos::open_file(archive_path);
+  if (!file) {
+    result.status = ExtractStatus::NoArchive;
+    return result;
+  }
+  std::unique_ptr<LHAInputStream, StreamFree> stream(
+      lha_input_stream_new(&DOS_FILE_STREAM, &*file));
+  if (!stream) {
+    result.status = ExtractStatus::NoArchive;
+    return result;
+  }
+  std::unique_ptr<LHAReader, ReaderFree> reader(lha_reader_new(stream.get()));
+  if (!reader) {
+    result.status = ExtractStatus::NoArchive;
+    return result;
+  }
+  // The reader may hand out a directory a second time to set its metadata; plain policy keeps
+  // the entries as they stand in the archive.
+  lha_reader_set_dir_policy(reader.get(), LHA_READER_DIR_PLAIN);
+
+  bool any_member = false;
+  while (LHAFileHeader* h = lha_reader_next_file(reader.get())) {
+    any_member = true;
+    if (lha_reader_current_is_fake(reader.get())) continue;
+    if (h->filename == nullptr) continue;  // a directory entry: nothing to install
+    std::string name = plat::dos::upper(h->filename);
+    if (!plat::dos::match_name(pattern, name)) continue;
+    ExtractStatus status;
+    if (is_directory_entry(*h) || !is_plain_file(*h) || !path_is_safe(h->path) ||
+        !plat::dos::valid_name(name)) {
+      status = ExtractStatus::Refused;
+    } else {
+      status = write_member(reader.get(), *h, name, out_dir, progress);
+    }
+    if (status == ExtractStatus::Ok) {
+      ++result.installed;
+      continue;
+    }
+    // The first fault is the one reported; the members after it are still looked at, so
+    // that a pattern row installs what it safely can.
+    if (result.status == ExtractStatus::Ok) {
+      result.status = status;
+      result.member = name;
+    }
+    if (status == ExtractStatus::WriteFailed) break;
+  }
+  if (result.status == ExtractStatus::Ok && result.installed == 0) {
+    result.status = any_member ? ExtractStatus::NoMember : ExtractStatus::NoArchive;
+  }
+  return result;
+}

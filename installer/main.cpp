@@ -1,0 +1,8 @@
+// INSTALL.EXE: the installer on the real terminal.
+#include "installer/main_sequence.h"
+#include "platform/exit.h"
+#include "platform/terminal/terminal.h"
+
+int main(int argc, char** argv) {
+  return plat::run_program(argc, argv, plat::make_terminal_face, run_installer);
+}
