@@ -15,9 +15,6 @@
 #include "platform/screen.h"
 #include "textwin/textwin.h"
 
-// From the window library: gives a window slot's save buffer back.
-void release_save_buffer(int id);
-
 namespace {
 
 using K = ConfigKey;

@@ -1,6 +1,7 @@
 // QUREL.CFG as written: byte for byte against files written by hand, the normalised keys, the
 // sections, values cut at their capacity, and a failed write that must leave the old file alone.
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -185,16 +186,19 @@ TEST_F(ConfigWriteFailure, TemporaryNameTakenByADirectory) {
   EXPECT_EQ(config_bytes(), old_file);
 }
 
-TEST_F(ConfigWriteFailure, DiskFullHalfWay) {
-  // Every write to the new file fails as on a full disk.
+// Run by its own test under a file size limit below the size of QUREL.CFG: the writes fail
+// part of the way through the file.
+class ConfigWriteHalfWay : public ConfigWriteFailure {};
+
+TEST_F(ConfigWriteHalfWay, DiskFillsUpWhileWriting) {
+  if (std::getenv("QUREL_TEST_FILE_LIMIT") == nullptr) GTEST_SKIP() << "needs the size limit";
   put_file("QUREL.CFG", old_file);
-  std::filesystem::create_symlink("/dev/full", out_ / "QUREL.$$$");
   set_config_defaults();
   session_.type("x");
   EXPECT_EQ(write_config_file(), -1);
-  EXPECT_EQ(session_.keys_left(), 0u);
+  EXPECT_EQ(session_.keys_left(), 0u);  // the error was shown with its key pause
   EXPECT_EQ(config_bytes(), old_file);
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out_ / "QUREL.$$$")));
+  EXPECT_FALSE(std::filesystem::exists(out_ / "QUREL.$$$"));
 }
 
 TEST_F(ConfigWriteFailure, EscAtTheErrorPauseEndsWithCode2) {
