@@ -32,6 +32,7 @@ class ConfigRun : public ::testing::Test {
     install_state.output_kind = KIND_HARD;
     install_state.colour_display = 1;
     ASSERT_TRUE(plat::dos::enter_host_directory(out_));
+    screen_memory = detect_screen_memory();
     define_windows();
     put_file("QUREL.EXE", "MZ");
   }

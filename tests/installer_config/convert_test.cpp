@@ -2,6 +2,7 @@
 // case, the FBBUF rule, a short file, the sections with their messages; and the files that are
 // not converted.
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,29 @@
 namespace {
 
 using K = ConfigKey;
+
+constexpr char VALUE_CHARS[] = "abcdefghijklmnopqrstuvwxyz123456789";
+
+// One character for each per-window value, so that ten of them fit every key: a value read
+// from a neighbouring line always differs. Written in lower case.
+char window_value(int key, int window) {
+  return VALUE_CHARS[(key + 3 * window) % 35];
+}
+
+// The expected list of the per-window key, in upper case; window replaced_window's value can
+// be given instead.
+std::string per_window(int key, int replaced_window = 0, const std::string& replacement = "") {
+  std::string list;
+  for (int window = 1; window <= 10; ++window) {
+    if (window > 1) list += ",";
+    if (window == replaced_window) {
+      list += replacement;
+    } else {
+      list += static_cast<char>(std::toupper(window_value(key, window)));
+    }
+  }
+  return list;
+}
 
 // A complete release-5 file of 234 lines: every value tells where it came from.
 std::vector<std::string> release5_lines() {
@@ -62,12 +86,8 @@ std::vector<std::string> release5_lines() {
       "n",
       "y",  // lines 26 to 44
   };
-  for (int w = 1; w <= 10; ++w) {
-    const std::string n = std::to_string(w);
-    for (const std::string& v : {"s" + n, "i" + n, "f" + n, "st" + n, "ta" + n, "tl" + n, "sg" + n,
-                                 "w" + n, "ws" + n, "we" + n, "b" + n, "ph" + n, "pr" + n}) {
-      lines.push_back(v);
-    }
+  for (int window = 1; window <= 10; ++window) {
+    for (int key = 0; key < 13; ++key) lines.push_back(std::string(1, window_value(key, window)));
   }
   for (int c = 0; c < 10; ++c) {
     for (int i = 0; i < 6; ++i) lines.push_back("c" + std::to_string(c) + "x" + std::to_string(i));
@@ -80,12 +100,6 @@ std::string dos_text(const std::vector<std::string>& lines) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
   return bytes;
-}
-
-std::string per_window(const std::string& prefix) {
-  std::string list;
-  for (int w = 1; w <= 10; ++w) list += (w > 1 ? "," : "") + prefix + std::to_string(w);
-  return list;
 }
 
 class Convert : public ConfigRun {
@@ -139,14 +153,11 @@ TEST_F(Convert, EveryLineGoesToItsKey) {
   for (const auto& [key, value] : expected) {
     EXPECT_STREQ(config_value(key), value) << config_key_info(key).name;
   }
-  const std::pair<K, const char*> windows[] = {
-      {K::STREAMID, "S"}, {K::INBUF, "I"},    {K::FBBUF, "F"},   {K::STATUS, "ST"},
-      {K::TA, "TA"},      {K::TALINES, "TL"}, {K::SINGLE, "SG"}, {K::WW, "W"},
-      {K::WWSTART, "WS"}, {K::WWEND, "WE"},   {K::BELLS, "B"},   {K::PHONE, "PH"},
-      {K::PROCESS, "PR"},
-  };
-  for (const auto& [key, prefix] : windows) {
-    EXPECT_EQ(config_value(key), per_window(prefix)) << config_key_info(key).name;
+  const K windows[] = {K::STREAMID, K::INBUF,  K::FBBUF,  K::STATUS,  K::TA,
+                       K::TALINES,  K::SINGLE, K::WW,     K::WWSTART, K::WWEND,
+                       K::BELLS,    K::PHONE,  K::PROCESS};
+  for (int key = 0; key < 13; ++key) {
+    EXPECT_EQ(config_value(windows[key]), per_window(key)) << config_key_info(windows[key]).name;
   }
   EXPECT_EQ(install_state.keep_existing_config, 0);
 }
@@ -156,7 +167,7 @@ struct LineCase {
   int line;  // 1-based line of the release-5 file
   const char* text;
   K key;
-  const char* expected;
+  std::string expected;
 };
 
 TEST_F(Convert, ValuesAreCutAtTheFirstSpaceAndUpperCased) {
@@ -165,12 +176,13 @@ TEST_F(Convert, ValuesAreCutAtTheFirstSpaceAndUpperCased) {
       {"lower-case directory", 5, "d:\\radio\\in\\", K::TEXTDDIR, "D:\\RADIO\\IN\\"},
       {"name longer than its room", 3, "Maximiliananderlongname", K::MYNAME, "MAXIMILIANANDERLONG"},
       {"empty line", 2, "", K::MYCALL, ""},
-      {"FBBUF 0 in window 1", 47, "0", K::FBBUF, "2,F2,F3,F4,F5,F6,F7,F8,F9,F10"},
-      {"FBBUF 0 in window 2", 60, "0", K::FBBUF, "F1,0,F3,F4,F5,F6,F7,F8,F9,F10"},
-      {"FBBUF 00 in window 1", 47, "00", K::FBBUF, "00,F2,F3,F4,F5,F6,F7,F8,F9,F10"},
+      {"FBBUF 0 in window 1", 47, "0", K::FBBUF, per_window(2, 1, "2")},
+      {"FBBUF 0 in window 2", 60, "0", K::FBBUF, per_window(2, 2, "0")},
+      {"FBBUF 0 in window 10", 45 + 13 * 9 + 2, "0", K::FBBUF, per_window(2, 10, "0")},
+      {"FBBUF 00 in window 1", 47, "00", K::FBBUF, per_window(2, 1, "00")},
       {"stream switch", 25, "| rest", K::STREAMSW, "|,|,|,|,|,|,|,|,|,|"},
       {"a list longer than its room", 45, "verylongstreamid", K::STREAMID,
-       "VERYLONGSTREAMID,S2,S3,S"},
+       per_window(0, 1, "VERYLONGSTREAMID").substr(0, 24)},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,7 +190,7 @@ TEST_F(Convert, ValuesAreCutAtTheFirstSpaceAndUpperCased) {
     auto lines = release5_lines();
     lines[c.line - 1] = c.text;
     ASSERT_EQ(convert(lines), 0);
-    EXPECT_STREQ(config_value(c.key), c.expected);
+    EXPECT_EQ(config_value(c.key), c.expected);
   }
 }
 
@@ -330,7 +342,7 @@ TEST_F(Convert, ConvertedValuesAreWrittenAsARelease6File) {
   EXPECT_EQ(written[2], "MYNAME=JOE");
   EXPECT_EQ(written[23], "HSHAKE=SW");
   EXPECT_EQ(written[26], "DOUBLE=ON");
-  EXPECT_EQ(written[47], "STREAMID=S1,S2,S3,S4,S5,S6,S7,S8,S9,S10");
+  EXPECT_EQ(written[47], "STREAMID=" + per_window(0));
   const std::vector<std::string> tail(written.begin() + 72, written.end());
   const std::vector<std::string> expected = {"*** Start of Keyboard Macros",
                                              "7 seven",
