@@ -38,12 +38,15 @@ class ConfigRun : public ::testing::Test {
   }
 
   // The window library keeps its table for the whole process: every test gives its buffers back.
-  void TearDown() override {
+  void TearDown() override { release_windows(); }
+
+  void release_windows() {
     for (int id = 0; id < WINDOW_SLOTS; ++id) release_save_buffer(id);
   }
 
   void use_monochrome() {
     install_state.colour_display = 0;
+    release_windows();
     define_windows();
   }
 

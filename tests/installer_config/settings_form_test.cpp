@@ -55,6 +55,8 @@ class SettingsForm : public ConfigRun {
   void run_until_waiting(const std::vector<uint16_t>& keys) {
     for (uint16_t k : keys) session_.key(k);
     EXPECT_THROW(run_settings_form(), plat::headless::KeysExhausted);
+    // The screen stays as the form left it; the next run defines the window afresh.
+    release_save_buffer(WIN_SETTINGS);
   }
 
   std::vector<uint16_t> enter_on(int field, int presses) {
