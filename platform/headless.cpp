@@ -237,7 +237,7 @@ fs::path Session::folder(std::string_view name) {
     p = state_->base / (std::string(name) + "-" + std::to_string(++state_->folders_made));
   }
   fs::create_directories(p);
-  return p;
+  return fs::canonical(p);
 }
 
 fs::path Session::drive(char letter, dos::DiskType type, std::optional<uint32_t> fixed_free,
