@@ -45,6 +45,14 @@ class DriverTest : public ::testing::Test {
     use_enhanced_keyboard = 0;
     plat::set_pace_percent(100);
     plat::set_video_mode(plat::VIDEO_MODE_COLOUR);
+    release_windows();
+  }
+  ~DriverTest() override { release_windows(); }
+
+  // Every slot undefined again, its save buffer given back.
+  static void release_windows() {
+    for (int id = 0; id < WINDOW_SLOTS; ++id) release_save_buffer(id);
+    std::memset(window_table, 0, sizeof window_table);
   }
 
   // The windows as start_screen leaves them for a display setting, without the question.

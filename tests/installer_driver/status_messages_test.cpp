@@ -33,7 +33,9 @@ TEST_P(ShowMessageDelay, DecidesWhetherTheWindowStaysOrWaits) {
   s.clear_logs();
   int result = -100;
   EXPECT_EQ(s.run([&] { result = show_message(0, "Hello there", c.delay, 'D'); }), c.exit_code);
-  if (!c.exit_code) EXPECT_EQ(result, c.result);
+  if (!c.exit_code) {
+    EXPECT_EQ(result, c.result);
+  }
   EXPECT_EQ(s.keys_left(), 0u);
   EXPECT_EQ(window_table[WIN_STATUS].shown, c.window_shown ? 1 : 0);
   if (c.window_shown) {
