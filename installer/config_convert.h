@@ -1,5 +1,20 @@
 // Converting the QUREL.CFG of release 5; a release-6 file is kept as it is.
 #pragma once
 
+#include "installer/config_values.h"
+
 // 1 no old file (or one of neither release), 0 converted, -1 a release-6 file is kept.
 int convert_old_config();
+
+// The steps of the conversion, on the old file that convert_old_config has open. The release-5
+// file carries its values one per line in a fixed order, without key names.
+
+// Next line into the line buffer, cut at its first space or line feed; at the end of the file
+// the buffer keeps the value read last.
+void read_old_line();
+// The next value, in upper case, into a key (a window-1 FBBUF of "0" becomes "2").
+void read_old_value(ConfigKey destination);
+// The next value, in upper case, appended to a key after a comma.
+void append_old_value(ConfigKey destination);
+// The keyboard macros, beginning and ending auto commands and alerts at the end of the file.
+void read_old_sections();

@@ -1,0 +1,193 @@
+// INSTALL.EXE run in a real terminal (tmux) from a minimal sample kit, answered with real keys;
+// the exit code and the screen it leaves behind are checked.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+  std::ofstream(p) << text;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+bool tmux_available() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+// One step of the dialog: wait until the screen shows the text, then type the key (tmux key
+// name; empty for none).
+struct Step {
+  const char* wait_for;
+  const char* key;
+};
+
+struct RunCase {
+  const char* name;
+  bool documents;
+  std::vector<Step> steps;
+  int exit_code;
+  std::vector<const char*> final_screen;  // texts left on the terminal
+};
+
+class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
+ protected:
+  void SetUp() override {
+    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    std::random_device rd;
+    const std::string tag = std::to_string(rd()) + std::to_string(rd());
+    root_ = fs::temp_directory_path() / ("qurel-e2e-" + tag);
+    socket_ = "qurel-e2e-" + tag;
+    kit_ = root_ / "kit";
+    fs::create_directories(kit_);
+    fs::create_directories(root_ / "c");
+    fs::copy_file(INSTALL_EXE, kit_ / "INSTALL.EXE");
+
+    // The viewer returns at once and notes what it was asked to show.
+    write_file(kit_ / "LIST.COM",
+               "#!/bin/sh\necho \"$1\" >> \"" + (root_ / "listed").string() + "\"\nexit 0\n");
+    fs::permissions(kit_ / "LIST.COM", fs::perms::owner_all, fs::perm_options::add);
+
+    write_file(root_ / "tmux.conf",
+               "set -g status off\nset -g remain-on-exit on\nset -s escape-time 0\n"
+               "set -g default-terminal tmux-256color\n");
+    write_file(root_ / "run.sh", "#!/bin/sh\ncd " + quoted(kit_.string()) +
+                                     "\nexport TERM=tmux-256color QUREL_PACE=0\n"
+                                     "export QUREL_DRIVE_A=" +
+                                     quoted(kit_.string()) +
+                                     " QUREL_DRIVE_A_TYPE=1440\n"
+                                     "export QUREL_DRIVE_C=" +
+                                     quoted((root_ / "c").string()) + "\nexec ./INSTALL.EXE\n");
+  }
+
+  void TearDown() override {
+    if (started_) tmux("kill-server");
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+
+  int tmux(const std::string& args, const fs::path& out = {}) {
+    std::string cmd =
+        "tmux -L " + socket_ + " -f " + quoted((root_ / "tmux.conf").string()) + " " + args;
+    cmd += out.empty() ? " >/dev/null 2>&1" : " >" + quoted(out.string()) + " 2>/dev/null";
+    return std::system(cmd.c_str());
+  }
+
+  void start() {
+    ASSERT_EQ(tmux("new-session -d -s e2e -x 80 -y 25 " +
+                   quoted("sh " + quoted((root_ / "run.sh").string()))),
+              0);
+    started_ = true;
+  }
+
+  std::string screen() {
+    const fs::path out = root_ / "screen";
+    tmux("capture-pane -p -t e2e", out);
+    return read_file(out);
+  }
+
+  std::string pane_state() {
+    const fs::path out = root_ / "state";
+    tmux("display-message -p -t e2e " + quoted("#{pane_dead} #{pane_dead_status}"), out);
+    return read_file(out);
+  }
+
+  // Polls the terminal until the text shows, for at most ten seconds.
+  bool wait_for_text(const std::string& text) {
+    for (int i = 0; i < 400; ++i) {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+
+  // The exit status once the program has ended, or -1 when it is still running after ten
+  // seconds.
+  int wait_for_exit() {
+    for (int i = 0; i < 400; ++i) {
+      const std::string state = pane_state();
+      if (state.rfind("1 ", 0) == 0) return std::atoi(state.c_str() + 2);
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return -1;
+  }
+
+  fs::path root_, kit_;
+  std::string socket_;
+  bool started_ = false;
+};
+
+TEST_P(InstallInTerminal, AnswersTheFirstScreensAndEndsWithItsCode) {
+  const RunCase& c = GetParam();
+  if (c.documents) {
+    write_file(kit_ / "READ.ME", "About this kit.\r\n");
+    write_file(kit_ / "INSTALL.DOC", "How to install.\r\n");
+  }
+  start();
+  for (const Step& step : c.steps) {
+    ASSERT_TRUE(wait_for_text(step.wait_for)) << step.wait_for << "\n" << screen();
+    if (*step.key) tmux(std::string("send-keys -t e2e ") + step.key);
+  }
+  EXPECT_EQ(wait_for_exit(), c.exit_code) << screen();
+  const std::string last = screen();
+  for (const char* text : c.final_screen)
+    EXPECT_NE(last.find(text), std::string::npos) << text << "\n" << last;
+  if (c.documents) EXPECT_EQ(read_file(root_ / "listed"), "READ.ME\nINSTALL.DOC\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, InstallInTerminal,
+    ::testing::Values(
+        RunCase{"MainMenuLeft",
+                true,
+                {{"Would you like to print the INSTALL.DOC file? (Y/N)", "n"},
+                 {"Which display setting do you prefer ? (1 or 2)?", "2"},
+                 {"1. Full Installation of the Qurel system", "Escape"}},
+                0,
+                {"Version  6  - Installation and Configuration"}},
+        RunCase{"EscAtTheIntroduction",
+                true,
+                {{"Would you like to print the INSTALL.DOC file? (Y/N)", "N"},
+                 {"Which display setting do you prefer ? (1 or 2)?", "1"},
+                 {"1. Full Installation of the Qurel system", "1"},
+                 {"Press any OTHER key to Continue with the installation", "Escape"}},
+                7,
+                {"Press any OTHER key to Continue with the installation",
+                 "Qurel 6 Installation and Configuration"}},
+        RunCase{"EscAtTheDisplayQuestion",
+                true,
+                {{"Would you like to print the INSTALL.DOC file? (Y/N)", "n"},
+                 {"Which display setting do you prefer ? (1 or 2)?", "Escape"}},
+                0,
+                {"This setting should be chosen if your screen shows colours"}},
+        RunCase{"NoDocuments",
+                false,
+                {{"I give up!", ""}},
+                255,
+                {"I can't find the READ.ME file...", "I can't find the INSTALL.DOC file...",
+                 "Perhaps you could try again with a copy of the original Qurel diskette?"}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace

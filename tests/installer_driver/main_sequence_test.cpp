@@ -1,0 +1,158 @@
+// The main sequence from its first screen to the ways out before the locations, and the start-up
+// steps it runs first.
+#include "installer/main_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver_fixture.h"
+#include "platform/dos_drives.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Sequence : public DriverTest {
+ protected:
+  Sequence() {
+    c_ = s.drive('C');
+    fs::create_directories(c_ / "KIT");
+    fs::create_directories(c_ / "OTHER");
+    plat::dos::set_current_drive(2);
+    plat::dos::change_directory("\\OTHER");
+  }
+
+  void put(const char* name) { std::ofstream(c_ / "KIT" / name) << "text\r\n"; }
+
+  std::optional<int> run(int& result) {
+    return s.run([&] { result = run_installer({"C:\\KIT\\INSTALL.EXE"}); });
+  }
+
+  fs::path c_;
+};
+
+TEST_F(Sequence, StartsWithTheAnnouncementAndAPause) {
+  put("READ.ME");
+  put("INSTALL.DOC");
+  std::string first_screen;
+  s.on_child("LIST.COM", plat::StartResult::Started, [&] {
+    if (first_screen.empty()) first_screen = s.screen_text();
+  });
+  s.keys({keys::N, keys::ESC});
+  int result = 0;
+  EXPECT_EQ(run(result), 0);
+  ASSERT_FALSE(s.pauses().empty());
+  EXPECT_EQ(s.pauses().front(), 2000u);
+  // The documents are looked for in the program's own directory.
+  ASSERT_FALSE(s.children().empty());
+  EXPECT_EQ(s.children().front().dos_directory, "C:\\KIT");
+  EXPECT_EQ(use_enhanced_keyboard, 0);
+}
+
+struct EndCase {
+  const char* name;
+  std::vector<uint16_t> keys;
+  int exit_code;
+};
+
+class SequenceEnd : public Sequence, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(SequenceEnd, EveryEarlyWayOutHasItsCode) {
+  put("READ.ME");
+  put("INSTALL.DOC");
+  for (uint16_t k : GetParam().keys) s.key(k);
+  int result = 0;
+  EXPECT_EQ(run(result), GetParam().exit_code);
+  EXPECT_EQ(s.keys_left(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SequenceEnd,
+    ::testing::Values(EndCase{"EscAtDisplayQuestion", {keys::N, keys::ESC}, 0},
+                      EndCase{"MainMenuLeft", {keys::N, keys::TWO, keys::ESC}, 0},
+                      EndCase{"EscAtIntroduction", {keys::N, keys::ONE, keys::ONE, keys::ESC}, 7},
+                      EndCase{"HotkeyLetterThenEscAtIntroduction",
+                              {keys::N, keys::TWO, keys::F, keys::ENTER, keys::ESC},
+                              7}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Sequence, BothDocumentsMissingEndsBeforeAnyWindow) {
+  int result = 0;
+  EXPECT_EQ(run(result), std::nullopt);
+  EXPECT_EQ(result, -1);
+  EXPECT_TRUE(screen_shows("I give up!   There's definitely something wrong here."));
+  EXPECT_EQ(window_table[WIN_STATUS].right, 0);
+  // The missing-document lines follow the first screen without clearing it.
+  EXPECT_EQ(at(10, 24, 21), "Installing Qurel 6...");
+  EXPECT_EQ(at(9, 0, 80), std::string(80, ' '));
+}
+
+TEST_F(Sequence, TheIntroductionFollowsTheMenuOverTheBanner) {
+  put("READ.ME");
+  put("INSTALL.DOC");
+  s.keys({keys::N, keys::TWO, keys::ONE});
+  int result = 0;
+  EXPECT_THROW(run(result), plat::headless::KeysExhausted);
+  EXPECT_EQ(window_table[WIN_INTRO].shown, 1);
+  EXPECT_EQ(window_table[WIN_MAIN_MENU].shown, 0);
+  EXPECT_EQ(install_state.colour_display, 1);
+  EXPECT_TRUE(screen_shows("Press any OTHER key to Continue with the installation"));
+}
+
+struct DirectoryCase {
+  const char* path;
+  const char* start_dir;   // current directory of C: before
+  const char* expect_dir;  // afterwards
+};
+
+class ProgramDirectory : public DriverTest, public ::testing::WithParamInterface<DirectoryCase> {};
+
+TEST_P(ProgramDirectory, DriveAndDirectoryOfTheProgramBecomeCurrent) {
+  const fs::path c = s.drive('C');
+  s.drive('A', plat::dos::DiskType::D360);
+  fs::create_directories(c / "KIT" / "SUB");
+  fs::create_directories(c / "OTHER");
+  plat::dos::set_current_drive(2);
+  plat::dos::change_directory(GetParam().start_dir);
+  plat::dos::set_current_drive(0);
+
+  EXPECT_EQ(enter_program_directory(GetParam().path), 0);
+  EXPECT_EQ(plat::dos::current_drive(), 2);
+  EXPECT_EQ(plat::dos::current_directory(2), GetParam().expect_dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ProgramDirectory,
+    ::testing::Values(DirectoryCase{"C:\\KIT\\INSTALL.EXE", "\\OTHER", "\\KIT"},
+                      DirectoryCase{"C:\\KIT\\SUB\\INSTALL.EXE", "\\", "\\KIT\\SUB"},
+                      DirectoryCase{"c:\\kit\\install.exe", "\\OTHER", "\\KIT"},
+                      // From the root the drive's own directory stays as it was.
+                      DirectoryCase{"C:\\INSTALL.EXE", "\\OTHER", "\\OTHER"},
+                      // A path that names a directory itself.
+                      DirectoryCase{"C:\\KIT\\SUB", "\\OTHER", "\\KIT\\SUB"},
+                      DirectoryCase{"C:\\", "\\OTHER", "\\"}));
+
+using KeyboardProbe = DriverTest;
+
+TEST_F(KeyboardProbe, DecidesEnhancedKeyboardAndLeavesTheStandardServices) {
+  probe_extended_keyboard();
+  const bool extended = plat::bios_has_extended_services();
+  EXPECT_STREQ(config_value(ConfigKey::ENHKB), extended ? "Y" : "N");
+  EXPECT_EQ(use_enhanced_keyboard, 0);
+}
+
+TEST_F(KeyboardProbe, EmptiesTheKeyboardBufferThroughTheConsole) {
+  if (!plat::bios_has_extended_services()) GTEST_SKIP() << "no extended keyboard services";
+  s.keys({keys::A, keys::F1, keys::ENTER});
+  probe_extended_keyboard();
+  EXPECT_EQ(s.keys_left(), 0u);
+  EXPECT_STREQ(config_value(ConfigKey::ENHKB), "Y");
+}
+
+}  // namespace
