@@ -41,15 +41,16 @@ TEST_P(ArchiveFormats, ExtractByteForByteBehindAProgramStub) {
   EXPECT_EQ(seen, (std::vector<std::string>{"TEXT.DOC", "PROG.EXE"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Methods, ArchiveFormats,
-    ::testing::Values(FormatCase{"LH5L0.LZH"}, FormatCase{"LH5L1.LZH"}, FormatCase{"LH5L2.LZH"},
-                      FormatCase{"LH6L0.LZH"}, FormatCase{"LH6L1.LZH"}, FormatCase{"LH6L2.LZH"},
-                      FormatCase{"LH7L0.LZH"}, FormatCase{"LH7L1.LZH"}, FormatCase{"LH7L2.LZH"}),
-    [](const auto& info) {
-      std::string n = info.param.archive;
-      return n.substr(0, n.find('.'));
-    });
+INSTANTIATE_TEST_SUITE_P(Methods, ArchiveFormats,
+                         ::testing::Values(FormatCase{"LH5L0.LZH"}, FormatCase{"LH5L1.LZH"},
+                                           FormatCase{"LH5L2.LZH"}, FormatCase{"LH6L0.LZH"},
+                                           FormatCase{"LH6L1.LZH"}, FormatCase{"LH6L2.LZH"},
+                                           FormatCase{"LH7L0.LZH"}, FormatCase{"LH7L1.LZH"},
+                                           FormatCase{"LH7L2.LZH"}),
+                         [](const auto& info) {
+                           std::string n = info.param.archive;
+                           return n.substr(0, n.find('.'));
+                         });
 
 struct PatternCase {
   const char* pattern;
@@ -76,12 +77,13 @@ TEST_P(MemberChoice, NamesAndPatternsAreComparedAsDosCompares) {
   EXPECT_EQ(names, GetParam().installed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Patterns, MemberChoice,
-    ::testing::Values(PatternCase{"TEXT.DOC", {"TEXT.DOC"}}, PatternCase{"text.doc", {"TEXT.DOC"}},
-                      PatternCase{"TEXT.*", {"TEXT.DOC"}}, PatternCase{"*.EXE", {"PROG.EXE"}},
-                      PatternCase{"????.*", {"PROG.EXE", "TEXT.DOC"}},
-                      PatternCase{"TEXT", {}}, PatternCase{"MAN01.DOC", {}}));
+INSTANTIATE_TEST_SUITE_P(Patterns, MemberChoice,
+                         ::testing::Values(PatternCase{"TEXT.DOC", {"TEXT.DOC"}},
+                                           PatternCase{"text.doc", {"TEXT.DOC"}},
+                                           PatternCase{"TEXT.*", {"TEXT.DOC"}},
+                                           PatternCase{"*.EXE", {"PROG.EXE"}},
+                                           PatternCase{"????.*", {"PROG.EXE", "TEXT.DOC"}},
+                                           PatternCase{"TEXT", {}}, PatternCase{"MAN01.DOC", {}}));
 
 TEST(ArchiveCrc, KnownValues) {
   // CRC-16 of "123456789" with the archive polynomial is 0xBB3D.

@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-inline constexpr uint16_t KEY_CTRL_DEL = 0x9300;
+inline constexpr uint16_t KEY_BACKSPACE = 0x0E08;
 inline constexpr uint16_t KEY_HOME = 0x4700;
 inline constexpr uint16_t KEY_INS = 0x5200;
 inline constexpr uint16_t KEY_DEL = 0x5300;
@@ -37,9 +37,10 @@ class InstallerTest : public ::testing::Test {
     define_windows();
   }
 
-  // A whole new answer for the line editor: the default cleared, the text typed, Enter.
+  // A whole new answer for the line editor: the default rubbed out (the installer reads the
+  // standard keyboard, which has no Ctrl-Del), the text typed, Enter.
   void answer(const std::string& text) {
-    s.key(KEY_CTRL_DEL);
+    for (int i = 0; i < 66; ++i) s.key(KEY_BACKSPACE);
     s.type(text);
     s.key(KEY_ENTER);
   }

@@ -48,11 +48,15 @@ class InstallFile : public InstallerTest {
 
   static std::optional<int> classify(DiskType t) {
     switch (t) {
-      case DiskType::D360: return 360;
+      case DiskType::D360:
+        return 360;
       case DiskType::D720:
-      case DiskType::D1200: return 720;
-      case DiskType::D1440: return 144;
-      case DiskType::Hard: return 0;
+      case DiskType::D1200:
+        return 720;
+      case DiskType::D1440:
+        return 144;
+      case DiskType::Hard:
+        return 0;
     }
     return std::nullopt;
   }
@@ -125,6 +129,7 @@ class DiskettePrompt : public InstallFile, public ::testing::WithParamInterface<
 TEST_P(DiskettePrompt, AsksForTheRowsDiskThenGoesOnAfterTheChange) {
   const DisketteCase& c = GetParam();
   lay_out(c.type);
+  std::strcpy(install_state.chosen_tnc_help, "DSP-12");
   std::string screen = screen_at_key_wait([&] { install_file(c.row); });
   char want[80];
   std::snprintf(want, sizeof want, "I am looking for A:\\%s. It should be on Disk %d",
@@ -135,6 +140,7 @@ TEST_P(DiskettePrompt, AsksForTheRowsDiskThenGoesOnAfterTheChange) {
 
   SetUp();
   lay_out(c.type);
+  std::strcpy(install_state.chosen_tnc_help, "DSP-12");
   for (int i = 0; i < c.changes; ++i) s.keys({KEY_F4_CTRL, KEY_X});
   int result = 99;
   EXPECT_EQ(install(c.row, &result), std::nullopt);
@@ -143,11 +149,11 @@ TEST_P(DiskettePrompt, AsksForTheRowsDiskThenGoesOnAfterTheChange) {
   EXPECT_EQ(s.keys_left(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Diskettes, DiskettePrompt,
-    ::testing::Values(DisketteCase{"Disk2On360", DiskType::D360, ROW_MAN01, 1},
-                      DisketteCase{"Disk3On720", DiskType::D720, ROW_FIRST_TNC, 2}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Diskettes, DiskettePrompt,
+                         ::testing::Values(DisketteCase{"Disk2On360", DiskType::D360, ROW_MAN01, 1},
+                                           DisketteCase{"Disk3On720", DiskType::D720, ROW_FIRST_TNC,
+                                                        2}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(InstallFile, EscAtTheDisketteChangeEndsWithCode7) {
   lay_out(DiskType::D360);
@@ -201,24 +207,26 @@ class ShortDiskette : public InstallFile, public ::testing::WithParamInterface<S
 
 TEST_P(ShortDiskette, AbortRetrySkip) {
   const ShortCase& c = GetParam();
-  lay_out(DiskType::Hard, static_cast<uint32_t>(DIST_FILES[ROW_LHA_EXE].size - 1),
-          DiskType::D1440, 'B');
+  lay_out(DiskType::Hard, static_cast<uint32_t>(DIST_FILES[ROW_LHA_EXE].size - 1), DiskType::D1440,
+          'B');
   s.key(c.key);
   int result = 99;
   EXPECT_EQ(install(ROW_LHA_EXE, &result), c.exit);
-  if (!c.exit) EXPECT_EQ(result, c.result);
+  if (!c.exit) {
+    EXPECT_EQ(result, c.result);
+  }
   EXPECT_EQ(install_state.install_errors, 0);
   EXPECT_FALSE(fs::exists(out_dir() / "LHA.EXE"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ShortDiskette,
-    ::testing::Values(ShortCase{"Abort", 0x1E61, 9, 0}, ShortCase{"AbortUpper", 0x1E41, 9, 0},
-                      ShortCase{"Retry", 0x1372, std::nullopt, -2},
-                      ShortCase{"Enter", KEY_ENTER, std::nullopt, -2},
-                      ShortCase{"Skip", 0x1F73, std::nullopt, -1},
-                      ShortCase{"Esc", KEY_ESC, 3, 0}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Answers, ShortDiskette,
+                         ::testing::Values(ShortCase{"Abort", 0x1E61, 9, 0},
+                                           ShortCase{"AbortUpper", 0x1E41, 9, 0},
+                                           ShortCase{"Retry", 0x1372, std::nullopt, -2},
+                                           ShortCase{"Enter", KEY_ENTER, std::nullopt, -2},
+                                           ShortCase{"Skip", 0x1F73, std::nullopt, -1},
+                                           ShortCase{"Esc", KEY_ESC, 3, 0}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(InstallFile, ShortDisketteShowsTheQuestion) {
   lay_out(DiskType::Hard, 100, DiskType::D1440, 'B');

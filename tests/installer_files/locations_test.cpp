@@ -1,6 +1,9 @@
 // The location questions: answers as typed, drive classes, refusals, the diskette pause.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "harness.h"
 #include "installer/locations.h"
 #include "installer/tnc_help.h"
@@ -46,19 +49,18 @@ TEST_P(Locations, AnswersAreStoredUpperCaseWithTheirDriveClass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, Locations,
-    ::testing::Values(
-        LocationCase{"DriveAlone", DiskType::D360, "a:", "c:\\qurel", "A:", "\\", 360, "C:",
-                     "\\QUREL\\", 0},
-        LocationCase{"Diskette720", DiskType::D720, "a:\\kit", "c:\\", "A:", "\\KIT\\", 720, "C:",
-                     "\\", 0},
-        LocationCase{"Diskette1200IsClass720", DiskType::D1200, "A:\\", "c:qurel", "A:", "\\",
-                     720, "C:", "QUREL\\", 0},
-        LocationCase{"Diskette1440", DiskType::D1440, "a:", "c:\\q\\r\\", "A:", "\\", 144, "C:",
-                     "\\Q\\R\\", 0},
-        LocationCase{"HardDiskInputSameDrive", DiskType::Hard, "c:\\kit", "c:\\qurel", "C:",
-                     "\\KIT\\", 0, "C:", "\\QUREL\\", 0},
-        LocationCase{"SlashesAreBackslashes", DiskType::D360, "a:/", "c:/qurel/six", "A:", "\\",
-                     360, "C:", "\\QUREL\\SIX\\", 0}),
+    ::testing::Values(LocationCase{"DriveAlone", DiskType::D360, "a:", "c:\\qurel", "A:", "\\", 360,
+                                   "C:", "\\QUREL\\", 0},
+                      LocationCase{"Diskette720", DiskType::D720, "a:\\kit", "c:\\",
+                                   "A:", "\\KIT\\", 720, "C:", "\\", 0},
+                      LocationCase{"Diskette1200IsClass720", DiskType::D1200, "A:\\", "c:qurel",
+                                   "A:", "\\", 720, "C:", "QUREL\\", 0},
+                      LocationCase{"Diskette1440", DiskType::D1440, "a:", "c:\\q\\r\\", "A:", "\\",
+                                   144, "C:", "\\Q\\R\\", 0},
+                      LocationCase{"HardDiskInputSameDrive", DiskType::Hard, "c:\\kit", "c:\\qurel",
+                                   "C:", "\\KIT\\", 0, "C:", "\\QUREL\\", 0},
+                      LocationCase{"SlashesAreBackslashes", DiskType::D360, "a:/", "c:/qurel/six",
+                                   "A:", "\\", 360, "C:", "\\QUREL\\SIX\\", 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(InstallerTest, AnswerWithoutDriveIsAskedAgainWithTheDirectoryAsDefault) {
@@ -83,7 +85,7 @@ TEST_F(InstallerTest, OutputWithoutDriveOffersTheHardDiskDefaultAgain) {
   s.drive('A', DiskType::D360);
   s.drive('C', DiskType::Hard);
   answer("a:");
-  answer("\\elsewhere");
+  answer("\\other");
   s.key(KEY_ENTER);  // the default again: "\QUREL\" has no drive either
   std::string screen = screen_at_key_wait([] { ask_locations(); });
   EXPECT_TRUE(contains(screen, "Where shall I put the Output files?"));
@@ -96,7 +98,8 @@ TEST_F(InstallerTest, SameDisketteDriveIsRefusedWithTheKeyPause) {
   answer("a:");
   answer("a:\\qurel");
   std::string screen = screen_at_key_wait([] { ask_locations(); });
-  EXPECT_TRUE(contains(screen, "You cannot use this program to Install to the same diskete drive."));
+  EXPECT_TRUE(
+      contains(screen, "You cannot use this program to Install to the same diskete drive."));
   EXPECT_TRUE(contains(screen, "If you have only one drive (and no Hard Disk), please refer to"));
   EXPECT_TRUE(contains(screen, "the INSTALL.DOC file for manual installation instructions."));
 }
@@ -145,7 +148,9 @@ TEST_F(InstallerTest, OutputDiskettePauseGoesOnOrEndsOnCtrlC) {
     s.key(c.key);
     s.key(KEY_ENTER);  // the TNC menu
     EXPECT_EQ(s.run([] { ask_locations(); }), c.exit);
-    if (!c.exit) EXPECT_EQ(install_state.output_kind, 720);
+    if (!c.exit) {
+      EXPECT_EQ(install_state.output_kind, 720);
+    }
   }
 }
 
@@ -186,34 +191,37 @@ TEST_P(TypedLocations, OnlyValidDosLocationsThatFitAreTaken) {
   if (c.output) answer("a:");
   answer(c.answer);
   std::string screen = screen_at_key_wait([] { ask_locations(); });
-  const char* again = c.output ? "Where shall I put the Output files?"
-                               : "Where can I find the Input files?";
+  const char* again =
+      c.output ? "Where shall I put the Output files?" : "Where can I find the Input files?";
   EXPECT_EQ(contains(screen, again), !c.accepted) << screen;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, TypedLocations,
-    ::testing::Values(
-        TypedLocation{"NamePartTooLong", false, "c:\\toolongname", false},
-        TypedLocation{"ExtensionTooLong", false, "c:\\qurel.text", false},
-        TypedLocation{"RefusedCharacter", true, "c:\\a|b", false},
-        TypedLocation{"DeviceName", true, "c:\\con", false},
-        TypedLocation{"Wildcard", true, "c:\\q*", false},
-        TypedLocation{"EightDotThree", true, "c:\\qurel6.dir", true},
-        TypedLocation{"Output36", true, "c:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') +
-                                             "\\" + std::string(8, 'C') + "\\" + std::string(7, 'D'),
-                      true},
-        TypedLocation{"Output37", true, "c:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') +
-                                             "\\" + std::string(8, 'C') + "\\" + std::string(8, 'D'),
-                      false},
-        TypedLocation{"Input45", false, "c:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') +
-                                             "\\" + std::string(8, 'C') + "\\" +
-                                             std::string(8, 'D') + "\\" + std::string(7, 'E'),
-                      true},
-        TypedLocation{"Input46", false, "c:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') +
-                                             "\\" + std::string(8, 'C') + "\\" +
-                                             std::string(8, 'D') + "\\" + std::string(8, 'E'),
-                      false}),
+    ::testing::Values(TypedLocation{"NamePartTooLong", false, "c:\\toolongname", false},
+                      TypedLocation{"ExtensionTooLong", false, "c:\\qurel.text", false},
+                      TypedLocation{"RefusedCharacter", true, "c:\\a|b", false},
+                      TypedLocation{"DeviceName", true, "c:\\con", false},
+                      TypedLocation{"Wildcard", true, "c:\\q*", false},
+                      TypedLocation{"EightDotThree", true, "c:\\qurel6.dir", true},
+                      TypedLocation{"Output36", true,
+                                    "c:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') +
+                                        "\\" + std::string(8, 'C') + "\\" + std::string(7, 'D'),
+                                    true},
+                      TypedLocation{"Output37", true,
+                                    "c:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') +
+                                        "\\" + std::string(8, 'C') + "\\" + std::string(8, 'D'),
+                                    false},
+                      TypedLocation{"Input45", false,
+                                    "c:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') +
+                                        "\\" + std::string(8, 'C') + "\\" + std::string(8, 'D') +
+                                        "\\" + std::string(7, 'E'),
+                                    true},
+                      TypedLocation{"Input46", false,
+                                    "c:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') +
+                                        "\\" + std::string(8, 'C') + "\\" + std::string(8, 'D') +
+                                        "\\" + std::string(8, 'E'),
+                                    false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(DriveClasses, MediaDescriptorsAndUpperCase) {
@@ -250,13 +258,12 @@ TEST_P(TncMenu, OnlyAnItemIndexNamesAHelpFile) {
   EXPECT_STREQ(install_state.chosen_tnc_help, GetParam().chosen);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Choices, TncMenu,
-    ::testing::Values(TncCase{"EnterTakesTheStandardTnc", {KEY_ENTER}, "TNC2"},
-                      TncCase{"None", {KEY_UP, KEY_ENTER}, ""},
-                      TncCase{"Esc", {KEY_ESC}, ""},
-                      TncCase{"Del", {KEY_DEL}, ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Choices, TncMenu,
+                         ::testing::Values(TncCase{"EnterTakesTheStandardTnc", {KEY_ENTER}, "TNC2"},
+                                           TncCase{"None", {KEY_UP, KEY_ENTER}, ""},
+                                           TncCase{"Esc", {KEY_ESC}, ""},
+                                           TncCase{"Del", {KEY_DEL}, ""}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(TncHelpChoices, ItemsAreOneWidthAndCodeSearched) {
   for (const MenuItem& item : TNC_HELP_CHOICES) {

@@ -62,7 +62,8 @@ TEST_F(Manual, ClosingLinesComeAfterAJoin) {
 TEST_F(Manual, Exactly750000BytesFreeIsNotEnough) {
   lay_out(750000);
   std::string screen = screen_at_key_wait([] { combine_manual(); });
-  EXPECT_TRUE(contains(screen, "There is insufficient disk space to combine the individual DOC files."));
+  EXPECT_TRUE(
+      contains(screen, "There is insufficient disk space to combine the individual DOC files."));
   EXPECT_TRUE(contains(screen, "COPY MAN01.DOC+MAN02.DOC+MAN03.DOC...(etc) QUREL.DOC"));
   SetUp();
   lay_out(750000);
@@ -75,7 +76,8 @@ TEST_F(Manual, MissingMiddlePartIsAFailedJoinWithNoPartialFile) {
   lay_out(2000000, 6);
   std::string screen = screen_at_key_wait([] { combine_manual(); });
   EXPECT_TRUE(contains(screen, "Hmmmm, there's something wrong with that combining operation."));
-  EXPECT_TRUE(contains(screen, "It's not important now so I'll leave the manual in its small parts."));
+  EXPECT_TRUE(
+      contains(screen, "It's not important now so I'll leave the manual in its small parts."));
   SetUp();
   lay_out(2000000, 6);
   s.keys({KEY_X, KEY_X});

@@ -21,7 +21,7 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 // Level-0 header: size and checksum of what follows them, method, sizes, DOS time stamp,
 // attribute, level, name and the data's CRC.
 constexpr std::size_t LEVEL0_FIXED = 24;
-constexpr uint16_t DOS_TIME = (12 << 11) | (0 << 5);          // 12:00:00
+constexpr uint16_t DOS_TIME = (12 << 11) | (0 << 5);                // 12:00:00
 constexpr uint16_t DOS_DATE = ((1994 - 1980) << 9) | (6 << 5) | 1;  // 1 June 1994
 
 }  // namespace
@@ -74,19 +74,19 @@ std::vector<uint8_t> program_stub() {
   std::vector<uint8_t> out;
   out.push_back('M');
   out.push_back('Z');
-  put16(out, file_size % 512);               // bytes in the last page
-  put16(out, (file_size + 511) / 512);       // pages: the appended archive is not loaded
-  put16(out, 0);                             // relocations
-  put16(out, HEADER_PARAGRAPHS);             // header paragraphs
-  put16(out, 0x10);                          // minimum extra paragraphs: the stack
-  put16(out, 0x10);                          // maximum extra paragraphs
+  put16(out, file_size % 512);          // bytes in the last page
+  put16(out, (file_size + 511) / 512);  // pages: the appended archive is not loaded
+  put16(out, 0);                        // relocations
+  put16(out, HEADER_PARAGRAPHS);        // header paragraphs
+  put16(out, 0x10);                     // minimum extra paragraphs: the stack
+  put16(out, 0x10);                     // maximum extra paragraphs
   put16(out, static_cast<uint32_t>(image.size() / 16));  // SS: just past the image
-  put16(out, 0x100);                         // SP
-  put16(out, 0);                             // checksum
-  put16(out, 0);                             // IP
-  put16(out, 0);                             // CS
-  put16(out, 0x1C);                          // relocation table offset
-  put16(out, 0);                             // overlay
+  put16(out, 0x100);                                     // SP
+  put16(out, 0);                                         // checksum
+  put16(out, 0);                                         // IP
+  put16(out, 0);                                         // CS
+  put16(out, 0x1C);                                      // relocation table offset
+  put16(out, 0);                                         // overlay
   while (out.size() < HEADER_PARAGRAPHS * 16) out.push_back(0);
   out.insert(out.end(), image.begin(), image.end());
   return out;

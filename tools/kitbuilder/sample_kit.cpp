@@ -177,7 +177,8 @@ KitReport build_sample_kit(const KitOptions& options) {
   std::map<std::string, std::vector<int>> archive_rows;
   for (int i = 0; i < DIST_FILE_COUNT; ++i) {
     const DistFileEntry& row = DIST_FILES[i];
-    if (std::strcmp(row.archive_name, row.target_name) != 0) archive_rows[row.archive_name].push_back(i);
+    if (std::strcmp(row.archive_name, row.target_name) != 0)
+      archive_rows[row.archive_name].push_back(i);
   }
 
   for (int i = 0; i < DIST_FILE_COUNT; ++i) {
@@ -193,10 +194,9 @@ KitReport build_sample_kit(const KitOptions& options) {
         // A self-extracting archive itself, installed as it is: stored, so that the whole
         // file has the row's size.
         const std::string inner = "COMINIT.COM";
-        std::size_t room = static_cast<std::size_t>(row.size) - program_stub().size() -
-                           stored_overhead({inner});
-        std::vector<uint8_t> archive =
-            program_stub();
+        std::size_t room =
+            static_cast<std::size_t>(row.size) - program_stub().size() - stored_overhead({inner});
+        std::vector<uint8_t> archive = program_stub();
         std::vector<uint8_t> lzh = stored_archive({{inner, sample_contents(inner, room)}});
         archive.insert(archive.end(), lzh.begin(), lzh.end());
         data = std::move(archive);
@@ -212,7 +212,8 @@ KitReport build_sample_kit(const KitOptions& options) {
     std::vector<LzhMember> members;
     for (int r : rows) {
       std::string name = member_name(DIST_FILES[r]);
-      members.push_back({name, sample_contents(name, static_cast<std::size_t>(DIST_FILES[r].size))});
+      members.push_back(
+          {name, sample_contents(name, static_cast<std::size_t>(DIST_FILES[r].size))});
     }
     write_file(dest, make_archive(members, archiver, work));
     ++report.archives;

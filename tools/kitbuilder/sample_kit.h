@@ -12,7 +12,7 @@
 namespace kit {
 
 struct KitOptions {
-  std::filesystem::path out;  // made if missing
+  std::filesystem::path out;   // made if missing
   bool single_folder = false;  // everything in out instead of out/DISK1..DISK3
   bool stored_only = false;    // never call the archiver: stored members written here
   // Built programs for the kit; a missing one is stood in for by a file of the row's size.
