@@ -153,6 +153,10 @@ constexpr K OUTPUT_PATH_KEYS[] = {K::DEFAULTDIR, K::TEXTDDIR,  K::TEXTUDIR,
                                   K::BINDDIR,    K::BINUDIR,   K::LOGDIR,
                                   K::PMSDIR,     K::SCRIPTDIR, K::MANUALFILE};
 
+// Files of any attributes, but no directories.
+constexpr uint8_t ANY_FILE = plat::dos::ATTR_READONLY | plat::dos::ATTR_HIDDEN |
+                             plat::dos::ATTR_SYSTEM | plat::dos::ATTR_ARCHIVE;
+
 constexpr const char CONFIG_NAME[] = "QUREL.CFG";
 // The new file is written here first, in the same directory, then renamed over QUREL.CFG.
 constexpr const char CONFIG_TEMP_NAME[] = "QUREL.$$$";
@@ -172,6 +176,12 @@ char* value_slot(K key) {
 
 std::string output_path() {
   return std::string(install_state.output_drive) + install_state.output_dir;
+}
+
+// "C:\QUREL\" names its directory as "C:\QUREL"; a root stays "C:\".
+std::string without_final_backslash(std::string path) {
+  if (path.size() > 3 && path.back() == '\\') path.pop_back();
+  return path;
 }
 
 // The file being written by write_config_file, and whether any of its writes fell short.
@@ -214,9 +224,7 @@ void write_macros() {
 // Looks for QUREL.EXE in the current (output) directory; on a work diskette the user may put
 // the right one in, elsewhere the installation cannot go on.
 void require_program_file() {
-  constexpr uint8_t any_file = plat::dos::ATTR_READONLY | plat::dos::ATTR_HIDDEN |
-                               plat::dos::ATTR_SYSTEM | plat::dos::ATTR_ARCHIVE;
-  while (!plat::dos::find_first("QUREL.EXE", any_file)) {
+  while (!plat::dos::find_first("QUREL.EXE", ANY_FILE)) {
     if (install_state.output_kind == KIND_360 || install_state.output_kind == KIND_720) {
       std::snprintf(message_text, sizeof message_text,
                     "Please place the first Work diskette in drive %s", install_state.output_drive);
@@ -358,13 +366,20 @@ int write_config_file() {
   // Only a file that is complete on the disk may take the old one's place.
   bool complete = !config_write_failed && file->sync();
   complete = file->close() && complete;
+  // A DOS rename does not replace an existing file: the old one goes only now, once the new
+  // one is complete on the disk beside it.
+  const std::string directory = without_final_backslash(folder);
+  if (complete && plat::dos::find_first(path, ANY_FILE)) {
+    plat::dos::sync_directory(directory);
+    complete = plat::dos::delete_file(path);
+  }
   if (complete) complete = plat::dos::rename_file(temp_path, path);
   if (!complete) {
     plat::dos::delete_file(temp_path);
     report_cannot_create(path);
     return -1;
   }
-  plat::dos::sync_directory(folder);
+  plat::dos::sync_directory(directory);
 
   plat::delay_ms(1000);
   hide_window(WIN_STATUS);

@@ -1,0 +1,67 @@
+// Terminal input bytes to BIOS key words. Escape sequences come from the terminal family's
+// table, the terminfo key strings and the xterm and rxvt modifier forms; Esc followed by a
+// letter or digit is Alt with it; a lone Esc is taken once no byte has followed for
+// ESC_WAIT_MS, so that a sequence that arrives in pieces is still decoded whole. Typed
+// characters beyond ASCII become their code page 437 codes (dropped when there is none).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/key_sequences.h"
+
+namespace plat::term {
+
+struct KeyEvent {
+  uint16_t word = 0;      // enhanced key word
+  bool is_break = false;  // the break key (Ctrl-\): ends the program
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+struct OwnedKeySequence {
+  std::string bytes;
+  PcKey key;
+  uint8_t modifiers;
+};
+
+class KeyDecoder {
+ public:
+  static constexpr uint64_t ESC_WAIT_MS = 50;
+
+  // terminfo: the key strings of the terminal's terminfo entry; they take precedence over the
+  // family's table. utf8: the terminal's input is UTF-8, else ISO 8859-1.
+  KeyDecoder(TerminalFamily family, bool utf8, std::vector<OwnedKeySequence> terminfo = {});
+
+  // Bytes read at now_ms; returns the keys they complete.
+  std::vector<KeyEvent> feed(std::string_view bytes, uint64_t now_ms);
+  // Keys of held bytes whose wait has run out by now_ms.
+  std::vector<KeyEvent> expire(uint64_t now_ms);
+
+  // Bytes of an unfinished sequence are held until hold_deadline().
+  bool holding() const { return !held_.empty(); }
+  uint64_t hold_deadline() const { return last_input_ms_ + ESC_WAIT_MS; }
+
+ private:
+  enum class Match { None, Partial, Complete };
+  struct Step {
+    std::size_t length = 0;  // bytes taken; 0: wait for more
+    bool has_event = false;
+    KeyEvent event;
+  };
+
+  void decode(bool timed_out, std::vector<KeyEvent>& out);
+  Step decode_escape(bool timed_out) const;
+  Step decode_text(bool timed_out) const;
+  Match match_table(std::size_t& length, KeyEvent& event) const;
+  Match match_syntax(std::size_t& length, KeyEvent& event) const;
+
+  std::vector<OwnedKeySequence> terminfo_;
+  std::span<const KeySequence> family_;
+  bool utf8_;
+  std::string held_;
+  uint64_t last_input_ms_ = 0;
+};
+
+}  // namespace plat::term

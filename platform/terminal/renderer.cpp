@@ -1,0 +1,177 @@
+#include "platform/terminal/renderer.h"
+
+#include <utility>
+
+#include "platform/cp437.h"
+
+namespace plat::term {
+namespace {
+
+// Beyond this many unchanged cells a cursor move is always the cheaper way past them.
+constexpr int MAX_REWRITE_GAP = 8;
+
+void append_number(std::string& out, int n) { out += std::to_string(n); }
+
+}  // namespace
+
+Renderer::Renderer(RenderCaps caps) : caps_(std::move(caps)) {}
+
+void Renderer::invalidate() {
+  valid_ = false;
+  forget_terminal_state();
+}
+
+void Renderer::forget_terminal_state() {
+  at_row_ = at_col_ = -1;
+  style_known_ = false;
+  shape_known_ = false;
+}
+
+void Renderer::rebuild_tables(bool mono) {
+  for (int a = 0; a < 256; ++a) styles_[a] = style_of(static_cast<uint8_t>(a), mono, caps_.depth);
+  for (int c = 0; c < 256; ++c) {
+    std::string& g = glyphs_[c];
+    g.clear();
+    if (c == 0 || c == 0x20) {
+      g = " ";
+    } else if (c > 0x20 && c < 0x7F) {
+      g = static_cast<char>(c);
+    } else if (caps_.utf8) {
+      append_utf8(g, cp437_to_unicode(static_cast<uint8_t>(c)));
+    } else {
+      char a = cp437_to_ascii(static_cast<uint8_t>(c));
+      g = (a > 0x20 && a < 0x7F) ? a : ' ';
+    }
+  }
+  mono_ = mono;
+  tables_built_ = true;
+}
+
+const CellStyle& Renderer::style(uint8_t attr) const { return styles_[attr]; }
+
+const std::string& Renderer::glyph(uint8_t ch, uint8_t attr) const {
+  return style(attr).invisible ? glyphs_[0x20] : glyphs_[ch];
+}
+
+std::string Renderer::move_cost(int row, int col) const {
+  if (at_row_ == row && at_col_ == col) return {};
+  if (caps_.move) return caps_.move(row, col);
+  std::string m;
+  if (at_row_ == row && at_col_ >= 0) {
+    if (col == 0) return "\r";
+    int n = col - at_col_;
+    m = "\x1b[";
+    if (n != 1 && n != -1) append_number(m, n > 0 ? n : -n);
+    m += n > 0 ? 'C' : 'D';
+    return m;
+  }
+  if (at_row_ >= 0 && row == at_row_ + 1 && col == 0) return "\r\n";
+  if (at_row_ >= 0 && row == at_row_ + 1 && col == at_col_) return "\x1b[B";
+  m = "\x1b[";
+  if (row > 0 || col > 0) append_number(m, row + 1);
+  if (col > 0) {
+    m += ';';
+    append_number(m, col + 1);
+  }
+  m += 'H';
+  return m;
+}
+
+void Renderer::move_to(int row, int col, std::string& out) {
+  out += move_cost(row, col);
+  at_row_ = row;
+  at_col_ = col;
+}
+
+void Renderer::put_cell(int row, int col, uint8_t ch, uint8_t attr, std::string& out) {
+  const CellStyle& s = style(attr);
+  if (!style_known_) {
+    out += sgr_of(s, caps_.depth);
+  } else {
+    out += sgr_change(current_style_, s, caps_.depth);
+  }
+  current_style_ = s;
+  style_known_ = true;
+  out += glyph(ch, attr);
+  at_col_ = col + 1;
+  // At the terminal's last column the cursor waits to wrap: where it stands then differs
+  // between terminals.
+  if (at_col_ >= caps_.terminal_cols) at_col_ = -1;
+  at_row_ = row;
+}
+
+void Renderer::update(const uint8_t* cells, bool mono, const Cursor& cursor, std::string& out) {
+  std::size_t start = out.size();
+  if (!tables_built_ || mono != mono_) {
+    if (tables_built_) invalidate();
+    rebuild_tables(mono);
+  }
+  bool full = !valid_;
+  if (full) {
+    out += "\x1b[0m";
+    out += caps_.clear;
+    style_known_ = true;
+    current_style_ = CellStyle{};
+    at_row_ = at_col_ = 0;
+  }
+  for (int r = 0; r < SCREEN_ROWS; ++r) {
+    const uint8_t* row = cells + r * SCREEN_COLS * 2;
+    uint8_t* shown = shown_.data() + r * SCREEN_COLS * 2;
+    auto changed = [&](int c) {
+      if (full) {
+        // A cleared terminal already shows blanks in its plain style.
+        const CellStyle& s = style(row[2 * c + 1]);
+        bool blank = glyph(row[2 * c], row[2 * c + 1]) == " ";
+        return !(blank && s.fg < 0 && s.bg < 0 && !s.reverse && !s.underline);
+      }
+      return row[2 * c] != shown[2 * c] || row[2 * c + 1] != shown[2 * c + 1];
+    };
+    for (int c = 0; c < SCREEN_COLS; ++c) {
+      if (!changed(c)) continue;
+      if (at_row_ != r || at_col_ != c) {
+        std::string move = move_cost(r, c);
+        // Rewriting a few unchanged cells of the same row is often shorter than moving past.
+        if (at_row_ == r && at_col_ >= 0 && at_col_ < c && c - at_col_ <= MAX_REWRITE_GAP) {
+          std::string rewrite;
+          CellStyle s = current_style_;
+          for (int k = at_col_; k < c; ++k) {
+            const CellStyle& ks = style(row[2 * k + 1]);
+            rewrite += style_known_ ? sgr_change(s, ks, caps_.depth) : sgr_of(ks, caps_.depth);
+            rewrite += glyph(row[2 * k], row[2 * k + 1]);
+            s = ks;
+          }
+          if (rewrite.size() <= move.size()) {
+            for (int k = at_col_; k < c; ++k) put_cell(r, k, row[2 * k], row[2 * k + 1], out);
+            move.clear();
+          }
+        }
+        if (!move.empty()) move_to(r, c, out);
+      }
+      bool scrolls = caps_.last_cell_scrolls && r == caps_.terminal_rows - 1 &&
+                     c == caps_.terminal_cols - 1;
+      if (!scrolls) put_cell(r, c, row[2 * c], row[2 * c + 1], out);
+      shown[2 * c] = row[2 * c];
+      shown[2 * c + 1] = row[2 * c + 1];
+      ++stats_.cells_changed;
+    }
+    if (full) {
+      for (int c = 0; c < SCREEN_COLS * 2; ++c) shown[c] = row[c];
+    }
+  }
+  valid_ = true;
+
+  if (cursor.shape == CursorShape::Hidden) {
+    if (!shape_known_ || shape_ != CursorShape::Hidden) out += caps_.cursor_hidden;
+  } else {
+    move_to(cursor.row, cursor.col, out);
+    if (!shape_known_ || shape_ != cursor.shape) {
+      out += cursor.shape == CursorShape::Block ? caps_.cursor_block : caps_.cursor_underline;
+    }
+  }
+  shape_ = cursor.shape;
+  shape_known_ = true;
+  stats_.bytes += out.size() - start;
+  ++stats_.updates;
+}
+
+}  // namespace plat::term

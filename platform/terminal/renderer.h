@@ -1,0 +1,90 @@
+// The cell memory as terminal output: each update sends only the cells that changed since the
+// previous one, row by row between the first and last changed column, with the cheapest cursor
+// moves and attribute changes, then places the cursor and sets its shape.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/screen.h"
+#include "platform/terminal/attribute_map.h"
+
+namespace plat::term {
+
+struct RenderCaps {
+  bool utf8 = true;  // glyphs as UTF-8, else the nearest ASCII
+  ColourDepth depth = ColourDepth::Sixteen;
+  // Absolute cursor move to a 0-based row and column; empty: the ANSI form, which also allows
+  // relative moves along a row.
+  std::function<std::string(int row, int col)> move;
+  std::string clear = "\x1b[H\x1b[2J";  // whole terminal, cursor home
+  int terminal_cols = SCREEN_COLS;
+  int terminal_rows = SCREEN_ROWS;
+  bool last_cell_scrolls = false;  // writing the terminal's bottom right cell scrolls it
+  // What sets each cursor shape from any other.
+  std::string cursor_hidden = "\x1b[?25l";
+  std::string cursor_block = "\x1b[?25h\x1b[1 q";
+  std::string cursor_underline = "\x1b[?25h\x1b[3 q";
+};
+
+struct Cursor {
+  int row = 0;
+  int col = 0;
+  CursorShape shape = CursorShape::Underline;
+};
+
+struct RenderStats {
+  uint64_t updates = 0;
+  uint64_t cells_changed = 0;
+  uint64_t bytes = 0;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(RenderCaps caps);
+
+  // Appends to out what brings the terminal to cells (SCREEN_BYTES bytes) and cursor. mono: the
+  // monochrome adapter's meanings of the attributes.
+  void update(const uint8_t* cells, bool mono, const Cursor& cursor, std::string& out);
+  // The terminal no longer shows what was sent: the next update clears it and sends every cell.
+  void invalidate();
+  // The terminal's cursor and attributes were changed behind the renderer's back (a child
+  // program ran, or the terminal was handed back): the next update sets them again.
+  void forget_terminal_state();
+
+  // The terminal was resized (the caller invalidates when it needs a redraw).
+  void set_terminal_size(int cols, int rows) {
+    caps_.terminal_cols = cols;
+    caps_.terminal_rows = rows;
+  }
+
+  const RenderStats& stats() const { return stats_; }
+  const RenderCaps& caps() const { return caps_; }
+
+ private:
+  void move_to(int row, int col, std::string& out);
+  std::string move_cost(int row, int col) const;
+  void put_cell(int row, int col, uint8_t ch, uint8_t attr, std::string& out);
+  const std::string& glyph(uint8_t ch, uint8_t attr) const;
+  const CellStyle& style(uint8_t attr) const;
+  void rebuild_tables(bool mono);
+
+  RenderCaps caps_;
+  std::array<uint8_t, SCREEN_BYTES> shown_{};
+  bool valid_ = false;
+  bool mono_ = false;
+  bool tables_built_ = false;
+  std::array<CellStyle, 256> styles_{};
+  std::array<std::string, 256> glyphs_{};
+  int at_row_ = -1;  // terminal cursor; -1: not known
+  int at_col_ = -1;
+  bool style_known_ = false;
+  CellStyle current_style_;
+  bool shape_known_ = false;
+  CursorShape shape_ = CursorShape::Underline;
+  RenderStats stats_;
+};
+
+}  // namespace plat::term

@@ -1,0 +1,79 @@
+#include "platform/terminal/signal_watch.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "platform/exit.h"
+
+namespace plat::term {
+namespace {
+
+constexpr std::array<int, 4> WATCHED = {SIGWINCH, SIGINT, SIGTERM, SIGHUP};
+
+// The one place a signal handler can reach: the pipe it writes to and the handlers it replaced.
+// Only one SignalWatch lives at a time (one terminal face).
+int g_pipe[2] = {-1, -1};
+struct sigaction g_previous[WATCHED.size()];
+
+extern "C" void note_signal(int sig) {
+  int saved = errno;
+  unsigned char byte = static_cast<unsigned char>(sig);
+  [[maybe_unused]] ssize_t n = write(g_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+SignalWatch::SignalWatch() {
+  if (pipe(g_pipe) != 0) throw SetupError("cannot watch for signals: no pipe");
+  for (int fd : g_pipe) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  struct sigaction sa {};
+  sa.sa_handler = note_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < WATCHED.size(); ++i) sigaction(WATCHED[i], &sa, &g_previous[i]);
+  installed_ = true;
+}
+
+SignalWatch::~SignalWatch() {
+  release();
+  for (int& fd : g_pipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+int SignalWatch::wake_fd() const { return g_pipe[0]; }
+
+SignalWatch::Pending SignalWatch::take() {
+  Pending p;
+  unsigned char buf[64];
+  ssize_t n;
+  auto rank = [](int sig) { return sig == SIGHUP ? 3 : sig == SIGTERM ? 2 : sig == SIGINT ? 1 : 0; };
+  while ((n = read(g_pipe[0], buf, sizeof buf)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      int sig = buf[i];
+      if (sig == SIGWINCH) {
+        p.resized = true;
+      } else if (rank(sig) > rank(p.ending)) {
+        p.ending = sig;
+      }
+    }
+  }
+  return p;
+}
+
+void SignalWatch::release() {
+  if (!installed_) return;
+  for (std::size_t i = 0; i < WATCHED.size(); ++i) sigaction(WATCHED[i], &g_previous[i], nullptr);
+  installed_ = false;
+}
+
+}  // namespace plat::term

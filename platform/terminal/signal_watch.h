@@ -1,0 +1,34 @@
+// The signals the terminal face answers: a resize (SIGWINCH) and the ends of the program
+// (SIGINT, SIGTERM, SIGHUP). The handlers only note the signal and wake the face through a
+// pipe; the face ends the program in its own time, with the terminal restored.
+#pragma once
+
+namespace plat::term {
+
+class SignalWatch {
+ public:
+  SignalWatch();  // installs the handlers
+  ~SignalWatch();
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+
+  // Readable when a signal came; poll it beside the terminal.
+  int wake_fd() const;
+
+  struct Pending {
+    bool resized = false;
+    int ending = 0;  // the signal that asks the program to end (SIGHUP before SIGTERM before
+                     // SIGINT when several came), 0 for none
+  };
+  // What came since the last call.
+  Pending take();
+
+  // Puts the previous handlers back (once the program ends, a signal raised again must do
+  // what it would have done without us).
+  void release();
+
+ private:
+  bool installed_ = false;
+};
+
+}  // namespace plat::term

@@ -1,0 +1,136 @@
+#include "platform/terminal/term_caps.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/exit.h"
+
+// After every other header: term.h defines short macros (lines, columns, bell, ...).
+#include <curses.h>
+#include <term.h>
+
+namespace plat::term {
+namespace {
+
+// A string capability without its padding ("$<5>"), which only matters to real terminals at
+// speeds where our output is paced by the line anyway. Empty when the terminal lacks it.
+std::string capability(const char* name) {
+  char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  std::string out;
+  for (const char* p = s; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
+std::string with_params(const std::string& cap, int a, int b = 0) {
+  char* s = tiparm(cap.c_str(), a, b);
+  return s != nullptr ? std::string(s) : std::string();
+}
+
+std::string ansi_move(int row, int col) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+}
+
+}  // namespace
+
+bool big_enough(int cols, int rows) { return cols >= MIN_COLS && rows >= MIN_ROWS; }
+
+std::string too_small_message(int cols, int rows) {
+  return "needs a terminal of at least 80 x 25, this one is " + std::to_string(cols) + "x" +
+         std::to_string(rows);
+}
+
+bool codeset_is_utf8(std::string_view locale_name) {
+  std::string lower;
+  for (char c : locale_name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+bool locale_is_utf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return codeset_is_utf8(value);
+  }
+  return false;
+}
+
+TerminalCaps load_terminal_caps(int fd) {
+  TerminalCaps caps;
+  const char* term = std::getenv("TERM");
+  caps.term = term != nullptr ? term : "";
+  caps.family = family_of_term(caps.term);
+  caps.render.utf8 = locale_is_utf8();
+
+  int error = 0;
+  bool known = !caps.term.empty() && setupterm(caps.term.c_str(), fd, &error) == OK;
+  if (!known) {
+    // No entry for it: nearly every terminal in use speaks ANSI with 8 colours.
+    caps.render.depth = ColourDepth::Eight;
+    caps.cursor_restore = "\x1b[?25h";
+    caps.render.cursor_block = "\x1b[?25h";
+    caps.render.cursor_underline = "\x1b[?25h";
+    return caps;
+  }
+
+  std::string cup = capability("cup");
+  if (cup.empty()) {
+    throw SetupError("needs a terminal that can place its cursor; TERM=" + caps.term +
+                     " cannot");
+  }
+  if (with_params(cup, 4, 6) != ansi_move(4, 6)) {
+    caps.render.move = [cup](int row, int col) { return with_params(cup, row, col); };
+  }
+  if (std::string clear = capability("clear"); !clear.empty()) caps.render.clear = clear;
+
+  caps.terminfo_cols = std::max(0, tigetnum("cols"));
+  caps.terminfo_rows = std::max(0, tigetnum("lines"));
+  int colours = tigetnum("colors");
+  caps.render.depth = colour_depth_of(colours);
+  caps.render.last_cell_scrolls = tigetflag("am") == 1 && tigetflag("xenl") != 1;
+
+  std::string civis = capability("civis");
+  std::string cnorm = capability("cnorm");
+  std::string cvvis = capability("cvvis");
+  std::string ss = capability("Ss");
+  std::string se = capability("Se");
+  bool decscusr = ss.empty() && (caps.family == TerminalFamily::Xterm ||
+                                 caps.family == TerminalFamily::Screen);
+  // The PC's cursor blinks: a blinking block (1) or underline (3).
+  caps.render.cursor_hidden = civis;
+  if (!ss.empty()) {
+    caps.render.cursor_block = cnorm + with_params(ss, 1);
+    caps.render.cursor_underline = cnorm + with_params(ss, 3);
+    caps.cursor_restore = cnorm + se;
+  } else if (decscusr) {
+    caps.render.cursor_block = cnorm + "\x1b[1 q";
+    caps.render.cursor_underline = cnorm + "\x1b[3 q";
+    caps.cursor_restore = cnorm + "\x1b[0 q";
+  } else {
+    caps.render.cursor_block = cvvis.empty() ? cnorm : cvvis;
+    caps.render.cursor_underline = cnorm;
+    caps.cursor_restore = cnorm;
+  }
+  caps.keypad_on = capability("smkx");
+  caps.keypad_off = capability("rmkx");
+
+  bool xterm_numbering =
+      caps.family == TerminalFamily::Xterm || caps.family == TerminalFamily::Screen;
+  for (const TerminfoKey& k : terminfo_keys()) {
+    if (k.xterm_numbering && !xterm_numbering) continue;
+    std::string s = capability(k.capability);
+    if (s.size() >= 2 && s[0] == '\x1b') caps.keys.push_back({s, k.key, k.modifiers});
+  }
+  return caps;
+}
+
+}  // namespace plat::term
