@@ -7,6 +7,7 @@
 #include "installer/dist_files.h"
 #include "installer/file_copy.h"
 #include "installer/install_state.h"
+#include "installer/key_wait.h"
 #include "installer/lha_extract.h"
 #include "installer/main_sequence.h"
 #include "installer/output_dir.h"
@@ -16,7 +17,6 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
-#include "platform/face.h"
 #include "textwin/textwin.h"
 
 namespace {
@@ -25,7 +25,7 @@ constexpr int PROGRESS_MARKS = 40;
 
 // The installer's own key checks wait until a key is there, then read it.
 uint16_t wait_for_key() {
-  while (!key_ready()) plat::face().poll_keys(true);
+  wait_until_key_ready();
   uint16_t key = get_key();
   install_state.last_key = key;
   return key;

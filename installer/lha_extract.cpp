@@ -64,19 +64,59 @@ bool is_directory_entry(const LHAFileHeader& h) {
   return std::string_view(h.compress_method) == LHA_COMPRESS_TYPE_DIR;
 }
 
-// A stored path may only lead further down: nothing absolute, no drive, no "..".
-bool path_is_safe(const char* path) {
-  if (path == nullptr) return true;
-  std::string_view p(path);
+// A stored path may only lead further down: nothing absolute, no drive, no "..". Separators
+// are '/', '\\' and the 0xFF of level-2 headers.
+bool stored_path_is_safe(std::string_view p) {
   if (p.empty()) return true;
-  if (p.front() == '/' || p.front() == '\\') return false;
+  auto separator = [](char c) { return c == '/' || c == '\\' || static_cast<uint8_t>(c) == 0xFF; };
+  if (separator(p.front())) return false;
   if (p.find(':') != std::string_view::npos) return false;
   std::size_t start = 0;
   while (start <= p.size()) {
-    std::size_t end = p.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = p.size();
+    std::size_t end = start;
+    while (end < p.size() && !separator(p[end])) ++end;
     if (p.substr(start, end - start) == "..") return false;
     start = end + 1;
+  }
+  return true;
+}
+
+uint16_t get16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+// The reader tidies stored paths before it hands them out (it drops "..", for one), so the
+// names are judged as the header itself carries them: the name field of levels 0 and 1, and
+// the file name and directory extensions of levels 1 and 2.
+bool header_names_are_safe(const LHAFileHeader& h) {
+  const uint8_t* raw = h.raw_data;
+  const std::size_t len = h.raw_data_len;
+  if (raw == nullptr) return false;
+  auto text = [raw](std::size_t at, std::size_t n) {
+    return std::string_view(reinterpret_cast<const char*>(raw + at), n);
+  };
+  std::size_t ext = 0;  // offset of the first extension's size field
+  if (h.header_level == 0 || h.header_level == 1) {
+    if (len < 22) return false;
+    std::size_t name_len = raw[21];
+    if (22 + name_len > len) return false;
+    if (!stored_path_is_safe(text(22, name_len))) return false;
+    if (h.header_level == 0) return true;
+    ext = 22 + name_len + 3;  // CRC and OS id
+  } else if (h.header_level == 2) {
+    ext = 24;
+  } else {
+    return false;  // level 3 is not used by DOS archivers
+  }
+  while (ext + 2 <= len) {
+    std::size_t size = get16(raw + ext);
+    if (size == 0) break;
+    std::size_t at = ext + 2;
+    if (size < 3 || at + size > len) return false;
+    uint8_t type = raw[at];
+    if ((type == 0x01 || type == 0x02) && !stored_path_is_safe(text(at + 1, size - 3)))
+      return false;
+    ext = at + size - 2;
   }
   return true;
 }
@@ -158,8 +198,8 @@ ExtractResult extract_members(std::string_view archive_path, std::string_view pa
     std::string name = plat::dos::upper(h->filename);
     if (!plat::dos::match_name(pattern, name)) continue;
     ExtractStatus status;
-    if (is_directory_entry(*h) || !is_plain_file(*h) || !path_is_safe(h->path) ||
-        !plat::dos::valid_name(name)) {
+    if (is_directory_entry(*h) || !is_plain_file(*h) || !header_names_are_safe(*h) ||
+        !stored_path_is_safe(h->path ? h->path : "") || !plat::dos::valid_name(name)) {
       status = ExtractStatus::Refused;
     } else {
       status = write_member(reader.get(), *h, name, out_dir, progress);

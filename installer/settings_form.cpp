@@ -15,9 +15,6 @@
 #include "platform/screen.h"
 #include "textwin/textwin.h"
 
-// From the window library: gives a window slot's save buffer back.
-void release_save_buffer(int id);
-
 namespace {
 
 using K = ConfigKey;
@@ -155,6 +152,7 @@ int update_settings_field(int index, int advance) {
 }
 
 int run_settings_form() {
+  release_rows();  // rows of a form that did not get to its end
   for (int i = 0; i < SETTINGS_FIELDS; ++i) {
     field_rows[i] = new (std::nothrow) FormRow{};
     if (field_rows[i] == nullptr) {

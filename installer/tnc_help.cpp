@@ -74,7 +74,7 @@ int choose_tnc_help() {
 
   // Only an item's own index names a help file; None, Esc, F10 and Del mean none.
   if (result >= FIRST_HELP_ITEM && result < TNC_HELP_CHOICE_COUNT) {
-    std::snprintf(install_state.chosen_tnc_help, sizeof install_state.chosen_tnc_help, "%s",
+    std::snprintf(install_state.chosen_tnc_help, sizeof install_state.chosen_tnc_help, "%.12s",
                   list[result]->keys);
   } else {
     install_state.chosen_tnc_help[0] = '\0';

@@ -1,0 +1,196 @@
+// The dialog: the file question, the counting pass, the questions about the printer, the mode,
+// the margin and the page range, the confirmation, printing, and the question whether there is
+// more to print. The answers marked in RunAnswers carry over to the next document.
+#include <limits>
+
+#include "docprint/banner.h"
+#include "docprint/veldro.h"
+#include "platform/dos_path.h"
+#include "platform/exit.h"
+
+namespace veldro {
+namespace {
+
+int upper_key(int key) {
+  return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+}
+
+// Keys until one that the question accepts. Ctrl-C and Escape end the dialog (as does the end of
+// input); Enter is the default.
+int ask_key(Veldro& v, const char* accepted, int enter_means) {
+  while (true) {
+    const int key = upper_key(v.console.read_key());
+    if (key == plat::KEY_CTRL_C || key == plat::KEY_ESCAPE || key == plat::KEY_END_OF_INPUT) {
+      plat::exit_program(0);
+    }
+    if (key == plat::KEY_ENTER) return enter_means;
+    for (const char* a = accepted; *a != '\0'; ++a) {
+      if (key == *a) return key;
+    }
+  }
+}
+
+int read_answer_or_leave(Veldro& v) {
+  if (read_answer(v) == -1) plat::exit_program(0);
+  return 0;
+}
+
+const char* mode_text(char mode) {
+  switch (mode) {
+    case 'O':
+      return "Odd pages";
+    case 'E':
+      return "Even pages";
+    default:
+      return "both Odd and Even pages";
+  }
+}
+
+void ask_printer_and_range(Veldro& v) {
+  v.console.print("\n\rDoes your printer handle the Extended ASCII characters (Y/N)?   <Y> ");
+  if (v.run.extended_answer == 0) {
+    v.run.extended_answer = static_cast<char>(ask_key(v, "YN", 'Y'));
+  }
+  v.console.print("%c\r\n", v.run.extended_answer);
+
+  v.console.print("Do you want Normal (single-sided) print, or Odd or Even pages (N/O/E)?  <N> ");
+  v.print_mode = static_cast<char>(ask_key(v, "NOE", 'N'));
+  const int first_default = v.print_mode == 'E' ? 2 : 1;
+
+  v.console.print("%c\r\n", v.print_mode);
+  v.console.print("Number of additional blank lines for Top Margin? <%d> ", v.run.top_margin);
+  read_answer_or_leave(v);
+  if (!v.answer.empty()) v.run.top_margin = answer_number(v.answer);
+
+  v.console.print("Starting page number? <%d>", first_default);
+  read_answer_or_leave(v);
+  v.first_page = answer_number(v.answer);
+  if (v.first_page == 0) v.first_page = first_default;
+
+  int last_default = v.page_count;
+  if ((v.print_mode == 'E' && v.page_count % 2 == 1) ||
+      (v.print_mode == 'O' && v.page_count % 2 == 0)) {
+    --last_default;
+  }
+  v.console.print("Ending page number? <%d>", last_default);
+  read_answer_or_leave(v);
+  v.last_page = answer_number(v.answer);
+  if (v.last_page == 0) v.last_page = last_default;
+}
+
+void confirm(Veldro& v) {
+  v.console.print("\n\tPrinting %s from file %s.\n\r", mode_text(v.print_mode),
+                  v.run.file_name.c_str());
+  if (v.run.top_margin > 0) {
+    v.console.print("\tWith %d additional blank lines as Top Margin\n\r", v.run.top_margin);
+  }
+  v.console.print("\t\tPage %d to page %d...\n\n\r", v.first_page, v.last_page);
+  v.console.print("OK to continue? <Y>  ");
+  while (true) {
+    const int key = upper_key(v.console.read_key());
+    if (key == 'Y' || key == plat::KEY_ENTER) return;
+    // Input that ended cannot confirm: it counts as a refusal.
+    if (key == 'N' || key == plat::KEY_END_OF_INPUT) plat::exit_program(1);
+  }
+}
+
+void ask_for_more(Veldro& v) {
+  while (true) {
+    v.console.print("\rPrinting completed... any more to print? <Y/N> ");
+    const int key = upper_key(v.console.read_key_echo());
+    if (key == plat::KEY_CTRL_C || key == plat::KEY_ESCAPE || key == 'N' ||
+        key == plat::KEY_END_OF_INPUT) {
+      plat::exit_program(0);
+    }
+    if (key == 'Y') break;
+  }
+  v.console.print(" \n");
+}
+
+// One round from the file question back to it.
+void handle_document(Veldro& v) {
+  v.console.print("\rWhich file would you like to print? <%s>", v.run.file_name.c_str());
+  read_answer_or_leave(v);
+  const std::string name = v.answer.empty() ? v.run.file_name : plat::dos::upper(v.answer);
+  if (name == "NONE") plat::exit_program(0);
+  if (name == "TEST") {
+    printer_puts(v, test_sample());
+    printer_finish(v);
+    return;
+  }
+  v.run.file_name = name;
+  if (!v.document.open(name)) {
+    v.console.print("I can't open %s.\n", name.c_str());
+    v.run.file_name = "NONE";
+    return;
+  }
+  count_pages(v);
+  if (!v.document.open(name)) {
+    v.console.print("\n\rI can't open %s.\n", name.c_str());
+    v.run.file_name = "NONE";
+    return;
+  }
+
+  ask_printer_and_range(v);
+  if (v.last_page < v.first_page) {
+    v.console.print("Let's try that again, shall we?\r\n");
+    v.document.close();
+    return;
+  }
+  confirm(v);
+
+  v.console.print("\rPress <Esc> to cancel printing\r\n");
+  v.page = 1;
+  v.done = false;
+  v.last_char = NO_CHARACTER;
+  while (v.first_page > v.page) {
+    if (skip_page(v) == -1) break;
+  }
+  if (page_of_other_kind(v)) {
+    if (skip_page(v) == -1) {
+      v.document.close();
+      return;
+    }
+  }
+  v.console.print("\rPage %d", v.page);
+  send_top_margin(v);
+  print_pages(v);
+  v.document.close();
+  if (v.last_char != FORM_FEED) printer_putc(v, FORM_FEED);
+  printer_finish(v);
+  ask_for_more(v);
+}
+
+}  // namespace
+
+int16_t answer_number(const std::string& line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
+  long value = 0;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    value = value * 10 + (line[i] - '0');
+    if (value > 32768) value = 32768;
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int16_t>::max()) value = std::numeric_limits<int16_t>::max();
+  return static_cast<int16_t>(value);
+}
+
+int read_answer(Veldro& v) {
+  const std::optional<std::string> line = v.console.read_line(ANSWER_LENGTH);
+  if (!line) return -1;  // input ended: as good as Escape
+  v.answer = *line;
+  return v.answer.find('\x1b') == std::string::npos ? 0 : -1;
+}
+
+void run_veldro(plat::LineConsole& console, plat::PrinterPort& printer,
+                const std::vector<std::string>& args) {
+  Veldro v(console, printer);
+  console.write(opening_text());
+  if (args.size() > 1) v.run.file_name = plat::dos::upper(args[1].substr(0, ANSWER_LENGTH));
+  while (true) handle_document(v);
+}
+
+}  // namespace veldro

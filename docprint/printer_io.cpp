@@ -1,0 +1,52 @@
+// The printer poll: ready only at status 0x90; while it is not, a pause between polls, the
+// not-ready message after every run of more than 10000 failed polls, and Escape to give up.
+#include <thread>
+
+#include "docprint/veldro.h"
+#include "platform/clock.h"
+#include "platform/exit.h"
+
+namespace veldro {
+namespace {
+
+bool note_status(Veldro& v, uint8_t status) {
+  if (status == plat::LPT_READY) {
+    v.not_ready_polls = 0;
+    return true;
+  }
+  plat::delay_ms(NOT_READY_PAUSE_MS);
+  // Unpaced, the pause is none: the printer's side still gets its turn.
+  if (plat::paced_ms(NOT_READY_PAUSE_MS) == 0) std::this_thread::yield();
+  if (++v.not_ready_polls > NOT_READY_POLL_LIMIT) {
+    v.console.print("\rPrinter is not ready... (Error code 0x%x)...\r\n", status);
+    v.not_ready_polls = 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+void check_escape(Veldro& v) {
+  if (v.console.key_waiting() && v.console.read_key() == plat::KEY_ESCAPE) {
+    plat::exit_program(1);
+  }
+}
+
+bool printer_ready(Veldro& v) {
+  return note_status(v, v.printer.status());
+}
+
+void printer_putc(Veldro& v, uint8_t byte) {
+  while (!printer_ready(v)) check_escape(v);
+  v.printer.print(byte);
+}
+
+void printer_puts(Veldro& v, const std::string& text) {
+  for (const char c : text) printer_putc(v, static_cast<uint8_t>(c));
+}
+
+void printer_finish(Veldro& v) {
+  while (!note_status(v, v.printer.finish_status())) check_escape(v);
+}
+
+}  // namespace veldro

@@ -1,0 +1,80 @@
+// VELDRO, the documentation printer: counts the form-feed separated pages of a code page 437
+// text document, prints a page range with a top margin, only the odd or only the even pages
+// for printing both sides of the paper, and replaces the extended characters for printers that
+// lack them. A plain line dialog on the console; the printer is polled before every byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "docprint/document.h"
+#include "platform/printer/line_console.h"
+#include "platform/printer/printer.h"
+
+namespace veldro {
+
+inline constexpr std::size_t ANSWER_LENGTH = 79;
+inline constexpr int NOT_READY_POLL_LIMIT = 10000;
+inline constexpr uint32_t NOT_READY_PAUSE_MS = 2;
+inline constexpr int NO_CHARACTER = -1;  // last_char before the first byte of a pass
+
+// Answers that stand from one document to the next.
+struct RunAnswers {
+  std::string file_name = "NONE";
+  char extended_answer = 0;  // 'Y' or 'N' once given
+  int16_t top_margin = 0;
+};
+
+// The run: console, printer, the carried-over answers and the document being handled.
+struct Veldro {
+  Veldro(plat::LineConsole& c, plat::PrinterPort& p) : console(c), printer(p) {}
+
+  plat::LineConsole& console;
+  plat::PrinterPort& printer;
+  RunAnswers run;
+  std::string answer;  // the answer line
+
+  Document document;
+  char print_mode = 'N';
+  int first_page = 1;
+  int last_page = 1;
+  int page_count = 1;
+  int page = 1;
+  int last_char = NO_CHARACTER;
+  bool done = false;
+  int not_ready_polls = 0;
+};
+
+// The whole dialog; args[1], when given, is the first document's name. Ends only through
+// plat::exit_program: 0 when the user ends the dialog, 1 when printing is refused or cancelled.
+[[noreturn]] void run_veldro(plat::LineConsole& console, plat::PrinterPort& printer,
+                             const std::vector<std::string>& args);
+
+// The printer, polled before every byte; Escape while waiting ends the program with code 1.
+bool printer_ready(Veldro& v);
+void printer_putc(Veldro& v, uint8_t byte);
+void printer_puts(Veldro& v, const std::string& text);
+// Waits until every byte given to the printer has reached it.
+void printer_finish(Veldro& v);
+// A key waiting is read; Escape ends the program with code 1, any other key is dropped.
+void check_escape(Veldro& v);
+
+// One line of standard input into v.answer; -1 when it holds an Escape.
+int read_answer(Veldro& v);
+// A number typed as a line: blanks, a sign, digits up to the first other character; 0 without
+// digits. Held in 16 bits: larger numbers stand at the nearest end of the range.
+int16_t answer_number(const std::string& line);
+
+// The counting pass over the open document; closes it.
+void count_pages(Veldro& v);
+// Reads past the next form feed without printing; -1 at the end of the document.
+int skip_page(Veldro& v);
+// In mode E an odd page, in mode O an even one: the current page is not printed.
+bool page_of_other_kind(const Veldro& v);
+// top_margin line feeds (none for 0 or less).
+void send_top_margin(Veldro& v);
+// The printing pass from the current page of the open document to the end of the range.
+void print_pages(Veldro& v);
+
+}  // namespace veldro

@@ -1,0 +1,67 @@
+// device:PATH: a printer device (/dev/usb/lp0, /dev/lp0). Where the device answers the
+// parallel-port status request, its status register becomes the PC status byte the way the
+// BIOS reads it: acknowledge and error are inverted on the port. A write that the device does
+// not take at once is a time-out.
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "platform/printer/printer_targets.h"
+
+namespace plat {
+namespace {
+
+class DevicePrinter final : public PrinterPort {
+ public:
+  explicit DevicePrinter(std::string path)
+      : PrinterPort(PRINTER_BUFFER_BYTES), path_(std::move(path)) {}
+  ~DevicePrinter() override {
+    while (pending_count() > 0 && deliver() == LPT_READY) {
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ protected:
+  uint8_t deliver() override {
+    if (fd_ < 0) {
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd_ < 0) return LPT_FAILED;
+    }
+    const std::optional<uint8_t> port = port_status();
+    if (pending_count() == 0) return port.value_or(LPT_READY);
+    const ssize_t n = ::write(fd_, pending(), pending_count());
+    if (n > 0) {
+      drop_delivered(static_cast<std::size_t>(n));
+      return LPT_READY;
+    }
+    if (n == 0 || errno == EAGAIN || errno == EINTR) {
+      return static_cast<uint8_t>(port.value_or(LPT_BUSY) | LPT_TIME_OUT);
+    }
+    // Unplugged or failed: open it afresh on the next poll.
+    ::close(fd_);
+    fd_ = -1;
+    return static_cast<uint8_t>(port.value_or(0) | LPT_IO_ERROR);
+  }
+
+ private:
+  std::optional<uint8_t> port_status() const {
+    int reg = 0;
+    if (::ioctl(fd_, LPGETSTATUS, &reg) != 0) return std::nullopt;
+    return static_cast<uint8_t>((reg & 0xF8) ^ 0x48);
+  }
+
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<PrinterPort> open_device_printer(const std::string& path) {
+  return std::make_unique<DevicePrinter>(path);
+}
+
+}  // namespace plat

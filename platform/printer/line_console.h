@@ -1,0 +1,97 @@
+// The plain console of a line program: code page 437 text out on standard output (shown as
+// UTF-8), lines in from standard input, and single keys. On a terminal a key is read without
+// echo in a raw mode that lasts for that key only (the terminal is always put back, also when a
+// signal ends the program); the key-waiting test keeps the keys unechoed and unbuffered until
+// the next line or key is read. When standard input is not a terminal, keys and lines come from
+// the same byte stream, so that a dialog can be scripted through a pipe: a key is one byte,
+// carriage return or line feed is Enter, and the key-waiting test only reports an Escape that is
+// next in the stream (the other bytes are answers to later questions).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+inline constexpr int KEY_ENTER = 13;
+inline constexpr int KEY_ESCAPE = 27;
+inline constexpr int KEY_CTRL_C = 3;
+inline constexpr int KEY_NO_CHARACTER = 0;  // a function or cursor key
+inline constexpr int KEY_END_OF_INPUT = -1;
+
+class LineConsole {
+ public:
+  virtual ~LineConsole() = default;
+
+  // Code page 437 text.
+  virtual void write(std::string_view text) = 0;
+  // printf-style, into write.
+  [[gnu::format(printf, 2, 3)]] void print(const char* format, ...);
+  // Output still held back goes out now.
+  virtual void flush() {}
+
+  // The next key without echo: its character code (Enter is 13), KEY_NO_CHARACTER for a key
+  // without one, KEY_END_OF_INPUT when input has ended.
+  virtual int read_key() = 0;
+  // The same, and the key's character is written.
+  virtual int read_key_echo() = 0;
+  // A key is waiting; read_key then takes it without waiting.
+  virtual bool key_waiting() = 0;
+  // One line without its line end, cut to max_length bytes; nullopt when input has ended.
+  virtual std::optional<std::string> read_line(std::size_t max_length) = 0;
+};
+
+// The console of standard input and output.
+std::unique_ptr<LineConsole> open_line_console();
+
+// The console for tests: input is a script of bytes taken as a pipe gives them (a key is one
+// byte, carriage return or line feed is Enter); output is kept. Reading past the end of the
+// script throws ScriptExhausted, so that a test fails instead of hanging, unless end_input()
+// was called, which makes the end of the script the end of input.
+class ScriptedConsole final : public LineConsole {
+ public:
+  struct ScriptExhausted : std::runtime_error {
+    using std::runtime_error::runtime_error;
+  };
+
+  // Bytes the user types.
+  void input(std::string_view bytes);
+  // Later input reaches the key-waiting test only once the output holds text (a user who
+  // presses a key when a message appears); reading a key or a line goes on regardless.
+  void input_after_output(std::string_view text);
+  // Later input is not waiting when keys are tested, only when they are read (answers typed to
+  // questions still to come).
+  void input_later();
+  void end_input();
+  std::size_t input_left() const;
+
+  const std::string& output() const { return output_; }  // code page 437
+  std::string output_utf8() const;
+
+  void write(std::string_view text) override;
+  int read_key() override;
+  int read_key_echo() override;
+  bool key_waiting() override;
+  std::optional<std::string> read_line(std::size_t max_length) override;
+
+ private:
+  struct Item {
+    enum class Kind { Byte, AfterOutput, Later } kind;
+    char byte = 0;
+    std::string text;
+  };
+  void skip_marks();
+  int take_byte(bool for_line);
+
+  std::vector<Item> script_;
+  std::size_t next_ = 0;
+  bool ended_ = false;
+  std::string output_;
+};
+
+}  // namespace plat

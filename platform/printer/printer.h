@@ -1,0 +1,114 @@
+// The PC's first parallel printer, stood in for by a host target chosen with QUREL_PRINTER:
+//   file:PATH          appends to a file (or a FIFO)
+//   device:PATH        a printer device such as /dev/usb/lp0
+//   lp, lp:QUEUE       the print spooler, one job per document
+//   socket:HOST:PORT   a network printer's raw port
+// and, unset, the spooler's default printer where an `lp` command exists, otherwise file:LPT1.
+//
+// A port answers the BIOS "read status" with the PC status byte (0x90 is the only ready one) and
+// takes one byte at a time through "print character". Bytes handed over collect in a buffer that
+// goes to the target when it fills and when a document ends, so that the status poll before every
+// byte costs a comparison; a byte only counts as printed once the target took it, which is what
+// finish_status() tells at the end of a document.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// Bits of the PC printer status byte.
+inline constexpr uint8_t LPT_NOT_BUSY = 0x80;
+inline constexpr uint8_t LPT_ACKNOWLEDGE = 0x40;
+inline constexpr uint8_t LPT_PAPER_OUT = 0x20;
+inline constexpr uint8_t LPT_SELECTED = 0x10;
+inline constexpr uint8_t LPT_IO_ERROR = 0x08;
+inline constexpr uint8_t LPT_TIME_OUT = 0x01;
+
+inline constexpr uint8_t LPT_READY = LPT_NOT_BUSY | LPT_SELECTED;  // 0x90
+// What the host targets report when they cannot take a byte: busy (the target is there but
+// full), or an I/O error (it failed or cannot be reached).
+inline constexpr uint8_t LPT_BUSY = LPT_SELECTED;
+inline constexpr uint8_t LPT_FAILED = LPT_IO_ERROR;
+
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+  PrinterPort(const PrinterPort&) = delete;
+  PrinterPort& operator=(const PrinterPort&) = delete;
+
+  // BIOS "read status": ready while the buffer has room; a full buffer is first offered to the
+  // target, and its answer is the status.
+  uint8_t status() { return fill_ < limit_ ? LPT_READY : poll_target(); }
+
+  // BIOS "print character", after a ready status. A byte handed to a port that has no room is
+  // lost, as it would be on a real port.
+  void print(uint8_t byte) {
+    if (fill_ < limit_) {
+      buffer_[fill_++] = byte;
+    } else {
+      print_direct(byte);
+    }
+  }
+
+  // How many bytes the status poll answers ready for without asking the target; print_run
+  // hands over up to that many at once, each of them counted as polled ready.
+  std::size_t room() const { return fill_ < limit_ ? limit_ - fill_ : 0; }
+  void print_run(const uint8_t* bytes, std::size_t count);
+
+  // The end of a document: ready once every byte handed over has reached the target and the
+  // document's job (for a spooler) is complete; otherwise the status that holds it up. Polled
+  // like status() until ready.
+  uint8_t finish_status();
+
+ protected:
+  // capacity 0: every poll and every byte goes to the target (print_direct).
+  explicit PrinterPort(std::size_t capacity);
+
+  // Offers the pending bytes (pending(), pending_count()) to the target and returns its status:
+  // LPT_READY when it could take some of them (drop_delivered then removed them), otherwise
+  // why not.
+  virtual uint8_t deliver() = 0;
+  // Ends the document's job once nothing is pending; LPT_READY when done.
+  virtual uint8_t end_job() { return LPT_READY; }
+  // For a port without a buffer.
+  virtual uint8_t read_status_direct() { return LPT_FAILED; }
+  virtual void print_direct(uint8_t) {}
+
+  const uint8_t* pending() const { return buffer_.data(); }
+  std::size_t pending_count() const { return fill_; }
+  void drop_delivered(std::size_t count);
+  // A target that failed is asked again on every poll, even while the buffer has room.
+  void set_failed(bool failed) { limit_ = failed ? 0 : buffer_.size(); }
+
+ private:
+  uint8_t poll_target();
+
+  std::vector<uint8_t> buffer_;
+  std::size_t fill_ = 0;
+  std::size_t limit_ = 0;
+};
+
+struct PrinterSetting {
+  enum class Kind { File, Device, Spooler, Socket };
+  Kind kind = Kind::File;
+  std::string path;   // File, Device: a host path
+  std::string queue;  // Spooler: empty for the default printer
+  std::string host;   // Socket
+  uint16_t port = 0;  // Socket
+};
+
+// Reads a QUREL_PRINTER value; throws SetupError with a one-line message for a bad one.
+PrinterSetting parse_printer_setting(std::string_view text);
+// What an unset QUREL_PRINTER means on this machine.
+PrinterSetting default_printer_setting();
+
+std::unique_ptr<PrinterPort> open_printer(const PrinterSetting& setting);
+// The port that QUREL_PRINTER chooses; throws SetupError for a bad value.
+std::unique_ptr<PrinterPort> open_printer_from_environment();
+
+}  // namespace plat

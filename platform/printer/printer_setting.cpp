@@ -1,0 +1,141 @@
+// QUREL_PRINTER: which host target stands in for the printer port.
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/exit.h"
+#include "platform/printer/printer.h"
+#include "platform/printer/printer_targets.h"
+
+namespace plat {
+namespace {
+
+[[noreturn]] void bad_setting(std::string_view text, std::string_view why) {
+  throw SetupError("QUREL_PRINTER=" + std::string(text) + ": " + std::string(why) +
+                   " (use file:PATH, device:PATH, lp, lp:QUEUE or socket:HOST:PORT)");
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool printable_word(std::string_view text) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u == 0x7F) return false;
+  }
+  return !text.empty();
+}
+
+std::string absolute_host_path(std::string_view path) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(path), ec);
+  return ec ? std::string(path) : p.string();
+}
+
+bool lp_on_path() {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string_view rest(path);
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    std::string dir(rest.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/lp";
+    if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) {
+      return true;
+    }
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+}  // namespace
+
+PrinterSetting parse_printer_setting(std::string_view text) {
+  PrinterSetting s;
+  if (starts_with(text, "file:") || starts_with(text, "device:")) {
+    const bool file = text[0] == 'f';
+    const std::string_view path = text.substr(file ? 5 : 7);
+    if (path.empty()) bad_setting(text, "the path is missing");
+    if (path.find('\0') != std::string_view::npos) bad_setting(text, "the path is not valid");
+    s.kind = file ? PrinterSetting::Kind::File : PrinterSetting::Kind::Device;
+    s.path = absolute_host_path(path);
+    if (file) {
+      const std::filesystem::path parent = std::filesystem::path(s.path).parent_path();
+      std::error_code ec;
+      if (!std::filesystem::is_directory(parent, ec)) {
+        bad_setting(text, "the folder " + parent.string() + " does not exist");
+      }
+    }
+    return s;
+  }
+  if (text == "lp") {
+    s.kind = PrinterSetting::Kind::Spooler;
+    return s;
+  }
+  if (starts_with(text, "lp:")) {
+    s.kind = PrinterSetting::Kind::Spooler;
+    s.queue = std::string(text.substr(3));
+    if (!printable_word(s.queue)) bad_setting(text, "the queue name is missing or has blanks");
+    return s;
+  }
+  if (starts_with(text, "socket:")) {
+    const std::string_view rest = text.substr(7);
+    const std::size_t colon = rest.rfind(':');
+    if (colon == std::string_view::npos) bad_setting(text, "the port is missing");
+    std::string_view host = rest.substr(0, colon);
+    const std::string_view port = rest.substr(colon + 1);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+      host = host.substr(1, host.size() - 2);  // [::1]
+    }
+    if (!printable_word(host)) bad_setting(text, "the host is missing");
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value == 0 ||
+        value > 65535) {
+      bad_setting(text, "the port must be a number from 1 to 65535");
+    }
+    s.kind = PrinterSetting::Kind::Socket;
+    s.host = std::string(host);
+    s.port = static_cast<uint16_t>(value);
+    return s;
+  }
+  bad_setting(text, "unknown printer");
+}
+
+PrinterSetting default_printer_setting() {
+  PrinterSetting s;
+  if (lp_on_path()) {
+    s.kind = PrinterSetting::Kind::Spooler;
+  } else {
+    s.kind = PrinterSetting::Kind::File;
+    s.path = absolute_host_path("LPT1");
+  }
+  return s;
+}
+
+std::unique_ptr<PrinterPort> open_printer(const PrinterSetting& setting) {
+  switch (setting.kind) {
+    case PrinterSetting::Kind::File:
+      return open_file_printer(setting.path);
+    case PrinterSetting::Kind::Device:
+      return open_device_printer(setting.path);
+    case PrinterSetting::Kind::Spooler:
+      return open_spooler_printer(setting.queue);
+    case PrinterSetting::Kind::Socket:
+      return open_socket_printer(setting.host, setting.port);
+  }
+  return open_file_printer(setting.path);
+}
+
+std::unique_ptr<PrinterPort> open_printer_from_environment() {
+  const char* value = std::getenv("QUREL_PRINTER");
+  if (value == nullptr || *value == '\0') return open_printer(default_printer_setting());
+  return open_printer(parse_printer_setting(value));
+}
+
+}  // namespace plat

@@ -1,0 +1,120 @@
+// Archives as an LHA archiver of the time made them, behind a DOS program stub: every
+// compression method and header level the kits used extracts byte for byte. The fixtures were
+// made with "lha c<level>o<method>" from TEXT.DOC and PROG.EXE, which lie beside them.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "installer/lha_extract.h"
+#include "tools/kitbuilder/lzh_writer.h"
+
+namespace {
+
+const fs::path FIXTURES = FIXTURE_DIR;
+
+struct FormatCase {
+  const char* archive;
+};
+
+class ArchiveFormats : public ::testing::TestWithParam<FormatCase> {
+ protected:
+  plat::headless::Session s;
+};
+
+TEST_P(ArchiveFormats, ExtractByteForByteBehindAProgramStub) {
+  fs::path in = s.drive('A');
+  fs::path out = s.drive('C');
+  std::vector<uint8_t> sfx = kit::program_stub();
+  std::vector<uint8_t> lzh = file_bytes(FIXTURES / GetParam().archive);
+  ASSERT_FALSE(lzh.empty());
+  sfx.insert(sfx.end(), lzh.begin(), lzh.end());
+  put_file(in / "SAMPLE@.EXE", sfx);
+
+  std::vector<std::string> seen;
+  ExtractResult r = extract_members("A:\\SAMPLE@.EXE", "*.*", "C:\\",
+                                    [&](std::string_view name, uint64_t done, uint64_t total) {
+                                      if (done == total) seen.emplace_back(name);
+                                    });
+  EXPECT_EQ(r.status, ExtractStatus::Ok);
+  EXPECT_EQ(r.installed, 2);
+  EXPECT_EQ(file_bytes(out / "TEXT.DOC"), file_bytes(FIXTURES / "TEXT.DOC"));
+  EXPECT_EQ(file_bytes(out / "PROG.EXE"), file_bytes(FIXTURES / "PROG.EXE"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"TEXT.DOC", "PROG.EXE"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ArchiveFormats,
+                         ::testing::Values(FormatCase{"LH5L0.LZH"}, FormatCase{"LH5L1.LZH"},
+                                           FormatCase{"LH5L2.LZH"}, FormatCase{"LH6L0.LZH"},
+                                           FormatCase{"LH6L1.LZH"}, FormatCase{"LH6L2.LZH"},
+                                           FormatCase{"LH7L0.LZH"}, FormatCase{"LH7L1.LZH"},
+                                           FormatCase{"LH7L2.LZH"}),
+                         [](const auto& info) {
+                           std::string n = info.param.archive;
+                           return n.substr(0, n.find('.'));
+                         });
+
+struct PatternCase {
+  const char* pattern;
+  std::vector<std::string> installed;
+};
+
+class MemberChoice : public ::testing::TestWithParam<PatternCase> {
+ protected:
+  plat::headless::Session s;
+};
+
+TEST_P(MemberChoice, NamesAndPatternsAreComparedAsDosCompares) {
+  fs::path in = s.drive('A');
+  fs::path out = s.drive('C');
+  std::vector<uint8_t> sfx = kit::program_stub();
+  std::vector<uint8_t> lzh = file_bytes(FIXTURES / "LH5L1.LZH");
+  sfx.insert(sfx.end(), lzh.begin(), lzh.end());
+  put_file(in / "SAMPLE@.EXE", sfx);
+  ExtractResult r = extract_members("A:\\SAMPLE@.EXE", GetParam().pattern, "C:\\");
+  EXPECT_EQ(r.status, GetParam().installed.empty() ? ExtractStatus::NoMember : ExtractStatus::Ok);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, GetParam().installed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, MemberChoice,
+                         ::testing::Values(PatternCase{"TEXT.DOC", {"TEXT.DOC"}},
+                                           PatternCase{"text.doc", {"TEXT.DOC"}},
+                                           PatternCase{"TEXT.*", {"TEXT.DOC"}},
+                                           PatternCase{"*.EXE", {"PROG.EXE"}},
+                                           PatternCase{"????.*", {"PROG.EXE", "TEXT.DOC"}},
+                                           PatternCase{"TEXT", {}}, PatternCase{"MAN01.DOC", {}}));
+
+TEST(ArchiveCrc, KnownValues) {
+  // CRC-16 of "123456789" with the archive polynomial is 0xBB3D.
+  EXPECT_EQ(lha_crc16(0, "123456789", 9), 0xBB3D);
+  EXPECT_EQ(lha_crc16(lha_crc16(0, "1234", 4), "56789", 5), 0xBB3D);
+}
+
+TEST(StoredArchives, WhatTheKitBuilderWritesReadsBack) {
+  plat::headless::Session s;
+  fs::path in = s.drive('A');
+  fs::path out = s.drive('C');
+  std::vector<uint8_t> sfx = kit::program_stub();
+  std::vector<uint8_t> big(70000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 31 + i / 7);
+  std::vector<uint8_t> lzh = kit::stored_archive({{"EMPTY.TXT", {}}, {"BIG.BIN", big}});
+  sfx.insert(sfx.end(), lzh.begin(), lzh.end());
+  put_file(in / "S@.EXE", sfx);
+  ExtractResult r = extract_members("A:\\S@.EXE", "*.*", "C:\\");
+  EXPECT_EQ(r.status, ExtractStatus::Ok);
+  EXPECT_EQ(file_bytes(out / "BIG.BIN"), big);
+  EXPECT_TRUE(fs::exists(out / "EMPTY.TXT"));
+  EXPECT_EQ(fs::file_size(out / "EMPTY.TXT"), 0u);
+}
+
+TEST(StoredArchives, NotAnArchive) {
+  plat::headless::Session s;
+  fs::path in = s.drive('A');
+  s.drive('C');
+  put_file(in / "JUNK@.EXE", std::vector<uint8_t>(3000, 0x90));
+  EXPECT_EQ(extract_members("A:\\JUNK@.EXE", "*.*", "C:\\").status, ExtractStatus::NoArchive);
+  EXPECT_EQ(extract_members("A:\\NONE@.EXE", "*.*", "C:\\").status, ExtractStatus::NoArchive);
+}
+
+}  // namespace

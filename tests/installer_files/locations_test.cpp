@@ -1,0 +1,276 @@
+// The location questions: answers as typed, drive classes, refusals, the diskette pause.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "harness.h"
+#include "installer/locations.h"
+#include "installer/tnc_help.h"
+
+using plat::dos::DiskType;
+
+namespace {
+
+struct LocationCase {
+  const char* label;
+  DiskType a_type;
+  const char* input;
+  const char* output;
+  const char* input_drive;
+  const char* input_dir;
+  int input_kind;
+  const char* output_drive;
+  const char* output_dir;
+  int output_kind;
+};
+
+class Locations : public InstallerTest, public ::testing::WithParamInterface<LocationCase> {};
+
+TEST_P(Locations, AnswersAreStoredUpperCaseWithTheirDriveClass) {
+  const LocationCase& c = GetParam();
+  s.drive('A', c.a_type);
+  s.drive('C', DiskType::Hard);
+  answer(c.input);
+  answer(c.output);
+  s.key(KEY_ENTER);  // the TNC menu
+  EXPECT_EQ(s.run([] { EXPECT_EQ(ask_locations(), 0); }), std::nullopt);
+  EXPECT_STREQ(install_state.input_drive, c.input_drive);
+  EXPECT_STREQ(install_state.input_dir, c.input_dir);
+  EXPECT_EQ(install_state.input_kind, c.input_kind);
+  EXPECT_STREQ(install_state.output_drive, c.output_drive);
+  EXPECT_STREQ(install_state.output_dir, c.output_dir);
+  EXPECT_EQ(install_state.output_kind, c.output_kind);
+  std::string line = std::string("Installing from  ") + c.input_drive + c.input_dir + "  to  " +
+                     c.output_drive + c.output_dir;
+  EXPECT_EQ(s.text_at(18, 18, static_cast<int>(line.size())), line);
+  EXPECT_EQ(s.keys_left(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Locations,
+    ::testing::Values(LocationCase{"DriveAlone", DiskType::D360, "a:", "c:\\qurel", "A:", "\\", 360,
+                                   "C:", "\\QUREL\\", 0},
+                      LocationCase{"Diskette720", DiskType::D720, "a:\\kit", "c:\\",
+                                   "A:", "\\KIT\\", 720, "C:", "\\", 0},
+                      LocationCase{"Diskette1200IsClass720", DiskType::D1200, "A:\\", "c:qurel",
+                                   "A:", "\\", 720, "C:", "QUREL\\", 0},
+                      LocationCase{"Diskette1440", DiskType::D1440, "a:", "c:\\q\\r\\", "A:", "\\",
+                                   144, "C:", "\\Q\\R\\", 0},
+                      LocationCase{"HardDiskInputSameDrive", DiskType::Hard, "c:\\kit", "c:\\qurel",
+                                   "C:", "\\KIT\\", 0, "C:", "\\QUREL\\", 0},
+                      LocationCase{"SlashesAreBackslashes", DiskType::D360, "a:/", "c:/qurel/six",
+                                   "A:", "\\", 360, "C:", "\\QUREL\\SIX\\", 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(InstallerTest, AnswerWithoutDriveIsAskedAgainWithTheDirectoryAsDefault) {
+  s.drive('A', DiskType::D360);
+  s.drive('C', DiskType::Hard);
+  answer("\\kit");
+  // The default now is "\KIT\": the drive is put in front of it.
+  s.keys({KEY_HOME, KEY_INS});
+  s.type("a:");
+  s.key(KEY_ENTER);
+  answer("c:\\qurel");
+  s.key(KEY_ENTER);
+  EXPECT_EQ(s.run([] { ask_locations(); }), std::nullopt);
+  EXPECT_STREQ(install_state.input_drive, "A:");
+  EXPECT_STREQ(install_state.input_dir, "\\KIT\\");
+  const auto& p = s.pauses();
+  EXPECT_NE(std::find(p.begin(), p.end(), 3000u), p.end());
+  EXPECT_GE(s.sound_patterns(), 1);
+}
+
+TEST_F(InstallerTest, OutputWithoutDriveOffersTheHardDiskDefaultAgain) {
+  s.drive('A', DiskType::D360);
+  s.drive('C', DiskType::Hard);
+  answer("a:");
+  answer("\\other");
+  s.key(KEY_ENTER);  // the default again: "\QUREL\" has no drive either
+  std::string screen = screen_at_key_wait([] { ask_locations(); });
+  EXPECT_TRUE(contains(screen, "Where shall I put the Output files?"));
+  EXPECT_EQ(s.text_at(21, 5, 8), "\\QUREL\\ ");
+}
+
+TEST_F(InstallerTest, SameDisketteDriveIsRefusedWithTheKeyPause) {
+  s.drive('A', DiskType::D360);
+  s.drive('C', DiskType::Hard);
+  answer("a:");
+  answer("a:\\qurel");
+  std::string screen = screen_at_key_wait([] { ask_locations(); });
+  EXPECT_TRUE(
+      contains(screen, "You cannot use this program to Install to the same diskete drive."));
+  EXPECT_TRUE(contains(screen, "If you have only one drive (and no Hard Disk), please refer to"));
+  EXPECT_TRUE(contains(screen, "the INSTALL.DOC file for manual installation instructions."));
+}
+
+TEST_F(InstallerTest, SameDisketteDriveRefusalThenAnotherDrive) {
+  s.drive('A', DiskType::D360);
+  s.drive('C', DiskType::Hard);
+  answer("a:");
+  answer("a:\\qurel");
+  s.key(KEY_X);
+  answer("c:\\qurel");
+  s.key(KEY_ENTER);
+  EXPECT_EQ(s.run([] { ask_locations(); }), std::nullopt);
+  EXPECT_STREQ(install_state.output_drive, "C:");
+}
+
+TEST_F(InstallerTest, EscAtTheSameDriveRefusalEndsWithCode2) {
+  s.drive('A', DiskType::D720);
+  answer("a:");
+  answer("a:\\");
+  s.key(KEY_ESC);
+  EXPECT_EQ(s.run([] { ask_locations(); }), 2);
+}
+
+TEST_F(InstallerTest, OutputDisketteInAnotherDriveIsAskedFor) {
+  s.drive('B', DiskType::D720);
+  s.drive('C', DiskType::Hard);
+  answer("c:\\kit");
+  answer("b:\\");
+  std::string screen = screen_at_key_wait([] { ask_locations(); });
+  EXPECT_TRUE(contains(screen, "Place Output diskette in B:"));
+  EXPECT_TRUE(contains(screen, "Press any key when ready..."));
+}
+
+TEST_F(InstallerTest, OutputDiskettePauseGoesOnOrEndsOnCtrlC) {
+  struct Case {
+    uint16_t key;
+    std::optional<int> exit;
+  };
+  for (Case c : {Case{KEY_ENTER, std::nullopt}, Case{KEY_CTRL_C, 3}}) {
+    SetUp();
+    s.drive('B', DiskType::D720);
+    s.drive('C', DiskType::Hard);
+    answer("c:\\kit");
+    answer("b:\\");
+    s.key(c.key);
+    s.key(KEY_ENTER);  // the TNC menu
+    EXPECT_EQ(s.run([] { ask_locations(); }), c.exit);
+    if (!c.exit) {
+      EXPECT_EQ(install_state.output_kind, 720);
+    }
+  }
+}
+
+TEST_F(InstallerTest, InvalidDrivesAreAskedAgain) {
+  s.drive('A', DiskType::D360);
+  s.drive('C', DiskType::Hard);
+  answer("q:");
+  answer("a:");
+  answer("q:\\qurel");
+  answer("c:\\qurel");
+  s.key(KEY_ENTER);
+  EXPECT_EQ(s.run([] { ask_locations(); }), std::nullopt);
+  EXPECT_STREQ(install_state.input_drive, "A:");
+  EXPECT_STREQ(install_state.output_drive, "C:");
+  EXPECT_EQ(s.keys_left(), 0u);
+}
+
+TEST_F(InstallerTest, EscInTheLocationFieldEndsWithCode1) {
+  s.drive('A', DiskType::D360);
+  s.key(KEY_ESC);
+  EXPECT_EQ(s.run([] { ask_locations(); }), 1);
+}
+
+struct TypedLocation {
+  const char* label;
+  bool output;  // the output question, else the input question
+  std::string answer;
+  bool accepted;
+};
+
+class TypedLocations : public InstallerTest, public ::testing::WithParamInterface<TypedLocation> {};
+
+// A refused answer brings the same question back; an accepted one leads to the next screen.
+TEST_P(TypedLocations, OnlyValidDosLocationsThatFitAreTaken) {
+  const TypedLocation& c = GetParam();
+  s.drive('A', DiskType::D360);
+  s.drive('C', DiskType::Hard);
+  if (c.output) answer("a:");
+  answer(c.answer);
+  std::string screen = screen_at_key_wait([] { ask_locations(); });
+  const char* again =
+      c.output ? "Where shall I put the Output files?" : "Where can I find the Input files?";
+  EXPECT_EQ(contains(screen, again), !c.accepted) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TypedLocations,
+    ::testing::Values(TypedLocation{"NamePartTooLong", false, "c:\\toolongname", false},
+                      TypedLocation{"ExtensionTooLong", false, "c:\\qurel.text", false},
+                      TypedLocation{"RefusedCharacter", true, "c:\\a|b", false},
+                      TypedLocation{"DeviceName", true, "c:\\con", false},
+                      TypedLocation{"Wildcard", true, "c:\\q*", false},
+                      TypedLocation{"EightDotThree", true, "c:\\qurel6.dir", true},
+                      TypedLocation{"Output36", true,
+                                    "c:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') +
+                                        "\\" + std::string(8, 'C') + "\\" + std::string(7, 'D'),
+                                    true},
+                      TypedLocation{"Output37", true,
+                                    "c:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') +
+                                        "\\" + std::string(8, 'C') + "\\" + std::string(8, 'D'),
+                                    false},
+                      TypedLocation{"Input45", false,
+                                    "c:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') +
+                                        "\\" + std::string(8, 'C') + "\\" + std::string(8, 'D') +
+                                        "\\" + std::string(7, 'E'),
+                                    true},
+                      TypedLocation{"Input46", false,
+                                    "c:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') +
+                                        "\\" + std::string(8, 'C') + "\\" + std::string(8, 'D') +
+                                        "\\" + std::string(8, 'E'),
+                                    false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DriveClasses, MediaDescriptorsAndUpperCase) {
+  plat::headless::Session s;
+  struct Case {
+    char letter;
+    DiskType type;
+    int kind;
+  };
+  for (Case c : {Case{'A', DiskType::D360, 360}, Case{'B', DiskType::D720, 720},
+                 Case{'D', DiskType::D1200, 720}, Case{'E', DiskType::D1440, 144},
+                 Case{'F', DiskType::Hard, 0}}) {
+    s.drive(c.letter, c.type);
+    EXPECT_EQ(classify_drive(c.letter), c.kind) << c.letter;
+    EXPECT_EQ(classify_drive(static_cast<char>(c.letter - 'A' + 'a')), c.kind) << c.letter;
+  }
+  EXPECT_EQ(classify_drive('Q'), std::nullopt);
+  EXPECT_EQ(query_drive_allocation(6), 0xF8);
+  char text[] = "c:\\qurel\\x9_-~";
+  EXPECT_STREQ(upper_case_in_place(text), "C:\\QUREL\\X9_-~");
+}
+
+struct TncCase {
+  const char* label;
+  std::vector<uint16_t> keys;
+  const char* chosen;
+};
+
+class TncMenu : public InstallerTest, public ::testing::WithParamInterface<TncCase> {};
+
+TEST_P(TncMenu, OnlyAnItemIndexNamesAHelpFile) {
+  for (uint16_t k : GetParam().keys) s.key(k);
+  EXPECT_EQ(s.run([] { choose_tnc_help(); }), std::nullopt);
+  EXPECT_STREQ(install_state.chosen_tnc_help, GetParam().chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, TncMenu,
+                         ::testing::Values(TncCase{"EnterTakesTheStandardTnc", {KEY_ENTER}, "TNC2"},
+                                           TncCase{"None", {KEY_UP, KEY_ENTER}, ""},
+                                           TncCase{"Esc", {KEY_ESC}, ""},
+                                           TncCase{"Del", {KEY_DEL}, ""}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(TncHelpChoices, ItemsAreOneWidthAndCodeSearched) {
+  for (const MenuItem& item : TNC_HELP_CHOICES) {
+    EXPECT_EQ(std::strlen(item.text), 53u) << item.text;
+    EXPECT_EQ(item.text[0], ' ');
+    EXPECT_STREQ(item.kind, "C");
+  }
+}
+
+}  // namespace

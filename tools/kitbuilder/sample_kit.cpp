@@ -1,0 +1,235 @@
+#include "tools/kitbuilder/sample_kit.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string_view>
+
+#include "installer/dist_files.h"
+#include "platform/face.h"
+#include "tools/kitbuilder/lzh_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace kit {
+
+namespace {
+
+constexpr int LINES_PER_PAGE = 56;
+
+// The member installed for a pattern row: the pattern with its wildcard extension filled in.
+std::string member_name(const DistFileEntry& row) {
+  std::string name = row.target_name;
+  std::size_t star = name.find('*');
+  if (star != std::string::npos) name = name.substr(0, star) + "HLP";
+  return name;
+}
+
+bool is_text_name(std::string_view name) {
+  for (std::string_view ext : {".DOC", ".HLP", ".INF", ".SCP", ".ME"}) {
+    if (name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext) return true;
+  }
+  return false;
+}
+
+void write_file(const fs::path& path, const std::vector<uint8_t>& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<uint8_t> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<uint8_t> text_contents(const std::string& name, std::size_t size) {
+  static constexpr const char* PHRASES[] = {
+      "Qurel talks to your TNC over a serial port and keeps a log of every connection.",
+      "Press <Alt-Z> for the configuration screens; <F1> lists the command keys.",
+      "Scripts can dial a BBS, collect your mail and hang up again while you sleep.",
+      "The monitor window shows the frames heard on the channel as they arrive.",
+      "Binary files travel with the YAPP protocol; text files may simply be sent.",
+      "Set MYCALL to your own call sign before you transmit for the first time.",
+  };
+  std::string text;
+  text.reserve(size + 128);
+  int line = 0;
+  int page = 1;
+  while (text.size() < size) {
+    if (line == 0) {
+      text += "  " + name + " - page " + std::to_string(page) + "\r\n\r\n";
+      line = 2;
+    }
+    text += PHRASES[(line + page) % 6];
+    text += "\r\n";
+    if (++line == LINES_PER_PAGE) {
+      text += '\f';
+      line = 0;
+      ++page;
+    }
+  }
+  text.resize(size);
+  if (size > 0) text.back() = '\f';  // every document ends its last page
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<uint8_t> program_contents(const std::string& name, std::size_t size) {
+  std::vector<uint8_t> data(size);
+  uint32_t state = 2166136261u;
+  for (char c : name) state = (state ^ static_cast<uint8_t>(c)) * 16777619u;
+  for (std::size_t i = 0; i < size; ++i) {
+    // Runs of repeated code-like bytes between stretches of noise, so that the archiver has
+    // something to compress, as with a real program.
+    if ((i / 256) % 3 == 0) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      data[i] = static_cast<uint8_t>(state);
+    } else {
+      data[i] = static_cast<uint8_t>("\x55\x8B\xEC\x83\xEC\x08\x56\x57\xC3\x90"[i % 10]);
+    }
+  }
+  if (size >= 2) {
+    data[0] = 'M';
+    data[1] = 'Z';
+  }
+  return data;
+}
+
+// A self-extracting archive of the given members, compressed by the archiver when there is one.
+std::vector<uint8_t> make_archive(const std::vector<LzhMember>& members,
+                                  const std::optional<fs::path>& archiver, const fs::path& work) {
+  std::vector<uint8_t> out = program_stub();
+  if (!archiver) {
+    std::vector<uint8_t> lzh = stored_archive(members);
+    out.insert(out.end(), lzh.begin(), lzh.end());
+    return out;
+  }
+  fs::remove_all(work);
+  fs::create_directories(work);
+  std::vector<std::string> args = {"lha", "c1o5q", "ARCHIVE.LZH"};
+  for (const LzhMember& m : members) {
+    write_file(work / m.stored_name, m.data);
+    args.push_back(m.stored_name);
+  }
+  plat::StartResult started = plat::spawn_and_wait(*archiver, args, work);
+  fs::path lzh_path = work / "ARCHIVE.LZH";
+  if (started != plat::StartResult::Started || !fs::exists(lzh_path)) {
+    throw std::runtime_error("the archiver did not make " + lzh_path.string());
+  }
+  std::vector<uint8_t> lzh = read_file(lzh_path);
+  out.insert(out.end(), lzh.begin(), lzh.end());
+  fs::remove_all(work);
+  return out;
+}
+
+std::vector<uint8_t> program_or_stand_in(const std::optional<fs::path>& built,
+                                         const DistFileEntry& row) {
+  if (built) return read_file(*built);
+  return sample_contents(row.target_name, static_cast<std::size_t>(row.size));
+}
+
+}  // namespace
+
+std::vector<uint8_t> sample_contents(const std::string& name, std::size_t size) {
+  return is_text_name(name) ? text_contents(name, size) : program_contents(name, size);
+}
+
+std::optional<fs::path> find_archiver() {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    std::size_t colon = rest.find(':');
+    std::string_view dir = rest.substr(0, colon);
+    if (!dir.empty()) {
+      fs::path candidate = fs::path(std::string(dir)) / "lha";
+      std::error_code ec;
+      if (fs::is_regular_file(candidate, ec)) return candidate;
+    }
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return std::nullopt;
+}
+
+fs::path disk_folder(const KitOptions& options, int disk) {
+  if (options.single_folder) return options.out;
+  return options.out / ("DISK" + std::to_string(disk));
+}
+
+KitReport build_sample_kit(const KitOptions& options) {
+  KitReport report;
+  std::optional<fs::path> archiver;
+  if (!options.stored_only) archiver = find_archiver();
+  report.compressed = archiver.has_value();
+  for (int disk = 1; disk <= (options.single_folder ? 1 : 3); ++disk) {
+    fs::create_directories(disk_folder(options, disk));
+    report.folders.push_back(disk_folder(options, disk));
+  }
+  const fs::path work = options.out / "KITWORK.TMP";
+
+  // Rows naming the same archive are its members, in table order.
+  std::map<std::string, std::vector<int>> archive_rows;
+  for (int i = 0; i < DIST_FILE_COUNT; ++i) {
+    const DistFileEntry& row = DIST_FILES[i];
+    if (std::strcmp(row.archive_name, row.target_name) != 0)
+      archive_rows[row.archive_name].push_back(i);
+  }
+
+  for (int i = 0; i < DIST_FILE_COUNT; ++i) {
+    const DistFileEntry& row = DIST_FILES[i];
+    const fs::path dest = disk_folder(options, row.disk) / row.archive_name;
+    if (std::strcmp(row.archive_name, row.target_name) == 0) {
+      std::vector<uint8_t> data;
+      if (std::string_view(row.target_name) == "INSTALL.EXE") {
+        data = program_or_stand_in(options.install_exe, row);
+      } else if (std::string_view(row.target_name) == "VELDRO.EXE") {
+        data = program_or_stand_in(options.veldro_exe, row);
+      } else if (std::string_view(row.target_name) == "COMINIT@.EXE") {
+        // A self-extracting archive itself, installed as it is: stored, so that the whole
+        // file has the row's size.
+        const std::string inner = "COMINIT.COM";
+        std::size_t room =
+            static_cast<std::size_t>(row.size) - program_stub().size() - stored_overhead({inner});
+        std::vector<uint8_t> archive = program_stub();
+        std::vector<uint8_t> lzh = stored_archive({{inner, sample_contents(inner, room)}});
+        archive.insert(archive.end(), lzh.begin(), lzh.end());
+        data = std::move(archive);
+      } else {
+        data = sample_contents(row.target_name, static_cast<std::size_t>(row.size));
+      }
+      write_file(dest, data);
+      ++report.plain_files;
+      continue;
+    }
+    const std::vector<int>& rows = archive_rows[row.archive_name];
+    if (rows.front() != i) continue;  // written with its first row
+    std::vector<LzhMember> members;
+    for (int r : rows) {
+      std::string name = member_name(DIST_FILES[r]);
+      members.push_back(
+          {name, sample_contents(name, static_cast<std::size_t>(DIST_FILES[r].size))});
+    }
+    write_file(dest, make_archive(members, archiver, work));
+    ++report.archives;
+  }
+
+  // The installer's own companions in its folder, the first diskette.
+  const fs::path first = disk_folder(options, 1);
+  std::string readme =
+      "QUREL 6 - sample distribution kit\r\n\r\n"
+      "This kit was laid out by the kit builder. Its files have the sizes of the real\r\n"
+      "distribution; their contents are samples. Run INSTALL to install them.\r\n";
+  write_file(first / "READ.ME", std::vector<uint8_t>(readme.begin(), readme.end()));
+  if (options.list_com) {
+    write_file(first / "LIST.COM", read_file(*options.list_com));
+  }
+  return report;
+}
+
+}  // namespace kit

@@ -1,0 +1,45 @@
+// The sample distribution kit: every row of the distribution table as a self-extracting
+// archive or a plain file of the row's installed size, spread over three diskette folders by
+// the rows' disk (or all in one folder), with READ.ME, INSTALL.DOC, LIST.COM and the programs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+struct KitOptions {
+  std::filesystem::path out;   // made if missing
+  bool single_folder = false;  // everything in out instead of out/DISK1..DISK3
+  bool stored_only = false;    // never call the archiver: stored members written here
+  // Built programs for the kit; a missing one is stood in for by a file of the row's size.
+  std::optional<std::filesystem::path> install_exe;
+  std::optional<std::filesystem::path> veldro_exe;
+  std::optional<std::filesystem::path> list_com;
+};
+
+struct KitReport {
+  std::vector<std::filesystem::path> folders;  // DISK1..DISK3, or out alone
+  bool compressed = false;                     // the archiver made -lh5- archives
+  int archives = 0;
+  int plain_files = 0;
+};
+
+// The folder of a distribution diskette (1-3) in a kit laid out with these options.
+std::filesystem::path disk_folder(const KitOptions& options, int disk);
+
+// Lays the kit out. Throws std::runtime_error when a file cannot be written or the archiver
+// fails.
+KitReport build_sample_kit(const KitOptions& options);
+
+// The installed contents of a table row's file (or of a member of a pattern row): text for
+// documents and help files, program-like bytes otherwise, exactly size bytes.
+std::vector<uint8_t> sample_contents(const std::string& name, std::size_t size);
+
+// The archiver on the search path, if there is one.
+std::optional<std::filesystem::path> find_archiver();
+
+}  // namespace kit
