@@ -135,6 +135,20 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
     return -1;
   }
 
+  void answer(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      ASSERT_TRUE(wait_for_text(step.wait_for)) << step.wait_for << "\n" << screen();
+      if (*step.key) tmux(std::string("send-keys -t e2e ") + step.key);
+    }
+  }
+
+  void expect_on_screen(const std::vector<const char*>& texts) {
+    const std::string last = screen();
+    for (const char* text : texts) {
+      EXPECT_NE(last.find(text), std::string::npos) << text << "\n" << last;
+    }
+  }
+
   fs::path root_, kit_;
   std::string socket_;
   bool started_ = false;
@@ -147,15 +161,9 @@ TEST_P(InstallInTerminal, AnswersTheFirstScreensAndEndsWithItsCode) {
     write_file(kit_ / "INSTALL.DOC", "How to install.\r\n");
   }
   start();
-  for (const Step& step : c.steps) {
-    ASSERT_TRUE(wait_for_text(step.wait_for)) << step.wait_for << "\n" << screen();
-    if (*step.key) tmux(std::string("send-keys -t e2e ") + step.key);
-  }
+  answer(c.steps);
   EXPECT_EQ(wait_for_exit(), c.exit_code) << screen();
-  const std::string last = screen();
-  for (const char* text : c.final_screen) {
-    EXPECT_NE(last.find(text), std::string::npos) << text << "\n" << last;
-  }
+  expect_on_screen(c.final_screen);
   if (c.documents) {
     EXPECT_EQ(read_file(root_ / "listed"), "READ.ME\nINSTALL.DOC\n");
   }
@@ -193,5 +201,42 @@ INSTANTIATE_TEST_SUITE_P(
                 {"I can't find the READ.ME file...", "I can't find the INSTALL.DOC file...",
                  "Perhaps you could try again with a copy of the original Qurel diskette?"}}),
     [](const auto& info) { return info.param.name; });
+
+#ifdef KITBUILDER
+using WholeInstallation = InstallInTerminal;
+
+TEST_F(WholeInstallation, FromTheSampleKitToTheClosingMessages) {
+  // The kit builder lays the sample kit out over the minimal one, with the same quick viewer.
+  const std::string build = std::string(KITBUILDER) + " --single --stored --install " +
+                            quoted((kit_ / "INSTALL.EXE").string()) + " --list " +
+                            quoted((kit_ / "LIST.COM").string()) + " " +
+                            quoted((root_ / "sample").string()) + " >/dev/null";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+  fs::remove_all(kit_);
+  fs::rename(root_ / "sample", kit_);
+  for (const char* program : {"INSTALL.EXE", "LIST.COM"}) {
+    fs::permissions(kit_ / program, fs::perms::owner_all, fs::perm_options::add);
+  }
+
+  start();
+  answer({{"Would you like to print the INSTALL.DOC file? (Y/N)", "n"},
+          {"Which display setting do you prefer ? (1 or 2)?", "2"},
+          {"1. Full Installation of the Qurel system", "1"},
+          {"Press any OTHER key to Continue with the installation", "x"},
+          {"Where can I find the Input files? (Drive and directory)", "Enter"},
+          {"Where shall I put the Output files? (Drive and directory)", "Enter"},
+          {"Choose the TNC Help File to be installed", "Enter"},
+          {"Esc when all finished", "Escape"},
+          {"The individual MANnn.DOC files have been left on the disk", "Enter"}});
+  EXPECT_EQ(wait_for_exit(), 0) << screen();
+  expect_on_screen({"When you run Qurel for the first time, press <Alt-Z> to see the",
+                    "various Configuration options and set up the system to suit yourself.",
+                    "Your next step should be to have a look at the Manual",
+                    "To run the program, type QUREL at the DOS prompt",
+                    "(Qurel's <F1> key will display a summary of it's command keys)"});
+  EXPECT_TRUE(fs::exists(root_ / "c" / "QUREL" / "QUREL.CFG"));
+  EXPECT_TRUE(fs::exists(root_ / "c" / "QUREL" / "QUREL.DOC"));
+}
+#endif
 
 }  // namespace
