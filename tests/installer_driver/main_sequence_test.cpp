@@ -31,14 +31,9 @@ class Sequence : public DriverTest {
 
   void put(const char* name) { std::ofstream(c_ / "KIT" / name) << "text\r\n"; }
 
-  // The start-up empties the keyboard buffer, so the answers are typed once the first document
-  // is on the screen.
-  void type_while_reading(std::vector<uint16_t> answers) {
-    s.on_child("LIST.COM", plat::StartResult::Started, [this, answers, typed = false]() mutable {
-      if (typed) return;
-      typed = true;
-      for (uint16_t k : answers) s.key(k);
-    });
+  // Each answer is typed once the program waits for a key: the start-up empties the keyboard.
+  void type_while_reading(const std::vector<uint16_t>& answers) {
+    for (uint16_t k : answers) s.key_at_wait(k);
   }
 
   std::optional<int> run(int& result) {
