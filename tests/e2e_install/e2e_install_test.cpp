@@ -73,13 +73,15 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
     write_file(root_ / "tmux.conf",
                "set -g status off\nset -g remain-on-exit on\nset -s escape-time 0\n"
                "set -g default-terminal tmux-256color\n");
-    write_file(root_ / "run.sh", "#!/bin/sh\ncd " + quoted(kit_.string()) +
-                                     "\nexport TERM=tmux-256color QUREL_PACE=0\n"
-                                     "export QUREL_DRIVE_A=" +
-                                     quoted(kit_.string()) +
-                                     " QUREL_DRIVE_A_TYPE=1440\n"
-                                     "export QUREL_DRIVE_C=" +
-                                     quoted((root_ / "c").string()) + "\nexec ./INSTALL.EXE\n");
+    write_file(root_ / "run.sh",
+               "#!/bin/sh\ncd " + quoted(kit_.string()) +
+                   "\nexport TERM=tmux-256color QUREL_PACE=0\n"
+                   "export QUREL_DRIVE_A=" +
+                   quoted(kit_.string()) +
+                   " QUREL_DRIVE_A_TYPE=1440\n"
+                   "export QUREL_DRIVE_C=" +
+                   quoted((root_ / "c").string()) +
+                   "\n./INSTALL.EXE\necho $? > ../rc.tmp && mv ../rc.tmp ../rc\n");
   }
 
   void TearDown() override {
@@ -109,12 +111,6 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
     return read_file(out);
   }
 
-  std::string pane_state() {
-    const fs::path out = root_ / "state";
-    tmux("display-message -p -t e2e " + quoted("#{pane_dead} #{pane_dead_status}"), out);
-    return read_file(out);
-  }
-
   // Polls the terminal until the text shows, for at most ten seconds.
   bool wait_for_text(const std::string& text) {
     for (int i = 0; i < 400; ++i) {
@@ -124,13 +120,13 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
     return false;
   }
 
-  // The exit status once the program has ended, or -1 when it is still running after ten
-  // seconds.
+  // The exit status once the program has ended (the shell that started it notes it), or -1
+  // when it is still running after ten seconds.
   int wait_for_exit() {
-    for (int i = 0; i < 400; ++i) {
-      const std::string state = pane_state();
-      if (state.rfind("1 ", 0) == 0) return std::atoi(state.c_str() + 2);
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const fs::path rc = root_ / "rc";
+    for (int i = 0; i < 1000; ++i) {
+      if (fs::exists(rc)) return std::atoi(read_file(rc).c_str());
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;
   }
@@ -142,11 +138,9 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
     }
   }
 
+  // The terminal may still be drawing the program's last output when its exit code is known.
   void expect_on_screen(const std::vector<const char*>& texts) {
-    const std::string last = screen();
-    for (const char* text : texts) {
-      EXPECT_NE(last.find(text), std::string::npos) << text << "\n" << last;
-    }
+    for (const char* text : texts) EXPECT_TRUE(wait_for_text(text)) << text << "\n" << screen();
   }
 
   fs::path root_, kit_;
