@@ -8,7 +8,9 @@ namespace {
 
 // The installer has nothing to do while a dialog waits for a key. Rather than have the dialog
 // ask the keyboard again and again, the routine lets the face sleep until the user types.
-void wait_for_typing() { plat::face().poll_keys(true); }
+void wait_for_typing() {
+  plat::face().poll_keys(true);
+}
 
 }  // namespace
 
