@@ -110,6 +110,25 @@ TEST_F(WholeRun, ADiskOneInputAsksForItsFirstDiskBackAndLeavesTheKey) {
   EXPECT_TRUE(row_shows(22, "(Qurel's <F1> key will display a summary of it's command keys)"));
 }
 
+TEST_F(WholeRun, AnOutputAtTheRootOfADriveMakesTheRootCurrent) {
+  lay_out_kit(plat::dos::DiskType::D1440);
+  constexpr uint16_t BACKSPACE = 0x0E08;
+  answer({keys::N, keys::TWO, keys::ONE, keys::X, keys::ENTER});
+  // The offered answer, C:\QUREL\, cut back to the root of C:.
+  answer({BACKSPACE, BACKSPACE, BACKSPACE, BACKSPACE, BACKSPACE, BACKSPACE, keys::ENTER});
+  answer({keys::ENTER, keys::ESC, keys::ENTER});
+  plat::dos::change_directory("C:\\");
+
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(result_, 0);
+  EXPECT_EQ(s.keys_left(), 0u);
+  EXPECT_STREQ(install_state.output_dir, "\\");
+  EXPECT_EQ(plat::dos::current_directory(2), "\\");
+  EXPECT_TRUE(fs::exists(c_ / "QUREL.CFG"));
+  // QUREL.EXE and QUREL.CFG were found in the root: the hints are shown.
+  EXPECT_TRUE(row_shows(1, "When you run Qurel for the first time, press <Alt-Z> to see the"));
+}
+
 TEST_F(WholeRun, AMissingFileLeavesOnlyTheIncompleteLines) {
   lay_out_kit(plat::dos::DiskType::D1440);
   fs::remove(kit_ / "REMOTE.INF");
