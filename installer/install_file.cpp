@@ -78,6 +78,23 @@ int report_failed_row(const DistFileEntry& row) {
   return -1;
 }
 
+bool put_row_in_place(const DistFileEntry& row, bool archive_row, const std::string& source,
+                      const std::string& out_dir) {
+  place_cursor(1, 18);
+  if (archive_row) {
+    ProgressLine line("Melting", "Melted ");
+    ExtractResult result = extract_members(
+        source, row.target_name, out_dir,
+        [&line](std::string_view name, uint64_t done, uint64_t total) { line(name, done, total); });
+    return result.status == ExtractStatus::Ok;
+  }
+  ProgressLine line("Copying", "Copied ");
+  return copy_file(source, out_dir, row.target_name,
+                   [&line](std::string_view name, uint64_t done, uint64_t total) {
+                     line(name, done, total);
+                   }) == CopyStatus::Ok;
+}
+
 }  // namespace
 
 int32_t bytes_free_on_drive(int drive_number) {
@@ -157,23 +174,11 @@ int install_file(int row_index) {
     return -2;
   }
 
-  // 9-11. The output directory is made when the first file goes into it; then the row is
-  // extracted or copied, the progress line printed from row 18.
-  if (!make_output_directory(out_dir)) return report_failed_row(row);
-  place_cursor(1, 18);
-  bool ok;
-  if (archive_row) {
-    ProgressLine line("Melting", "Melted ");
-    ExtractResult result = extract_members(
-        source, row.target_name, out_dir,
-        [&line](std::string_view name, uint64_t done, uint64_t total) { line(name, done, total); });
-    ok = result.status == ExtractStatus::Ok;
-  } else {
-    ProgressLine line("Copying", "Copied ");
-    ok = copy_file(source, out_dir, row.target_name,
-                   [&line](std::string_view name, uint64_t done, uint64_t total) {
-                     line(name, done, total);
-                   }) == CopyStatus::Ok;
+  // 9-11. The row is extracted or copied, the progress line printed from row 18; the output
+  // directory, with any missing folder above it, is made when the first file goes into it.
+  bool ok = put_row_in_place(row, archive_row, source, out_dir);
+  if (!ok && !output_directory_exists(out_dir) && make_output_directory(out_dir)) {
+    ok = put_row_in_place(row, archive_row, source, out_dir);
   }
   if (!ok) return report_failed_row(row);
 
