@@ -145,6 +145,12 @@ std::vector<uint8_t> make_archive(const std::vector<LzhMember>& members,
   return out;
 }
 
+// The built programs run on this host, so their copies in the kit stay runnable.
+void make_runnable(const fs::path& path) {
+  fs::permissions(path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add);
+}
+
 std::vector<uint8_t> program_or_stand_in(const std::optional<fs::path>& built,
                                          const DistFileEntry& row) {
   if (built) return read_file(*built);
@@ -222,6 +228,9 @@ KitReport build_sample_kit(const KitOptions& options) {
         data = sample_contents(row.target_name, static_cast<std::size_t>(row.size));
       }
       write_file(dest, data);
+      const bool built = (std::string_view(row.target_name) == "INSTALL.EXE" && options.install_exe) ||
+                         (std::string_view(row.target_name) == "VELDRO.EXE" && options.veldro_exe);
+      if (built) make_runnable(dest);
       ++report.plain_files;
       continue;
     }
@@ -246,6 +255,7 @@ KitReport build_sample_kit(const KitOptions& options) {
   write_file(first / "READ.ME", std::vector<uint8_t>(readme.begin(), readme.end()));
   if (options.list_com) {
     write_file(first / "LIST.COM", read_file(*options.list_com));
+    make_runnable(first / "LIST.COM");
   }
   return report;
 }
