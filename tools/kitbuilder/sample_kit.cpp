@@ -228,8 +228,9 @@ KitReport build_sample_kit(const KitOptions& options) {
         data = sample_contents(row.target_name, static_cast<std::size_t>(row.size));
       }
       write_file(dest, data);
-      const bool built = (std::string_view(row.target_name) == "INSTALL.EXE" && options.install_exe) ||
-                         (std::string_view(row.target_name) == "VELDRO.EXE" && options.veldro_exe);
+      const bool built =
+          (std::string_view(row.target_name) == "INSTALL.EXE" && options.install_exe) ||
+          (std::string_view(row.target_name) == "VELDRO.EXE" && options.veldro_exe);
       if (built) make_runnable(dest);
       ++report.plain_files;
       continue;
