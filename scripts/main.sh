@@ -47,8 +47,9 @@ echo "Drive A:     the kit; drive C: $scratch"
 [ "$layout" = diskettes ] && echo "When INSTALL asks for another diskette, press Ctrl-F4, then any key."
 
 if [ ! -t 0 ] || [ ! -t 1 ]; then
-  echo "Not a terminal: INSTALL needs one. Run it yourself with the drives above:"
-  echo "  cd $program_dir && ./INSTALL.EXE"
+  echo "Not a terminal: INSTALL needs one. Run it yourself in a terminal:"
+  echo "  cd '$program_dir' && QUREL_DRIVE_A='$QUREL_DRIVE_A' QUREL_DRIVE_A_TYPE=$QUREL_DRIVE_A_TYPE \\"
+  echo "    QUREL_DRIVE_C='$scratch' ./INSTALL.EXE"
   exit 0
 fi
 cd "$program_dir"

@@ -176,6 +176,9 @@ int main(int argc, char** argv) {
   std::printf("installation (headless, QUREL_PACE=0): %.1f ms CPU per run\n", install_ms);
   std::printf("cp + cat of the same files:            %.1f ms CPU per run\n", copy_ms);
   std::printf("ratio: %.2f (target <= 5)\n", copy_ms > 0 ? install_ms / copy_ms : 0.0);
+#ifndef __OPTIMIZE__
+  std::printf("(built without optimisation: build with -DCMAKE_BUILD_TYPE=Release to measure)\n");
+#endif
   std::printf("installer peak memory: %.2f MiB (target <= 8)\n",
               static_cast<double>(peak) / 1024.0);
   std::error_code ec;
