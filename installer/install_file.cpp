@@ -109,26 +109,26 @@ int install_file(int row_index) {
   InstallState& st = install_state;
   const bool archive_row = std::strcmp(row.target_name, row.archive_name) != 0;
 
-  // 1. The two paths of the row.
+  // The two paths of the row.
   std::string out_dir = std::string(st.output_drive) + st.output_dir;
   std::string source = std::string(st.input_drive) + st.input_dir + row.archive_name;
   std::string target = out_dir + row.target_name;
   plat::dos::PathParts parts = plat::dos::split_path(target);
 
-  // 2. Only the chosen TNC's help file is installed.
+  // Only the chosen TNC's help file is installed.
   if (parts.ext == ".HLP" && parts.name != "REMOTE") {
     if (parts.name != st.chosen_tnc_help) return 0;
     std::snprintf(st.tnc_help_path, sizeof st.tnc_help_path, "%s", target.c_str());
   }
 
-  // 3-4. The announcement.
+  // The announcement.
   show_window(WIN_PROGRESS);
   std::snprintf(message_text, sizeof message_text,
                 archive_row ? "Extracting %s..." : "Copying %s...", row.description);
   window_center(WIN_PROGRESS, 0, message_text);
   plat::delay_ms(2000);
 
-  // 5. The source, asking for the right diskette where the drive can change them.
+  // The source, asking for the right diskette where the drive can change them.
   while (!plat::dos::find_first(source, plat::dos::ATTR_ANY & ~plat::dos::ATTR_DIRECTORY)) {
     if (st.input_kind == KIND_360 || st.input_kind == KIND_720) {
       std::snprintf(message_text, sizeof message_text,
@@ -148,12 +148,12 @@ int install_file(int row_index) {
     }
   }
 
-  // 6-7. The old file goes first, so that the room it took counts as free.
+  // The old file goes first, so that the room it took counts as free.
   clear_status_area();
   plat::dos::set_current_drive(drive_number(st.input_drive) - 1);
   if (!(parts.flags & plat::dos::HAS_WILDCARDS)) plat::dos::delete_file(target);
 
-  // 8. Room for the row on the output drive.
+  // Room for the row on the output drive.
   if (bytes_free_on_drive(drive_number(st.output_drive)) < row.size) {
     std::snprintf(message_text, sizeof message_text,
                   "Insufficient space on %s - %s requires %ld bytes.", st.output_drive,
@@ -174,7 +174,7 @@ int install_file(int row_index) {
     return -2;
   }
 
-  // 9-11. The row is extracted or copied, the progress line printed from row 18; the output
+  // The row is extracted or copied, the progress line printed from row 18; the output
   // directory, with any missing folder above it, is made when the first file goes into it.
   bool ok = put_row_in_place(row, archive_row, source, out_dir);
   if (!ok && !output_directory_exists(out_dir) && make_output_directory(out_dir)) {
@@ -182,7 +182,7 @@ int install_file(int row_index) {
   }
   if (!ok) return report_failed_row(row);
 
-  // 12.
+  // Time to read the progress line.
   plat::delay_ms(2000);
   clear_status_area();
   return 0;
