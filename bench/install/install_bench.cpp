@@ -121,27 +121,26 @@ int main(int argc, char** argv) {
   }
   kit::KitReport kit_report = kit::build_sample_kit(options);
 
-  // The installer, one process per installation.
+  // One installation first: it warms the caches and gives the files that cp copies.
   long peak = 0;
-  Ticks before = read_ticks();
-  for (int i = 0; i < iterations; ++i) {
-    fs::path out = root / ("out" + std::to_string(i));
+  auto install = [&](const std::string& tag) -> bool {
+    fs::path out = root / ("out" + tag);
     fs::create_directories(out);
     fs::path report = root / "report";
+    fs::remove(report);
     if (!spawn({self.string(), "--run", options.out.string(), out.string(), report.string()})) {
-      std::fprintf(stderr, "install_bench: the installation could not be started\n");
-      return 1;
+      return false;
     }
     std::ifstream in(report);
     long kib = -1;
     in >> kib;
-    if (kib < 0) {
-      std::fprintf(stderr, "install_bench: installation %d failed\n", i);
-      return 1;
-    }
     if (kib > peak) peak = kib;
+    return kib >= 0;
+  };
+  if (!install("0")) {
+    std::fprintf(stderr, "install_bench: the installation failed\n");
+    return 1;
   }
-  Ticks after_install = read_ticks();
 
   // By hand: cp of the same installed files, cat of the manual parts.
   const fs::path model = root / "out0" / "QUREL";
@@ -150,24 +149,40 @@ int main(int argc, char** argv) {
   for (int part = 1; part <= 11; ++part) {
     char name[16];
     std::snprintf(name, sizeof name, "MAN%02d.DOC", part);
-    cat += " " + quoted((model / name).string());
+    cat += ' ';
+    cat += quoted((model / name).string());
   }
-  for (int i = 0; i < iterations; ++i) {
-    fs::path dest = root / ("copy" + std::to_string(i));
+  auto copy = [&](const std::string& tag) -> bool {
+    fs::path dest = root / ("copy" + tag);
     fs::create_directories(dest);
     std::vector<std::string> cp = {"/bin/cp"};
     cp.insert(cp.end(), files.begin(), files.end());
     cp.push_back(dest.string());
     std::string join = cat + " > " + quoted((dest / "QUREL.DOC").string());
-    if (!spawn(cp) || !spawn({"/bin/sh", "-c", join})) {
+    return spawn(cp) && spawn({"/bin/sh", "-c", join});
+  };
+
+  // Side by side, one of each in turn, so that the machine's load falls on both alike.
+  long install_ticks = 0;
+  long copy_ticks = 0;
+  for (int i = 1; i <= iterations; ++i) {
+    Ticks t0 = read_ticks();
+    if (!install(std::to_string(i))) {
+      std::fprintf(stderr, "install_bench: installation %d failed\n", i);
+      return 1;
+    }
+    Ticks t1 = read_ticks();
+    if (!copy(std::to_string(i))) {
       std::fprintf(stderr, "install_bench: cp or cat could not be started\n");
       return 1;
     }
+    Ticks t2 = read_ticks();
+    install_ticks += t1.children - t0.children;
+    copy_ticks += t2.children - t1.children;
   }
-  Ticks after_copy = read_ticks();
 
-  const double install_ms = 10.0 * (after_install.children - before.children) / iterations;
-  const double copy_ms = 10.0 * (after_copy.children - after_install.children) / iterations;
+  const double install_ms = 10.0 * static_cast<double>(install_ticks) / iterations;
+  const double copy_ms = 10.0 * static_cast<double>(copy_ticks) / iterations;
   std::uintmax_t bytes = 0;
   for (const auto& e : fs::directory_iterator(model)) bytes += fs::file_size(e.path());
   std::printf("sample kit: %s archives, %zu files installed, %.1f MiB\n",
