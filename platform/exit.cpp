@@ -40,12 +40,13 @@ const char* env_or_empty(const char* name) {
 class ActiveFace {
  public:
   void take(std::unique_ptr<Face> face) {
+    previous_ = &plat::face();
     face_ = std::move(face);
     install_face(face_.get());
   }
   void restore() {
     if (!face_) return;
-    install_face(nullptr);
+    install_face(previous_);
     std::unique_ptr<Face> face = std::move(face_);
     face->restore();
   }
@@ -58,6 +59,7 @@ class ActiveFace {
 
  private:
   std::unique_ptr<Face> face_;
+  Face* previous_ = nullptr;
 };
 
 }  // namespace
