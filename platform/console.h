@@ -35,4 +35,7 @@ int console_read_key();
 // is returned at once.
 int console_read_stdin_char();
 
+// A fresh program start: text attribute 0x07, no half-read key.
+void console_reset();
+
 }  // namespace plat

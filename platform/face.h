@@ -39,7 +39,6 @@ void install_face(Face* face);
 
 // Host program start shared by the real faces (posix_spawn, no shell).
 StartResult spawn_and_wait(const std::filesystem::path& program,
-                           const std::vector<std::string>& args,
-                           const std::filesystem::path& cwd);
+                           const std::vector<std::string>& args, const std::filesystem::path& cwd);
 
 }  // namespace plat

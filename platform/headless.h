@@ -45,9 +45,14 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Keyboard script: key words in enhanced form, taken in order.
+  // Keyboard script: key words in enhanced form, taken in order. A scripted key is typed as
+  // soon as the program looks at an empty keyboard, one key at a time.
   void keys(std::initializer_list<uint16_t> key_words);
   void key(uint16_t key_word);
+  // A key that the user types only once the program waits for one (reads a key, or keeps
+  // checking an empty keyboard in a loop): a program that empties the keyboard at its start
+  // does not swallow it.
+  void key_at_wait(uint16_t key_word);
   // Printable text as the key words of its characters.
   void type(std::string_view text);
   std::size_t keys_left() const;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace plat {
 
@@ -22,6 +23,9 @@ inline constexpr uint8_t VIDEO_MODE_MONO = 7;
 // test), 3 otherwise.
 uint8_t video_mode();
 void set_video_mode(uint8_t mode);
+// The mode a QUREL_VIDEO setting asks for: "mono" 7, "colour" (or "color") and empty 3.
+// Throws SetupError for anything else.
+uint8_t video_mode_from_setting(std::string_view text);
 
 // The cell memory behind a video segment (0xB000 monochrome, 0xB800 colour). Both reach the one
 // screen that the face shows. Cell 80 x R + K is row R, column K. nullptr for other segments.

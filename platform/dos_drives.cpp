@@ -1,0 +1,378 @@
+// The drive table: drive letters over host folders, diskette changers, the current drive and
+// the current directory of each drive, and DOS path lookup on the host.
+#include "platform/dos_drives.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/dos_host.h"
+#include "platform/dos_path.h"
+#include "platform/exit.h"
+
+namespace plat::dos {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int DRIVE_COUNT = 26;
+
+struct Drive {
+  bool mapped = false;
+  DriveSpec spec;
+  std::size_t inserted = 0;  // which diskette of the changer is in the drive
+  std::string cwd = "\\";
+};
+
+std::array<Drive, DRIVE_COUNT> drives;
+int current = 0;
+std::string own_path;
+
+struct TypeName {
+  std::string_view text;
+  DiskType type;
+};
+
+constexpr TypeName DISK_TYPE_NAMES[] = {
+    {"360", DiskType::D360},   {"720", DiskType::D720}, {"1200", DiskType::D1200},
+    {"1440", DiskType::D1440}, {"hd", DiskType::Hard},
+};
+
+bool is_separator(char ch) {
+  return ch == '\\' || ch == '/';
+}
+
+fs::path host_folder(const fs::path& p) {
+  std::error_code ec;
+  fs::path full = fs::weakly_canonical(fs::absolute(p, ec), ec);
+  return ec ? fs::absolute(p).lexically_normal() : full;
+}
+
+const char* env(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return (value && *value) ? value : nullptr;
+}
+
+int first_free_letter() {
+  for (int d = 0; d < DRIVE_COUNT; ++d) {
+    if (!drives[d].mapped) return d;
+  }
+  throw SetupError("no drive letter is left for the program's folder");
+}
+
+// QUREL_DRIVE_<L>_TYPE and QUREL_DRIVE_<L>_FREE of one drive.
+void apply_drive_settings(const std::string& var, DriveSpec& spec) {
+  if (const char* type = env(var + "_TYPE")) {
+    auto it = std::find_if(std::begin(DISK_TYPE_NAMES), std::end(DISK_TYPE_NAMES),
+                           [&](const TypeName& t) { return t.text == type; });
+    if (it == std::end(DISK_TYPE_NAMES)) {
+      throw SetupError(var + "_TYPE must be 360, 720, 1200, 1440 or hd, not \"" + type + "\"");
+    }
+    spec.type = it->type;
+  }
+  if (const char* free = env(var + "_FREE")) {
+    const std::string_view text = free;
+    uint64_t bytes = 0;
+    auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+    if (err != std::errc() || end != text.data() + text.size() || bytes > 0x7FFFFFFF) {
+      throw SetupError(var + "_FREE must be a number of bytes from 0 to 2147483647, not \"" +
+                       std::string(text) + "\"");
+    }
+    spec.fixed_free = static_cast<uint32_t>(bytes);
+  }
+}
+
+DriveSpec spec_from_environment(const std::string& var, const char* folders) {
+  DriveSpec spec;
+  std::string_view list = folders;
+  while (!list.empty()) {
+    const std::size_t colon = list.find(':');
+    const std::string_view one = list.substr(0, colon);
+    if (!one.empty()) {
+      std::error_code ec;
+      if (!fs::is_directory(fs::path(one), ec)) {
+        throw SetupError(var + ": \"" + std::string(one) + "\" is not a folder");
+      }
+      spec.diskettes.emplace_back(one);
+    }
+    if (colon == std::string_view::npos) break;
+    list.remove_prefix(colon + 1);
+  }
+  if (spec.diskettes.empty()) throw SetupError(var + " names no folder");
+  apply_drive_settings(var, spec);
+  return spec;
+}
+
+// A host file name as close to a DOS name as it can be made: the program's own file need not
+// have a DOS name on the host.
+std::string dos_file_name(const fs::path& file) {
+  std::string form = dos_form(file.filename().string());
+  if (!form.empty()) return form;
+  auto keep = [](const std::string& part, std::size_t length) {
+    std::string out;
+    for (char ch : upper(part)) {
+      if (out.size() < length && valid_name(std::string(1, ch))) out += ch;
+    }
+    return out;
+  };
+  std::string base = keep(file.stem().string(), 8);
+  std::string ext = keep(file.extension().string(), 3);
+  if (base.empty() || is_device_name(base)) base = "PROGRAM";
+  return ext.empty() ? base : base + "." + ext;
+}
+
+// The DOS location of a host folder, mapping a new drive at the first free letter when no
+// mapped drive holds it.
+DosLocation place_folder(const fs::path& folder) {
+  if (auto dos = dos_path_of(folder)) {
+    if (auto where = locate(*dos)) return *where;
+  }
+  const int letter = first_free_letter();
+  configure_drive(static_cast<char>('A' + letter), DriveSpec{{folder}, DiskType::Hard, {}});
+  return DosLocation{letter, {}};
+}
+
+}  // namespace
+
+std::string dos_form(std::string_view host_name) {
+  if (!valid_name(host_name)) return {};
+  std::string form = upper(host_name);
+  if (!form.empty() && form.back() == '.') form.pop_back();
+  return form;
+}
+
+std::optional<DosLocation> locate(std::string_view path, bool pattern_last) {
+  if (path.empty()) return std::nullopt;
+  DosLocation where;
+  where.drive = current;
+  if (path.size() >= 2 && path[1] == ':') {
+    const char letter = upper(path.substr(0, 1))[0];
+    if (letter < 'A' || letter > 'Z') return std::nullopt;
+    where.drive = letter - 'A';
+    path.remove_prefix(2);
+  }
+  if (!drive_valid(where.drive)) return std::nullopt;
+  if (path.empty() || !is_separator(path.front())) {
+    if (auto start = locate(std::string(1, static_cast<char>('A' + where.drive)) + ":" +
+                            drives[where.drive].cwd)) {
+      where.names = start->names;
+    }
+  }
+  while (!path.empty()) {
+    const auto sep = std::find_if(path.begin(), path.end(), is_separator);
+    const std::string_view name(path.data(), static_cast<std::size_t>(sep - path.begin()));
+    path.remove_prefix(std::min(path.size(), name.size() + 1));
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!where.names.empty()) where.names.pop_back();
+      continue;
+    }
+    const bool last = path.empty();
+    if (!(valid_name(name) || (pattern_last && last && valid_pattern(name)))) return std::nullopt;
+    std::string form = upper(name);
+    if (form.back() == '.') form.pop_back();
+    where.names.push_back(form);
+  }
+  return where;
+}
+
+std::optional<fs::path> find_host_entry(const fs::path& folder, const std::string& dos_name) {
+  std::error_code ec;
+  // The name as DOS spells it is the common case, and wins over other spellings.
+  if (fs::exists(fs::symlink_status(folder / dos_name, ec))) return folder / dos_name;
+  std::optional<fs::path> found;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string host = it->path().filename().string();
+    if (dos_form(host) == dos_name && (!found || host < found->filename().string())) {
+      found = it->path();
+    }
+  }
+  return found;
+}
+
+std::optional<fs::path> host_path(const DosLocation& where, std::size_t count) {
+  auto root = drive_root(where.drive);
+  if (!root) return std::nullopt;
+  fs::path p = *root;
+  count = std::min(count, where.names.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    std::error_code ec;
+    if (i > 0 && !fs::is_directory(p, ec)) return std::nullopt;
+    auto next = find_host_entry(p, where.names[i]);
+    if (!next) return std::nullopt;
+    p = *next;
+  }
+  return p;
+}
+
+std::string dos_text(const DosLocation& where) {
+  std::string text = std::string(1, static_cast<char>('A' + where.drive)) + ":";
+  if (where.names.empty()) return text + "\\";
+  for (const std::string& name : where.names) text += "\\" + name;
+  return text;
+}
+
+void clear_drives() {
+  drives = {};
+  current = 0;
+  own_path.clear();
+}
+
+void configure_drive(char letter, DriveSpec spec) {
+  const int d = upper(std::string(1, letter))[0] - 'A';
+  if (d < 0 || d >= DRIVE_COUNT) return;
+  for (fs::path& folder : spec.diskettes) folder = host_folder(folder);
+  drives[d] = Drive{!spec.diskettes.empty(), std::move(spec), 0, "\\"};
+  if (!drive_valid(current)) current = d;
+}
+
+void configure_drives_from_environment(const fs::path& program_file) {
+  clear_drives();
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string var = std::string("QUREL_DRIVE_") + letter;
+    std::error_code ec;
+    if (const char* folders = env(var)) {
+      configure_drive(letter, spec_from_environment(var, folders));
+    } else if (letter == 'C' && env("HOME") && fs::is_directory(env("HOME"), ec)) {
+      DriveSpec home{{env("HOME")}, DiskType::Hard, {}};
+      apply_drive_settings(var, home);
+      configure_drive(letter, std::move(home));
+    } else if (env(var + "_TYPE") || env(var + "_FREE")) {
+      throw SetupError(var + "_TYPE or " + var + "_FREE is set, but " + var + " is not");
+    }
+  }
+
+  const fs::path program = host_folder(program_file);
+  const DosLocation program_dir = place_folder(program.parent_path());
+  std::string path = dos_text(program_dir);
+  if (path.back() != '\\') path += '\\';
+  own_path = path + dos_file_name(program);
+
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  if (!ec) {
+    const DosLocation cwd = place_folder(host_folder(here));
+    current = cwd.drive;
+    std::string dir = dos_text(cwd).substr(2);
+    drives[cwd.drive].cwd = dir;
+  }
+}
+
+bool enter_host_directory(const fs::path& folder) {
+  auto dos = dos_path_of(folder);
+  if (!dos) return false;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return false;
+  current = (*dos)[0] - 'A';
+  drives[current].cwd = dos->substr(2);
+  return true;
+}
+
+bool drive_valid(int drive) {
+  return drive >= 0 && drive < DRIVE_COUNT && drives[drive].mapped;
+}
+
+DiskType drive_type(int drive) {
+  return drive_valid(drive) ? drives[drive].spec.type : DiskType::Hard;
+}
+
+std::optional<uint32_t> drive_fixed_free(int drive) {
+  if (!drive_valid(drive)) return std::nullopt;
+  return drives[drive].spec.fixed_free;
+}
+
+std::optional<fs::path> drive_root(int drive) {
+  if (!drive_valid(drive)) return std::nullopt;
+  const Drive& d = drives[drive];
+  return d.spec.diskettes[d.inserted];
+}
+
+int current_drive() {
+  return current;
+}
+
+bool set_current_drive(int drive) {
+  if (!drive_valid(drive)) return false;
+  current = drive;
+  return true;
+}
+
+std::string current_directory(int drive) {
+  return drive_valid(drive) ? drives[drive].cwd : std::string();
+}
+
+bool change_directory(std::string_view path) {
+  auto where = locate(path);
+  if (!where) return false;
+  auto host = host_path(*where);
+  std::error_code ec;
+  if (!host || !fs::is_directory(*host, ec)) return false;
+  drives[where->drive].cwd = dos_text(*where).substr(2);
+  return true;
+}
+
+void change_diskettes() {
+  for (Drive& d : drives) {
+    if (!d.mapped || d.spec.diskettes.size() < 2) continue;
+    d.inserted = (d.inserted + 1) % d.spec.diskettes.size();
+    // The directory that was current on the last diskette need not exist on this one.
+    d.cwd = "\\";
+  }
+}
+
+std::string program_path() {
+  return own_path;
+}
+void set_program_path(std::string dos_path) {
+  own_path = std::move(dos_path);
+}
+
+std::optional<fs::path> resolve_existing(std::string_view dos_path) {
+  auto where = locate(dos_path);
+  if (!where) return std::nullopt;
+  return host_path(*where);
+}
+
+std::optional<fs::path> resolve_for_create(std::string_view dos_path) {
+  auto where = locate(dos_path);
+  if (!where || where->names.empty()) return std::nullopt;
+  auto folder = host_path(*where, where->names.size() - 1);
+  std::error_code ec;
+  if (!folder || !fs::is_directory(*folder, ec)) return std::nullopt;
+  if (auto existing = find_host_entry(*folder, where->names.back())) return existing;
+  return *folder / where->names.back();
+}
+
+std::optional<std::string> dos_path_of(const fs::path& host) {
+  const fs::path full = host_folder(host);
+  std::optional<std::string> best;
+  std::size_t best_depth = 0;
+  for (int d = 0; d < DRIVE_COUNT; ++d) {
+    auto root = drive_root(d);
+    if (!root) continue;
+    const fs::path rel = full.lexically_relative(*root);
+    if (rel.empty() || *rel.begin() == "..") continue;
+    DosLocation where{d, {}};
+    bool valid = true;
+    for (const fs::path& part : rel) {
+      if (part == ".") continue;
+      std::string form = dos_form(part.string());
+      if (form.empty()) {
+        valid = false;
+        break;
+      }
+      where.names.push_back(form);
+    }
+    const std::size_t depth = std::distance(root->begin(), root->end());
+    if (valid && (!best || depth > best_depth)) {
+      best = dos_text(where);
+      best_depth = depth;
+    }
+  }
+  return best;
+}
+
+}  // namespace plat::dos

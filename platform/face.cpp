@@ -1,0 +1,84 @@
+// The active face, and the plain face that serves line programs and the time before a face is
+// made: a real clock, no screen, keys read from standard input only when a program waits.
+#include "platform/face.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/exit.h"
+#include "platform/keyboard.h"
+
+namespace plat {
+
+namespace {
+
+class PlainFace final : public Face {
+ public:
+  void refresh() override {}
+
+  void poll_keys(bool wait) override {
+    if (!wait || keyboard_pending() > 0) return;
+    unsigned char byte = 0;
+    ssize_t n;
+    do n = ::read(STDIN_FILENO, &byte, 1);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) throw SetupError("standard input ended while a key was awaited");
+    keyboard_push(key_word_of(byte));
+  }
+
+  void sleep_ms(uint32_t ms) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+
+  uint64_t now_ms() override {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start_).count());
+  }
+
+  void sound_pattern() override {}
+  void sound(int) override {}
+
+  StartResult run_child(const std::filesystem::path& program, const std::vector<std::string>& args,
+                        const std::filesystem::path& cwd) override {
+    return spawn_and_wait(program, args, cwd);
+  }
+
+  void restore() override {}
+
+ private:
+  // A byte of a line on standard input as the key that types it.
+  static uint16_t key_word_of(unsigned char byte) {
+    switch (byte) {
+      case '\n':
+      case '\r':
+        return 0x1C0D;
+      case 0x1B:
+        return 0x011B;
+      case 0x7F:
+      case '\b':
+        return 0x0E08;
+      default:
+        return byte;
+    }
+  }
+
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+PlainFace plain_face;
+Face* active = nullptr;
+
+}  // namespace
+
+Face& face() {
+  return active ? *active : plain_face;
+}
+
+void install_face(Face* f) {
+  active = f;
+}
+
+}  // namespace plat

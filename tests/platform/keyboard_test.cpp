@@ -1,0 +1,119 @@
+// The keyboard buffer: the standard and enhanced forms, checks that leave keys in the buffer,
+// the console's key input, and the diskette-change key.
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/dos_drives.h"
+#include "platform/headless.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+using plat::headless::Session;
+
+struct FormCase {
+  const char* name;
+  uint16_t enhanced;
+  uint16_t standard;
+};
+
+class StandardForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(StandardForm, ReadsAsAStandardKeyboardReportsIt) {
+  const FormCase& c = GetParam();
+  Session s;
+  s.key(c.enhanced);
+  uint16_t seen = 0;
+  ASSERT_TRUE(plat::bios_key_check(false, seen));
+  EXPECT_EQ(seen, c.standard);
+  EXPECT_EQ(plat::bios_key_read(false), c.standard);
+  s.key(c.enhanced);
+  EXPECT_EQ(plat::bios_key_read(true), c.enhanced);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StandardForm,
+                         ::testing::Values(FormCase{"letter", 0x1E61, 0x1E61},
+                                           FormCase{"escape", 0x011B, 0x011B},
+                                           FormCase{"grey_up", 0x48E0, 0x4800},
+                                           FormCase{"keypad_up", 0x4800, 0x4800},
+                                           FormCase{"grey_delete", 0x53E0, 0x5300},
+                                           FormCase{"keypad_enter", 0xE00D, 0x1C0D},
+                                           FormCase{"ctrl_keypad_enter", 0xE00A, 0x1C0A},
+                                           FormCase{"keypad_slash", 0xE02F, 0x352F},
+                                           FormCase{"alpha_typed_on_the_keypad", 0x00E0, 0x00E0},
+                                           FormCase{"f10", 0x4400, 0x4400}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Keyboard, StandardServicesPassOverEnhancedOnlyKeys) {
+  Session s;
+  plat::keyboard_push(0x8500);  // F11
+  plat::keyboard_push(0x8DE0);  // Ctrl + grey Up
+  plat::keyboard_push(0x1C0D);
+  EXPECT_EQ(plat::bios_key_read(false), 0x1C0D);
+  EXPECT_EQ(plat::keyboard_pending(), 0u);
+
+  plat::keyboard_push(0x8600);  // F12
+  uint16_t key = 0;
+  EXPECT_TRUE(plat::bios_key_check(true, key));
+  EXPECT_EQ(key, 0x8600);
+  EXPECT_FALSE(plat::bios_key_check(false, key));
+}
+
+TEST(Keyboard, ChecksLeaveTheKeyInTheBuffer) {
+  Session s;
+  s.keys({0x011B, 0x1C0D});
+  uint16_t key = 0;
+  EXPECT_TRUE(plat::bios_key_check(false, key));
+  EXPECT_TRUE(plat::bios_key_check(false, key));
+  EXPECT_EQ(key, 0x011B);
+  EXPECT_EQ(plat::bios_key_read(false), 0x011B);
+  EXPECT_EQ(plat::bios_key_read(false), 0x1C0D);
+  EXPECT_FALSE(plat::bios_key_check(false, key));
+}
+
+TEST(Keyboard, ExtendedKeyReachesTheConsoleInTwoReads) {
+  Session s;
+  s.keys({0x3B00, 0x1E61});  // F1, then 'a'
+  EXPECT_TRUE(plat::console_key_waiting());
+  EXPECT_EQ(plat::console_read_key(), 0);
+  EXPECT_TRUE(plat::console_key_waiting());
+  EXPECT_EQ(plat::console_read_key(), 0x3B);
+  EXPECT_EQ(plat::console_read_key(), 'a');
+}
+
+TEST(Keyboard, StdinReadTakesALineAndGivesItsFirstCharacter) {
+  struct Case {
+    const char* typed;
+    int result;
+    const char* echoed;
+  };
+  const Case cases[] = {
+      {"yes\r", 'y', "yes"}, {"\r", 13, ""},      {"ab\bc\r", 'a', "ac"},
+      {"\b\bq\r", 'q', "q"}, {"x\x03", 3, "x^C"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.type(c.typed);
+    EXPECT_EQ(plat::console_read_stdin_char(), c.result) << c.typed;
+    std::string row = s.row_text(0);
+    row.erase(row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row, c.echoed) << c.typed;
+    EXPECT_EQ(s.keys_left(), 0u);
+  }
+}
+
+TEST(Keyboard, CtrlF4ChangesDiskettesAndIsNotQueued) {
+  Session s;
+  const auto first = s.folder("disk1");
+  const auto second = s.folder("disk2");
+  plat::dos::configure_drive('A', {{first, second}, plat::dos::DiskType::D360, {}});
+  plat::keyboard_push(plat::KEY_CTRL_F4);
+  EXPECT_EQ(plat::keyboard_pending(), 0u);
+  EXPECT_EQ(plat::dos::drive_root(0), second);
+
+  s.keys({plat::KEY_CTRL_F4, 0x1C0D});
+  EXPECT_EQ(plat::bios_key_read(false), 0x1C0D);
+  EXPECT_EQ(plat::dos::drive_root(0), first);
+}
+
+}  // namespace
