@@ -207,6 +207,14 @@ TEST_F(LongForm, PageDownNearTheEndLeavesBlankRows) {
   EXPECT_EQ(session.text_at(10, 11, 29), std::string(29, ' '));
 }
 
+TEST_F(LongForm, PageDownKeepsAViewPastTheLastPage) {
+  using View = std::pair<int, int>;
+  Rows rows(names(20), "X");
+  EXPECT_EQ(view_after(rows, {PGDN}, 17, 18), View(17, 19));
+  EXPECT_EQ(session.text_at(9, 11, 29), std::string(29, ' '));
+  EXPECT_EQ(session.text_at(10, 11, 29), std::string(29, ' '));
+}
+
 TEST_F(LongForm, OtherMovements) {
   using View = std::pair<int, int>;
   Rows rows(names(20), "X");
@@ -297,6 +305,18 @@ TEST_F(LongForm, FormsWithoutUsableColumnsOrRows) {
   hide_window(1);
   EXPECT_EQ(run_form(1, rows.data(), 0, rows.last(), 0, COLUMNS, 0), -1);
   EXPECT_EQ(form_place(1, rows.data(), 0, rows.last(), 0, PLACE_TOP), -1);
+}
+
+TEST_F(LongForm, SearchNeverLooksPastTheEndOfARowText) {
+  Rows rows({"ABCDEFX", "ABCDEFGHIJ"}, "X");
+  rows.list[0]->text[2] = '\0';  // "AB", with old characters behind its end
+  session.keys({'x', KEY_ESC});
+  EXPECT_EQ(run_form(1, rows.data(), 0, rows.last(), 1, COLUMNS, 6), -1);
+  std::vector<int> tones;
+  for (const auto& e : session.sounds())
+    if (e.hz != 0) tones.push_back(e.hz);
+  EXPECT_EQ(tones, (std::vector<int>{400, 500}));
+  EXPECT_EQ(session.attr(7, 11), 0x70);
 }
 
 TEST_F(LongForm, BadPlacementIsFatal) {
