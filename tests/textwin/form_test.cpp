@@ -326,6 +326,9 @@ TEST_F(LongForm, BadPlacementIsFatal) {
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 1);
   EXPECT_EQ(session.row_text(1).rfind("Error in place parm - -4", 0), 0u) << session.row_text(1);
+  // No line break after this one.
+  EXPECT_EQ(plat::cursor_row(), 1);
+  EXPECT_EQ(plat::cursor_col(), 24);
 }
 
 }  // namespace

@@ -363,6 +363,9 @@ TEST_F(TextwinTest, MenuPlaceRules) {
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 1);
   EXPECT_EQ(session.row_text(1).rfind("Error in place parm - 3", 0), 0u) << session.row_text(1);
+  // No line break after this one.
+  EXPECT_EQ(plat::cursor_row(), 1);
+  EXPECT_EQ(plat::cursor_col(), 23);
 }
 
 }  // namespace
