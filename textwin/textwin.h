@@ -68,7 +68,7 @@ uint8_t screen_getc(int row, int col);
 void screen_scroll(int direction, int top, int bottom, int left, int right, int attr);
 uint8_t* detect_screen_memory();
 
-// Save buffers come from std::malloc and are never released by the library, not even when a
+// Save buffers come from std::calloc and are never released by the library, not even when a
 // slot is defined again. A caller that is done with a window for good hides it and hands its
 // buffer back with release_save_buffer (std::free and a null pointer, so that it cannot be
 // released twice); the slot must then be defined again before it is shown.
