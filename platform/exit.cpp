@@ -84,13 +84,22 @@ int run_program(int argc, char** argv, const FaceFactory& make_face, const Progr
   } catch (const ProgramExit& e) {
     active.restore();
     if (e.signal != 0) {
+      // Ended by a signal: end the same way, so the parent sees how, once the terminal is back.
       std::signal(e.signal, SIG_DFL);
+      sigset_t only;
+      sigemptyset(&only);
+      sigaddset(&only, e.signal);
+      sigprocmask(SIG_UNBLOCK, &only, nullptr);
       std::raise(e.signal);
     }
     return e.code & 0xFF;
   } catch (const std::exception& e) {
     active.restore();
     std::cerr << label << ": " << e.what() << std::endl;
+    return 1;
+  } catch (...) {
+    active.restore();
+    std::cerr << label << ": unexpected error" << std::endl;
     return 1;
   }
 }
