@@ -1,0 +1,201 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+#include "textwin_fixture.h"
+
+namespace {
+
+constexpr uint16_t TAB = 0x0F09, BS = 0x0E08, F1 = 0x3B00, ALT_X = 0x2D00, F10 = 0x4400,
+                   UP = 0x4800, GREY_UP = 0x48E0, PGUP = 0x4900, DOWN = 0x50E0, PGDN = 0x5100,
+                   HOME = 0x4700, END = 0x4FE0, LEFT = 0x4B00, RIGHT = 0x4DE0, DEL = 0x5300,
+                   GREY_DEL = 0x53E0, INS = 0x5200, GREY_INS = 0x52E0, CTRL_DEL = 0x9300,
+                   GREY_CTRL_DEL = 0x93E0, CTRL_A = 0x1E01;
+
+constexpr int ROW = 21, COL = 5;
+
+using LineEditor = TextwinTest;
+
+struct EditCase {
+  const char* what;
+  const char* initial;
+  int width;
+  int16_t insert;
+  std::vector<uint16_t> keys;  // characters stand for themselves
+  int result;
+  const char* text;  // the caller's text afterwards
+};
+
+const std::vector<EditCase>& edit_cases() {
+  static const std::vector<EditCase> cases = {
+      {"enter keeps the text", "abc", 10, 0, {KEY_ENTER}, 0, "abc"},
+      {"keypad enter", "abc", 10, 0, {'d', KEY_PAD_ENTER}, 0, "abcd"},
+      {"typing appends in overwrite mode", "abc", 10, 0, {'d', 'e', KEY_ENTER}, 0, "abcde"},
+      {"typing appends in insert mode", "abc", 10, 1, {'d', 'e', KEY_ENTER}, 0, "abcde"},
+      {"escape leaves the text alone", "abc", 10, 0, {'X', BS, BS, KEY_ESC}, -1, "abc"},
+      {"tab", "abc", 10, 0, {'d', TAB}, -9, "abcd"},
+      {"f10", "abc", 10, 0, {'d', F10}, -68, "abcd"},
+      {"up", "abc", 10, 0, {'d', UP}, -72, "abcd"},
+      {"grey up", "abc", 10, 0, {'d', GREY_UP}, -72, "abcd"},
+      {"pgup", "abc", 10, 0, {'d', PGUP}, -73, "abcd"},
+      {"down", "abc", 10, 0, {'d', DOWN}, -80, "abcd"},
+      {"pgdn", "abc", 10, 0, {'d', PGDN}, -81, "abcd"},
+      {"home then overwrite", "abc", 10, 0, {HOME, 'X', KEY_ENTER}, 0, "Xbc"},
+      {"home then insert", "abc", 10, 1, {HOME, 'X', KEY_ENTER}, 0, "Xabc"},
+      {"end", "abc", 10, 0, {HOME, END, 'd', KEY_ENTER}, 0, "abcd"},
+      {"left", "abc", 10, 0, {LEFT, LEFT, 'X', KEY_ENTER}, 0, "aXc"},
+      {"left stops at 0", "ab", 10, 0, {LEFT, LEFT, LEFT, 'X', KEY_ENTER}, 0, "Xb"},
+      {"right stops at the end", "abc", 10, 0, {LEFT, RIGHT, RIGHT, 'd', KEY_ENTER}, 0, "abcd"},
+      {"backspace", "abc", 10, 0, {BS, KEY_ENTER}, 0, "ab"},
+      {"backspace closes the gap", "abc", 10, 0, {LEFT, BS, KEY_ENTER}, 0, "ac"},
+      {"backspace at 0", "abc", 10, 0, {HOME, BS, KEY_ENTER}, 0, "abc"},
+      {"del", "abc", 10, 0, {HOME, DEL, KEY_ENTER}, 0, "bc"},
+      {"grey del", "abc", 10, 0, {LEFT, GREY_DEL, KEY_ENTER}, 0, "ab"},
+      {"del at the end", "abc", 10, 0, {DEL, KEY_ENTER}, 0, "abc"},
+      {"ctrl-del empties the field", "abc", 10, 0, {CTRL_DEL, 'z', KEY_ENTER}, 0, "z"},
+      {"grey ctrl-del", "abc", 10, 1, {LEFT, GREY_CTRL_DEL, 'z', KEY_ENTER}, 0, "z"},
+      {"ins switches to insert", "abc", 10, 0, {INS, HOME, 'X', KEY_ENTER}, 0, "Xabc"},
+      {"grey ins switches back", "abc", 10, 1, {GREY_INS, HOME, 'X', KEY_ENTER}, 0, "Xbc"},
+      {"insert pushes the last character out",
+       "abcd",
+       5,
+       1,
+       {HOME, 'X', 'Y', KEY_ENTER},
+       0,
+       "XYabc"},
+      {"overwrite stays on the last cell", "abcd", 5, 0, {'e', 'f', 'g', KEY_ENTER}, 0, "abcdg"},
+      {"insert stays on the last cell", "abcd", 5, 1, {'e', 'f', 'g', KEY_ENTER}, 0, "abcdg"},
+      {"control characters are typed", "abc", 10, 0, {CTRL_A, KEY_ENTER}, 0, "abc\x01"},
+      {"case is kept", "", 10, 0, {'a', 'B', KEY_ENTER}, 0, "aB"},
+      {"keys without a meaning change nothing", "abc", 10, 0, {F1, ALT_X, KEY_ENTER}, 0, "abc"},
+      {"a text as wide as the field", "abcde", 5, 0, {'X', KEY_ENTER}, 0, "abcdX"},
+      {"a one-cell field", "", 1, 0, {'a', 'b', KEY_ENTER}, 0, "b"},
+  };
+  return cases;
+}
+
+TEST_F(LineEditor, ResultsAndTexts) {
+  for (const EditCase& c : edit_cases()) {
+    SCOPED_TRACE(c.what);
+    insert_mode = c.insert;
+    for (uint16_t k : c.keys) session.key(k);
+    char text[90] = {};
+    std::strcpy(text, c.initial);
+    EXPECT_EQ(edit_line(text, 0x4F, c.width, ROW, COL), c.result);
+    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(session.keys_left(), 0u);
+  }
+}
+
+TEST_F(LineEditor, TheFieldIsDrawnOnceMoreBeforeANavigationResult) {
+  char text[20] = "abc";
+  session.keys({'d', TAB});
+  EXPECT_EQ(edit_line(text, 0x4F, 8, ROW, COL), -9);
+  EXPECT_EQ(session.text_at(ROW, COL, 8), "abcd    ");
+  for (int col = COL; col < COL + 8; ++col) EXPECT_EQ(session.attr(ROW, col), 0x4F);
+  EXPECT_EQ(session.ch(ROW, COL + 8), ' ');
+  EXPECT_EQ(session.attr(ROW, COL + 8), 0x07);
+  EXPECT_EQ(host_record.cursor_restores, 1);
+}
+
+TEST_F(LineEditor, HardwareCursorFollowsTheEditingPosition) {
+  char text[20] = "abc";
+  session.keys({HOME, RIGHT, END, 'd'});
+  EXPECT_THROW(edit_line(text, 0x4F, 5, ROW, COL), plat::headless::KeysExhausted);
+  const std::vector<std::pair<int, int>> expected = {
+      {COL + 3, ROW}, {COL, ROW}, {COL + 1, ROW}, {COL + 3, ROW}, {COL + 4, ROW}};
+  EXPECT_EQ(host_record.cursor_places, expected);
+  EXPECT_STREQ(text, "abc");  // the caller's text is not touched while the user edits
+  EXPECT_EQ(session.text_at(ROW, COL, 5), "abcd ");
+}
+
+TEST_F(LineEditor, InsSetsTheCursorShapeAndTheModeCarriesOver) {
+  char text[20] = "";
+  session.key(INS);
+  EXPECT_THROW(edit_line(text, 0x4F, 5, ROW, COL), plat::headless::KeysExhausted);
+  EXPECT_EQ(insert_mode, 1);
+  EXPECT_EQ(plat::cursor_shape(), plat::CursorShape::Block);
+  session.key(KEY_ENTER);
+  EXPECT_EQ(edit_line(text, 0x4F, 5, ROW, COL), 0);
+  // restore_cursor shows the insert shape after the field.
+  EXPECT_EQ(plat::cursor_shape(), plat::CursorShape::Block);
+  session.key(GREY_INS);
+  EXPECT_THROW(edit_line(text, 0x4F, 5, ROW, COL), plat::headless::KeysExhausted);
+  EXPECT_EQ(insert_mode, 0);
+  EXPECT_EQ(plat::cursor_shape(), plat::CursorShape::Underline);
+}
+
+TEST_F(LineEditor, KeysWithoutAMeaningSoundTheShortBeep) {
+  char text[20] = "abc";
+  session.keys({F1, ALT_X, KEY_ENTER});
+  EXPECT_EQ(edit_line(text, 0x4F, 5, ROW, COL), 0);
+  EXPECT_EQ(session.sound_patterns(), 2);
+  ASSERT_FALSE(session.sounds().empty());
+  EXPECT_EQ(session.sounds().front().hz, 500);
+  EXPECT_EQ(session.now_ms(), 600u);
+}
+
+// The status window as the installer defines it: rows 19-23, the whole width.
+class Prompt : public TextwinTest {
+ protected:
+  Prompt() { define_window(1, "", 19, 0, 23, 79, FRAME_SINGLE, 0x2F, 0x2E, 0x4F, 0x27); }
+  static constexpr const char* QUESTION = "Where can I find the Input files? (Drive and directory)";
+};
+
+TEST_F(Prompt, QuestionMarkerAndField) {
+  session.type("KIT");
+  EXPECT_THROW(prompt_line(QUESTION, "A:\\"), plat::headless::KeysExhausted);
+  ASSERT_EQ(host_record.messages.size(), 1u);
+  EXPECT_EQ(host_record.messages[0].line, 0);
+  EXPECT_EQ(host_record.messages[0].text, QUESTION);
+  EXPECT_EQ(host_record.messages[0].delay, 0);
+  EXPECT_EQ(host_record.messages[0].cls, 'D');
+  EXPECT_EQ(session.text_at(21, 3, 2), "> ");  // interior columns 2 and 3
+  EXPECT_EQ(session.text_at(21, 5, 6), "A:\\KIT");
+  for (int col = 5; col <= 69; ++col) EXPECT_EQ(session.attr(21, col), 0x4F) << col;
+  EXPECT_EQ(session.attr(21, 70), 0x2F);
+}
+
+TEST_F(Prompt, AnswerIsLeftInTheWorkText) {
+  const auto before = cells();
+  session.type("KIT");
+  session.key(KEY_ENTER);
+  EXPECT_EQ(prompt_line(QUESTION, "A:\\"), 0);
+  EXPECT_STREQ(message_text, "A:\\KIT");
+  EXPECT_EQ(window_table[1].shown, 0);
+  EXPECT_EQ(cells(), before);
+}
+
+TEST_F(Prompt, EveryOtherEndingAcceptsTheAnswer) {
+  for (uint16_t key : {TAB, F10, UP, PGUP, DOWN, PGDN}) {
+    SCOPED_TRACE(key);
+    session.keys({'X', key});
+    EXPECT_EQ(prompt_line(QUESTION, "C:"), 0);
+    EXPECT_STREQ(message_text, "C:X");
+  }
+}
+
+TEST_F(Prompt, TheWorkTextItselfMayBeTheDefault) {
+  std::strcpy(message_text, "C:\\QUREL\\");
+  session.key(KEY_ENTER);
+  EXPECT_EQ(prompt_line(QUESTION, message_text), 0);
+  EXPECT_STREQ(message_text, "C:\\QUREL\\");
+}
+
+TEST_F(Prompt, AnswerIsAtMostSixtyFiveCharacters) {
+  session.type(std::string(70, 'x'));
+  session.key(KEY_ENTER);
+  EXPECT_EQ(prompt_line(QUESTION, ""), 0);
+  EXPECT_EQ(std::string(message_text), std::string(65, 'x'));
+}
+
+TEST_F(Prompt, EscapeEndsTheProgramWithCodeOne) {
+  session.keys({'X', KEY_ESC});
+  const auto code = session.run([] { prompt_line(QUESTION, "A:\\"); });
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 1);
+  EXPECT_EQ(window_table[1].shown, 0);
+}
+
+}  // namespace
