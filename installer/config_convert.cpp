@@ -223,7 +223,7 @@ void read_old_line() {
 void read_old_value(ConfigKey destination) {
   read_old_line();
   upper_case_in_place(old_line);
-  // Release 5 took an FBBUF of 0 in the first window to mean the smallest buffer.
+  // Only the first window's FBBUF is read here; an FBBUF of 0 there becomes 2.
   if (destination == K::FBBUF && std::strcmp(old_line, "0") == 0) std::strcpy(old_line, "2");
   set_config_value(destination, old_line);
 }

@@ -3,8 +3,8 @@
 //
 // The file is the terminal program's own: every user's QUREL.CFG depends on its layout, so it is
 // written byte for byte as that program reads it. It is written under a temporary name beside
-// the old file and renamed into place only when every byte has reached the disk, so that a full
-// disk never leaves a cut-off configuration behind, nor takes away the file just converted.
+// the old file, which is replaced only when every byte of the new one has reached the disk: a
+// full disk never leaves a cut-off configuration behind, nor takes away the file just converted.
 
 #include "installer/config_values.h"
 
@@ -158,7 +158,8 @@ constexpr uint8_t ANY_FILE = plat::dos::ATTR_READONLY | plat::dos::ATTR_HIDDEN |
                              plat::dos::ATTR_SYSTEM | plat::dos::ATTR_ARCHIVE;
 
 constexpr const char CONFIG_NAME[] = "QUREL.CFG";
-// The new file is written here first, in the same directory, then renamed over QUREL.CFG.
+// The new file is written here first, in the same directory, and renamed to QUREL.CFG once it
+// is complete.
 constexpr const char CONFIG_TEMP_NAME[] = "QUREL.$$$";
 
 // Copies at most capacity characters of text into a value's storage.
@@ -184,13 +185,12 @@ std::string without_final_backslash(std::string path) {
   return path;
 }
 
-// The file being written by write_config_file, and whether any of its writes fell short.
-plat::dos::File* config_file = nullptr;
-bool config_write_failed = false;
+// The text of the file that write_config_file is writing, collected line by line and written
+// in one piece.
+std::string* config_text = nullptr;
 
-void config_write(const char* bytes, std::size_t count) {
-  if (config_file == nullptr || config_write_failed) return;
-  if (config_file->write(bytes, count) != static_cast<long>(count)) config_write_failed = true;
+void config_write(const char* text) {
+  if (config_text != nullptr) config_text->append(text);
 }
 
 const char* written_hshake(const char* stored) {
@@ -323,11 +323,11 @@ void set_config_defaults() {
 
 void write_config_line(const char* key, const char* text) {
   if (key != nullptr) {
-    config_write(key, std::strlen(key));
-    config_write("=", 1);
+    config_write(key);
+    config_write("=");
   }
-  config_write(text, std::strlen(text));
-  config_write("\r\n", 2);
+  config_write(text);
+  config_write("\r\n");
 }
 
 int write_config_file() {
@@ -347,13 +347,14 @@ int write_config_file() {
   show_message(1, "Creating new configuration file - QUREL.CFG", DELAY_KEEP, 'D');
   plat::delay_ms(2000);
 
-  config_file = &*file;
-  config_write_failed = false;
+  std::string text;
+  text.reserve(4096);
+  config_text = &text;
   for (const ConfigKeyInfo& info : CONFIG_TABLE) {
-    const char* text = config_value(info.key);
-    if (info.key == K::HSHAKE) text = written_hshake(text);
-    if (info.key == K::DOUBLE) text = written_double(text);
-    write_config_line(info.name, text);
+    const char* value = config_value(info.key);
+    if (info.key == K::HSHAKE) value = written_hshake(value);
+    if (info.key == K::DOUBLE) value = written_double(value);
+    write_config_line(info.name, value);
   }
   write_macros();
   write_section("*** Start of Beginning Auto Commands", config_sections.beginning_commands,
@@ -361,10 +362,11 @@ int write_config_file() {
   write_section("*** Start of Ending Auto Commands", config_sections.ending_commands,
                 SECTION_LINES);
   write_section("*** Start of Alerts", config_sections.alerts, SECTION_LINES);
-  config_file = nullptr;
+  config_text = nullptr;
 
   // Only a file that is complete on the disk may take the old one's place.
-  bool complete = !config_write_failed && file->sync();
+  bool complete = file->write(text.data(), text.size()) == static_cast<long>(text.size());
+  complete = complete && file->sync();
   complete = file->close() && complete;
   // A DOS rename does not replace an existing file: the old one goes only now, once the new
   // one is complete on the disk beside it.

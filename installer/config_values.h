@@ -68,7 +68,8 @@ const char* config_value(ConfigKey key);
 void set_config_value(ConfigKey key, const char* text);
 // Appends text to a value, cut at the key's capacity.
 void append_config_value(ConfigKey key, const char* text);
-// Every value back to its compiled-in default and the sections empty (a fresh run), for tests.
+// Every value back to its compiled-in default and the sections empty (a fresh run), for tests;
+// TNCFILE's default empties install_state's tnc_help_path.
 void reset_config_values();
 // Makes all four sections empty.
 void clear_config_sections();

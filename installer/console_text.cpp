@@ -13,3 +13,11 @@ void write_announcement(const char* text) {
   plat::console_write(text);
   plat::console_write("\n\n");
 }
+
+int read_console_character() {
+  for (;;) {
+    const int ch = plat::console_read_key();
+    if (ch != 0) return ch;
+    plat::console_read_key();
+  }
+}

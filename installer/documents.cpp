@@ -62,16 +62,6 @@ void explain_start_failure(const StartFailureText (&table)[N], StartResult reaso
   }
 }
 
-// One key from the console without echo; a key without a character is passed over whole, so
-// that its scan code is never taken for a letter.
-int read_console_character() {
-  for (;;) {
-    const int ch = plat::console_read_key();
-    if (ch != 0) return ch;
-    plat::console_read_key();
-  }
-}
-
 char ask_yes_no() {
   for (;;) {
     const int ch = std::toupper(read_console_character() & 0xFF);

@@ -1,14 +1,13 @@
 // The installer's main sequence: start-up, the documents, the screens, the locations, the
-// distribution loop, the configuration, the manual and the closing messages, in this order;
-// and the routines with which every dialog ends or tidies up.
+// distribution loop, the configuration, the manual and the closing messages, in this order.
 #include "installer/main_sequence.h"
 
 #include <cstdio>
 #include <string>
 
 #include "installer/config_convert.h"
-#include "installer/console_text.h"
 #include "installer/config_values.h"
+#include "installer/console_text.h"
 #include "installer/dist_files.h"
 #include "installer/documents.h"
 #include "installer/install_file.h"

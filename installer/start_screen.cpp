@@ -12,6 +12,7 @@
 
 #include "installer/banner.h"
 #include "installer/config_values.h"
+#include "installer/console_text.h"
 #include "installer/install_state.h"
 #include "installer/key_wait.h"
 #include "installer/status_messages.h"
@@ -137,16 +138,6 @@ template <std::size_t N>
 void copy_text(char (&to)[N], const std::string& from) {
   std::strncpy(to, from.c_str(), N - 1);
   to[N - 1] = '\0';
-}
-
-// One key from the console without echo, as its character; a key without a character is passed
-// over whole (its scan code would otherwise come next and be taken for a character).
-int read_console_character() {
-  for (;;) {
-    const int ch = plat::console_read_key();
-    if (ch != 0) return ch;
-    plat::console_read_key();
-  }
 }
 
 char ask_display_setting() {

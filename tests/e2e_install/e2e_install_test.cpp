@@ -73,13 +73,15 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
     write_file(root_ / "tmux.conf",
                "set -g status off\nset -g remain-on-exit on\nset -s escape-time 0\n"
                "set -g default-terminal tmux-256color\n");
-    write_file(root_ / "run.sh", "#!/bin/sh\ncd " + quoted(kit_.string()) +
-                                     "\nexport TERM=tmux-256color QUREL_PACE=0\n"
-                                     "export QUREL_DRIVE_A=" +
-                                     quoted(kit_.string()) +
-                                     " QUREL_DRIVE_A_TYPE=1440\n"
-                                     "export QUREL_DRIVE_C=" +
-                                     quoted((root_ / "c").string()) + "\nexec ./INSTALL.EXE\n");
+    write_file(root_ / "run.sh",
+               "#!/bin/sh\ncd " + quoted(kit_.string()) +
+                   "\nexport TERM=tmux-256color QUREL_PACE=0\n"
+                   "export QUREL_DRIVE_A=" +
+                   quoted(kit_.string()) +
+                   " QUREL_DRIVE_A_TYPE=1440\n"
+                   "export QUREL_DRIVE_C=" +
+                   quoted((root_ / "c").string()) +
+                   "\n./INSTALL.EXE\necho $? > ../rc.tmp && mv ../rc.tmp ../rc\n");
   }
 
   void TearDown() override {
@@ -104,13 +106,8 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
 
   std::string screen() {
     const fs::path out = root_ / "screen";
-    tmux("capture-pane -p -t e2e", out);
-    return read_file(out);
-  }
-
-  std::string pane_state() {
-    const fs::path out = root_ / "state";
-    tmux("display-message -p -t e2e " + quoted("#{pane_dead} #{pane_dead_status}"), out);
+    // The history too: the line tmux adds when the program ends scrolls the top row away.
+    tmux("capture-pane -p -S -25 -t e2e", out);
     return read_file(out);
   }
 
@@ -123,15 +120,27 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
     return false;
   }
 
-  // The exit status once the program has ended, or -1 when it is still running after ten
-  // seconds.
+  // The exit status once the program has ended (the shell that started it notes it), or -1
+  // when it is still running after ten seconds.
   int wait_for_exit() {
-    for (int i = 0; i < 400; ++i) {
-      const std::string state = pane_state();
-      if (state.rfind("1 ", 0) == 0) return std::atoi(state.c_str() + 2);
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const fs::path rc = root_ / "rc";
+    for (int i = 0; i < 1000; ++i) {
+      if (fs::exists(rc)) return std::atoi(read_file(rc).c_str());
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;
+  }
+
+  void answer(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      ASSERT_TRUE(wait_for_text(step.wait_for)) << step.wait_for << "\n" << screen();
+      if (*step.key) tmux(std::string("send-keys -t e2e ") + step.key);
+    }
+  }
+
+  // The terminal may still be drawing the program's last output when its exit code is known.
+  void expect_on_screen(const std::vector<const char*>& texts) {
+    for (const char* text : texts) EXPECT_TRUE(wait_for_text(text)) << text << "\n" << screen();
   }
 
   fs::path root_, kit_;
@@ -146,15 +155,12 @@ TEST_P(InstallInTerminal, AnswersTheFirstScreensAndEndsWithItsCode) {
     write_file(kit_ / "INSTALL.DOC", "How to install.\r\n");
   }
   start();
-  for (const Step& step : c.steps) {
-    ASSERT_TRUE(wait_for_text(step.wait_for)) << step.wait_for << "\n" << screen();
-    if (*step.key) tmux(std::string("send-keys -t e2e ") + step.key);
-  }
+  answer(c.steps);
   EXPECT_EQ(wait_for_exit(), c.exit_code) << screen();
-  const std::string last = screen();
-  for (const char* text : c.final_screen)
-    EXPECT_NE(last.find(text), std::string::npos) << text << "\n" << last;
-  if (c.documents) EXPECT_EQ(read_file(root_ / "listed"), "READ.ME\nINSTALL.DOC\n");
+  expect_on_screen(c.final_screen);
+  if (c.documents) {
+    EXPECT_EQ(read_file(root_ / "listed"), "READ.ME\nINSTALL.DOC\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,5 +195,42 @@ INSTANTIATE_TEST_SUITE_P(
                 {"I can't find the READ.ME file...", "I can't find the INSTALL.DOC file...",
                  "Perhaps you could try again with a copy of the original Qurel diskette?"}}),
     [](const auto& info) { return info.param.name; });
+
+#ifdef KITBUILDER
+using WholeInstallation = InstallInTerminal;
+
+TEST_F(WholeInstallation, FromTheSampleKitToTheClosingMessages) {
+  // The kit builder lays the sample kit out over the minimal one, with the same quick viewer.
+  const std::string build = std::string(KITBUILDER) + " --single --stored --install " +
+                            quoted((kit_ / "INSTALL.EXE").string()) + " --list " +
+                            quoted((kit_ / "LIST.COM").string()) + " " +
+                            quoted((root_ / "sample").string()) + " >/dev/null";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+  fs::remove_all(kit_);
+  fs::rename(root_ / "sample", kit_);
+  for (const char* program : {"INSTALL.EXE", "LIST.COM"}) {
+    fs::permissions(kit_ / program, fs::perms::owner_all, fs::perm_options::add);
+  }
+
+  start();
+  answer({{"Would you like to print the INSTALL.DOC file? (Y/N)", "n"},
+          {"Which display setting do you prefer ? (1 or 2)?", "2"},
+          {"1. Full Installation of the Qurel system", "1"},
+          {"Press any OTHER key to Continue with the installation", "x"},
+          {"Where can I find the Input files? (Drive and directory)", "Enter"},
+          {"Where shall I put the Output files? (Drive and directory)", "Enter"},
+          {"Choose the TNC Help File to be installed", "Enter"},
+          {"Esc when all finished", "Escape"},
+          {"The individual MANnn.DOC files have been left on the disk", "Enter"}});
+  EXPECT_EQ(wait_for_exit(), 0) << screen();
+  expect_on_screen({"When you run Qurel for the first time, press <Alt-Z> to see the",
+                    "various Configuration options and set up the system to suit yourself.",
+                    "Your next step should be to have a look at the Manual",
+                    "To run the program, type QUREL at the DOS prompt",
+                    "(Qurel's <F1> key will display a summary of it's command keys)"});
+  EXPECT_TRUE(fs::exists(root_ / "c" / "QUREL" / "QUREL.CFG"));
+  EXPECT_TRUE(fs::exists(root_ / "c" / "QUREL" / "QUREL.DOC"));
+}
+#endif
 
 }  // namespace

@@ -1,6 +1,7 @@
 // QUREL.CFG as written: byte for byte against files written by hand, the normalised keys, the
 // sections, values cut at their capacity, and a failed write that must leave the old file alone.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -63,6 +64,30 @@ TEST_F(ConfigFile, ReplacesAnExistingFileCompletely) {
   set_config_defaults();
   ASSERT_EQ(write_config_file(), 0);
   EXPECT_EQ(config_bytes(), golden("fresh_colour_none.cfg"));
+}
+
+TEST_F(ConfigFile, AnOldFileNamedInLowerCaseIsReplacedNotDoubled) {
+  put_file("qurel.cfg", "old\r\n");
+  set_config_defaults();
+  ASSERT_EQ(write_config_file(), 0);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(out_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"QUREL.CFG", "QUREL.EXE"}));
+  EXPECT_EQ(config_bytes(), golden("fresh_colour_none.cfg"));
+}
+
+TEST_F(ConfigFile, OutputAtTheRootOfTheDrive) {
+  std::strcpy(install_state.output_dir, "\\");
+  ASSERT_TRUE(plat::dos::enter_host_directory(root_));
+  std::filesystem::copy_file(out_ / "QUREL.EXE", root_ / "QUREL.EXE");
+  set_config_defaults();
+  ASSERT_EQ(write_config_file(), 0);
+  const std::string bytes = file_bytes(root_ / "QUREL.CFG");
+  EXPECT_NE(bytes.find("\r\nMANUALFILE=C:\\QUREL.DOC\r\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(root_ / "QUREL.$$$"));
 }
 
 struct NormalisedCase {

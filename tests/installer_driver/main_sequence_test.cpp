@@ -26,9 +26,15 @@ class Sequence : public DriverTest {
     fs::create_directories(c_ / "OTHER");
     plat::dos::set_current_drive(2);
     plat::dos::change_directory("\\OTHER");
+    put("LIST.COM");
   }
 
   void put(const char* name) { std::ofstream(c_ / "KIT" / name) << "text\r\n"; }
+
+  // Each answer is typed once the program waits for a key: the start-up empties the keyboard.
+  void type_while_reading(const std::vector<uint16_t>& answers) {
+    for (uint16_t k : answers) s.key_at_wait(k);
+  }
 
   std::optional<int> run(int& result) {
     return s.run([&] { result = run_installer({"C:\\KIT\\INSTALL.EXE"}); });
@@ -40,11 +46,7 @@ class Sequence : public DriverTest {
 TEST_F(Sequence, StartsWithTheAnnouncementAndAPause) {
   put("READ.ME");
   put("INSTALL.DOC");
-  std::string first_screen;
-  s.on_child("LIST.COM", plat::StartResult::Started, [&] {
-    if (first_screen.empty()) first_screen = s.screen_text();
-  });
-  s.keys({keys::N, keys::ESC});
+  type_while_reading({keys::N, keys::ESC});
   int result = 0;
   EXPECT_EQ(run(result), 0);
   ASSERT_FALSE(s.pauses().empty());
@@ -66,7 +68,7 @@ class SequenceEnd : public Sequence, public ::testing::WithParamInterface<EndCas
 TEST_P(SequenceEnd, EveryEarlyWayOutHasItsCode) {
   put("READ.ME");
   put("INSTALL.DOC");
-  for (uint16_t k : GetParam().keys) s.key(k);
+  type_while_reading(GetParam().keys);
   int result = 0;
   EXPECT_EQ(run(result), GetParam().exit_code);
   EXPECT_EQ(s.keys_left(), 0u);
@@ -96,7 +98,7 @@ TEST_F(Sequence, BothDocumentsMissingEndsBeforeAnyWindow) {
 TEST_F(Sequence, TheIntroductionFollowsTheMenuOverTheBanner) {
   put("READ.ME");
   put("INSTALL.DOC");
-  s.keys({keys::N, keys::TWO, keys::ONE});
+  type_while_reading({keys::N, keys::TWO, keys::ONE});
   int result = 0;
   EXPECT_THROW(run(result), plat::headless::KeysExhausted);
   EXPECT_EQ(window_table[WIN_INTRO].shown, 1);
@@ -145,6 +147,15 @@ TEST_F(KeyboardProbe, DecidesEnhancedKeyboardAndLeavesTheStandardServices) {
   const bool extended = plat::bios_has_extended_services();
   EXPECT_STREQ(config_value(ConfigKey::ENHKB), extended ? "Y" : "N");
   EXPECT_EQ(use_enhanced_keyboard, 0);
+}
+
+TEST_F(Sequence, KeysTypedBeforeTheStartUpAreDropped) {
+  put("READ.ME");
+  put("INSTALL.DOC");
+  s.keys({keys::Y, keys::ONE});
+  int result = 0;
+  EXPECT_THROW(run(result), plat::headless::KeysExhausted);
+  EXPECT_TRUE(screen_shows("Would you like to print the INSTALL.DOC file? (Y/N)"));
 }
 
 TEST_F(KeyboardProbe, EmptiesTheKeyboardBufferThroughTheConsole) {

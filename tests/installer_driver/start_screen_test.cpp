@@ -243,7 +243,14 @@ using MainMenuScreen = DriverTest;
 
 TEST_F(MainMenuScreen, ShowsItsOneItemHighlighted) {
   define_windows_for(1);
-  EXPECT_THROW(s.run([] { main_menu(); }), plat::headless::KeysExhausted);
+  std::string waiting;
+  try {
+    s.run([] { main_menu(); });
+  } catch (const plat::headless::KeysExhausted& e) {
+    waiting = e.what();
+  }
+  // The menu sleeps until a key is typed instead of asking the keyboard again and again.
+  EXPECT_NE(waiting.find("waits for a key"), std::string::npos) << waiting;
   EXPECT_EQ(at(17, 13, 40), "1. Full Installation of the Qurel system");
   EXPECT_EQ(s.attr(17, 13), 0x1F);
   EXPECT_EQ(s.attr(17, 67), 0x1F);

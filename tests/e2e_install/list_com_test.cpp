@@ -1,0 +1,80 @@
+// The sample kit's LIST.COM: the user's pager ($PAGER split on blanks, else less), started
+// without a shell, with the document found without case.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PagerCase {
+  const char* name;
+  const char* pager;         // $PAGER; nullptr leaves it unset
+  const char* file_on_disk;  // name of the document in the folder
+  const char* argument;      // what LIST.COM is given
+  const char* seen;          // the pager's arguments, one a line, as recorded
+  int exit_code;
+};
+
+class ListCom : public ::testing::TestWithParam<PagerCase> {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ =
+        fs::temp_directory_path() / ("qurel-list-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(dir_ / "bin");
+    // A pager that notes its arguments; installed both as "recorder" and as "less".
+    const std::string recorder =
+        "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" + (dir_ / "seen").string() + "\"\n";
+    for (const char* name : {"recorder", "less"}) {
+      std::ofstream(dir_ / "bin" / name) << recorder;
+      fs::permissions(dir_ / "bin" / name, fs::perms::owner_all, fs::perm_options::add);
+    }
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path dir_;
+};
+
+TEST_P(ListCom, ShowsTheDocumentWithThePager) {
+  const PagerCase& c = GetParam();
+  std::ofstream(dir_ / c.file_on_disk) << "text\n";
+  std::string cmd =
+      "cd '" + dir_.string() + "' && PATH='" + (dir_ / "bin").string() + ":/usr/bin:/bin' ";
+  cmd += c.pager ? "PAGER='" + std::string(c.pager) + "' " : "env -u PAGER ";
+  cmd += "'" + std::string(LIST_COM) + "' '" + c.argument + "' >/dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  ASSERT_NE(status, -1);
+  EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+
+  std::ifstream in(dir_ / "seen");
+  std::stringstream seen;
+  seen << in.rdbuf();
+  EXPECT_EQ(seen.str(), c.seen);
+  // Nothing was run through a shell.
+  EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pagers, ListCom,
+    ::testing::Values(
+        PagerCase{"PagerWithOptions", "recorder  -R   +G", "READ.ME", "READ.ME",
+                  "-R\n+G\nREAD.ME\n", 0},
+        PagerCase{"LessWithoutPager", nullptr, "INSTALL.DOC", "INSTALL.DOC", "INSTALL.DOC\n", 0},
+        PagerCase{"LessForABlankPager", "   ", "INSTALL.DOC", "INSTALL.DOC", "INSTALL.DOC\n", 0},
+        PagerCase{"NameFoundWithoutCase", "recorder", "read.me", "READ.ME", "read.me\n", 0},
+        PagerCase{"NoShell", "recorder ;touch pwned", "READ.ME", "READ.ME",
+                  ";touch\npwned\nREAD.ME\n", 0},
+        PagerCase{"MissingPager", "no-such-pager", "READ.ME", "READ.ME", "", 127}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace

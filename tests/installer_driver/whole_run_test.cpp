@@ -1,0 +1,156 @@
+// Whole runs of the main sequence over the sample kit: the closing screens, an incomplete
+// installation, the Disk 1 prompt of a 360 KB input and Esc between two distribution files.
+#ifdef HAVE_SAMPLE_KIT
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver_fixture.h"
+#include "installer/main_sequence.h"
+#include "platform/dos_drives.h"
+#include "platform/keyboard.h"
+#include "tools/kitbuilder/sample_kit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WholeRun : public DriverTest {
+ protected:
+  // The sample kit in one folder as drive A:, and an empty hard disk C:.
+  void lay_out_kit(plat::dos::DiskType input_type) {
+    const fs::path work = s.folder("work");
+    std::ofstream(work / "list.com") << "viewer";
+    kit::KitOptions options;
+    options.out = s.folder("kit");
+    options.single_folder = true;
+    options.stored_only = true;
+    options.list_com = work / "list.com";
+    kit::build_sample_kit(options);
+    kit_ = options.out;
+    s.drive('A', input_type, {}, kit_);
+    c_ = s.drive('C');
+    plat::dos::set_current_drive(2);
+  }
+
+  // Each answer is typed once the program waits for a key, so that the start-up's emptying of
+  // the keyboard and the checks between two files do not take them.
+  void answer(const std::vector<uint16_t>& keys) {
+    for (uint16_t k : keys) s.key_at_wait(k);
+  }
+
+  std::optional<int> run() {
+    return s.run([&] { result_ = run_installer({"A:\\INSTALL.EXE"}); });
+  }
+
+  bool row_shows(int row, const std::string& text) const {
+    return s.row_text(row).find(text) != std::string::npos;
+  }
+
+  fs::path kit_, c_;
+  int result_ = -100;
+};
+
+// Through the introduction, both locations as offered, the first TNC help file.
+const std::vector<uint16_t> TO_THE_FILES = {keys::N,     keys::TWO,   keys::ONE,  keys::X,
+                                            keys::ENTER, keys::ENTER, keys::ENTER};
+
+TEST_F(WholeRun, EndsWithTheSuccessReportAndTheHints) {
+  lay_out_kit(plat::dos::DiskType::D1440);
+  std::vector<uint16_t> keys = TO_THE_FILES;
+  keys.push_back(keys::ESC);    // the settings form, as it is
+  keys.push_back(keys::ENTER);  // the note about the manual's parts
+  answer(keys);
+
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(result_, 0);
+  EXPECT_EQ(s.keys_left(), 0u);
+  EXPECT_EQ(plat::keyboard_pending(), 0u);
+  EXPECT_TRUE(fs::exists(c_ / "QUREL" / "QUREL.CFG"));
+
+  // The progress window stays with the hint, the status window with the three lines.
+  EXPECT_EQ(window_table[WIN_PROGRESS].shown, 1);
+  EXPECT_TRUE(row_shows(1, "When you run Qurel for the first time, press <Alt-Z> to see the"));
+  EXPECT_TRUE(row_shows(2, "various Configuration options and set up the system to suit"));
+  EXPECT_TRUE(row_shows(20, "Your next step should be to have a look at the Manual"));
+  EXPECT_TRUE(row_shows(21, "To run the program, type QUREL at the DOS prompt"));
+  EXPECT_TRUE(row_shows(22, "(Qurel's <F1> key will display a summary of it's command keys)"));
+  // The success line was shown for three seconds before the hints.
+  bool success_paused = false;
+  for (uint32_t p : s.pauses()) success_paused |= p == 3000;
+  EXPECT_TRUE(success_paused);
+  EXPECT_EQ(s.row_text(24), std::string(80, ' '));
+  EXPECT_EQ(s.attr(24, 0), 0x0F);
+  EXPECT_EQ(plat::cursor_row(), 24);
+  EXPECT_EQ(plat::cursor_col(), 0);
+  // The output directory is current afterwards.
+  EXPECT_EQ(plat::dos::current_drive(), 2);
+  EXPECT_EQ(plat::dos::current_directory(2), "\\QUREL");
+}
+
+TEST_F(WholeRun, ADiskOneInputAsksForItsFirstDiskBackAndLeavesTheKey) {
+  lay_out_kit(plat::dos::DiskType::D360);
+  std::vector<uint16_t> keys = TO_THE_FILES;
+  keys.push_back(keys::ESC);
+  keys.push_back(keys::ENTER);
+  answer(keys);
+  // The key that answers "Press any key when ready..." is typed once the program waits.
+  answer({keys::A});
+
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(result_, 0);
+  EXPECT_EQ(s.keys_left(), 0u);
+  // The key stays in the keyboard buffer for whatever reads the keyboard next.
+  EXPECT_EQ(plat::keyboard_pending(), 1u);
+  EXPECT_TRUE(row_shows(22, "(Qurel's <F1> key will display a summary of it's command keys)"));
+}
+
+TEST_F(WholeRun, AMissingFileLeavesOnlyTheIncompleteLines) {
+  lay_out_kit(plat::dos::DiskType::D1440);
+  fs::remove(kit_ / "REMOTE.INF");
+  std::vector<uint16_t> keys = TO_THE_FILES;
+  keys.push_back(keys::ENTER);  // the pause after "I can't find"
+  keys.push_back(keys::ESC);
+  keys.push_back(keys::ENTER);
+  answer(keys);
+
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(result_, 0);
+  EXPECT_EQ(install_state.install_errors, 1);
+  EXPECT_TRUE(row_shows(20, " The installation may be incomplete because of the errors "));
+  EXPECT_TRUE(row_shows(21, " You should check it out and run the Installation again."));
+  EXPECT_FALSE(s.screen_text().find("Your next step") != std::string::npos);
+  EXPECT_FALSE(s.screen_text().find("<Alt-Z>") != std::string::npos);
+  EXPECT_EQ(window_table[WIN_PROGRESS].shown, 0);
+  bool error_sound = false;
+  for (const auto& e : s.sounds()) error_sound |= e.hz == 800;
+  EXPECT_TRUE(error_sound);
+}
+
+TEST_F(WholeRun, EscBetweenTwoFilesEndsWithSeven) {
+  lay_out_kit(plat::dos::DiskType::D1440);
+  answer(TO_THE_FILES);
+  // Typed as soon as the program looks at the keyboard: between the first two files.
+  s.key(keys::ESC);
+  EXPECT_EQ(run(), 7);
+  EXPECT_FALSE(fs::exists(c_ / "QUREL" / "QUREL.CFG"));
+}
+
+TEST_F(WholeRun, AnyOtherKeyBetweenFilesIsDropped) {
+  lay_out_kit(plat::dos::DiskType::D1440);
+  answer(TO_THE_FILES);
+  s.key(keys::A);
+  answer({keys::ESC, keys::ENTER});
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(result_, 0);
+  EXPECT_TRUE(fs::exists(c_ / "QUREL" / "QUREL.CFG"));
+}
+
+}  // namespace
+
+#endif
