@@ -82,6 +82,13 @@ TerminalCaps load_terminal_caps(int fd) {
     return caps;
   }
 
+  // Everything is copied out of the entry: it is released again when this function returns.
+  struct EntryRelease {
+    ~EntryRelease() {
+      if (cur_term != nullptr) del_curterm(cur_term);
+    }
+  } release;
+
   std::string cup = capability("cup");
   if (cup.empty()) {
     throw SetupError("needs a terminal that can place its cursor; TERM=" + caps.term +
