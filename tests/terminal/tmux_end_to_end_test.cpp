@@ -248,6 +248,26 @@ TEST_F(TmuxPane, EveryWayOutRestoresTheTerminal) {
   }
 }
 
+TEST_F(TmuxPane, ChildProgramGetsTheTerminalInItsNormalMode) {
+  start(100, 30);
+  ASSERT_TRUE(wait_for("READY")) << capture();
+  keys("c");
+  ASSERT_TRUE(wait_for("LAST 2E63 #1")) << capture();
+  // The next key is read once the child has ended: then the terminal is the program's again,
+  // its keys decoded as before.
+  keys("Up");
+  ASSERT_TRUE(wait_for("LAST 48E0 #2")) << capture();
+  std::ifstream in(dump_.string() + ".child");
+  std::stringstream settings;
+  settings << in.rdbuf();
+  std::string words = " " + settings.str() + " ";
+  for (char& c : words) c = c == '\n' || c == ';' ? ' ' : c;
+  EXPECT_NE(words.find(" icanon "), std::string::npos) << settings.str();
+  EXPECT_NE(words.find(" echo "), std::string::npos) << settings.str();
+  // And the whole screen is drawn again.
+  expect_pane_shows_dump();
+}
+
 TEST_F(TmuxPane, TooSmallAtStartAndDuringTheRun) {
   start(70, 20);
   ASSERT_TRUE(wait_for("EXIT 1")) << capture();

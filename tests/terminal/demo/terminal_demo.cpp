@@ -2,13 +2,15 @@
 // draws a few frames and attributes, then writes the key word of every key it reads onto its
 // screen. With a file argument it writes its cell memory there before each key read (rows of
 // UTF-8 text, then rows of attribute bytes in hex), so the test can compare the terminal with
-// it. q ends it with code 0, Alt-X with exit code 3.
+// it. c runs a child program that writes the terminal's line settings to that file with
+// ".child" added. q ends it with code 0, Alt-X with exit code 3.
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "platform/cp437.h"
 #include "platform/exit.h"
+#include "platform/face.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/terminal/terminal.h"
@@ -84,6 +86,10 @@ int demo(const std::vector<std::string>& args) {
     put_text(13, 0, line, 0x0E);
     if (key == 0x1071) break;  // q
     if (key == 0x2D00) plat::exit_program(3);
+    if (key == 0x2E63 && dump_path) {  // c
+      std::string child_file = std::string(dump_path) + ".child";
+      plat::face().run_child("/bin/sh", {"sh", "-c", "stty -a > \"$0\"", child_file}, ".");
+    }
   }
   plat::set_cursor_shape(plat::CursorShape::Underline);
   put_text(12, 0, "DONE ", 0x07);
