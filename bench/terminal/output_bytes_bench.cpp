@@ -42,7 +42,9 @@ class Screen {
     cells_[2 * (row * SCREEN_COLS + col)] = ch;
     cells_[2 * (row * SCREEN_COLS + col) + 1] = attr;
   }
-  void set_attr(int row, int col, uint8_t attr) { cells_[2 * (row * SCREEN_COLS + col) + 1] = attr; }
+  void set_attr(int row, int col, uint8_t attr) {
+    cells_[2 * (row * SCREEN_COLS + col) + 1] = attr;
+  }
   void text(int row, int col, const std::string& s, uint8_t attr) {
     for (char c : s) put(row, col++, static_cast<uint8_t>(c), attr);
   }
@@ -111,9 +113,10 @@ class Screen {
 
 // The installer's road through its windows, as a user sees it on the colour setting.
 void window_script(Screen& s, Totals& t) {
-  s.update(t);  // the first screen
+  s.update(t);                              // the first screen
   s.show(0, 3, 24, 79, 0x70, 0x1F, false);  // introduction
-  for (int r = 2; r < 20; r += 2) s.text(r, 6, "Qurel is installed in a few steps: read the text.", 0x70);
+  for (int r = 2; r < 20; r += 2)
+    s.text(r, 6, "Qurel is installed in a few steps: read the text.", 0x70);
   s.update(t);
   s.hide();
   s.update(t);
@@ -131,8 +134,10 @@ void window_script(Screen& s, Totals& t) {
   s.show(0, 2, 3, 78, 0x1F, 0x1F, false);  // progress lines
   for (int i = 0; i < 12; ++i) {
     s.fill(1, 3, 2, 77, ' ', 0x1F);
-    s.text(1, 4, "Installing file " + std::to_string(i + 1) + " of 12: QUREL" + std::to_string(i) +
-                     ".EXE", 0x1F);
+    s.text(
+        1, 4,
+        "Installing file " + std::to_string(i + 1) + " of 12: QUREL" + std::to_string(i) + ".EXE",
+        0x1F);
     s.update(t);
   }
   s.hide();
@@ -212,13 +217,14 @@ Totals run_typing(const Setting& st) {
 }
 
 void print(const char* what, const Setting& st, const Totals& t) {
-  std::printf("%-8s %-9s updates %3llu  cells %6llu  bytes %7llu  bytes/cell %5.2f  "
-              "full redraws %8llu bytes (%.1fx)\n",
-              what, st.name, static_cast<unsigned long long>(t.updates),
-              static_cast<unsigned long long>(t.cells), static_cast<unsigned long long>(t.bytes),
-              t.cells ? double(t.bytes) / double(t.cells) : 0.0,
-              static_cast<unsigned long long>(t.full_redraw_bytes),
-              t.bytes ? double(t.full_redraw_bytes) / double(t.bytes) : 0.0);
+  std::printf(
+      "%-8s %-9s updates %3llu  cells %6llu  bytes %7llu  bytes/cell %5.2f  "
+      "full redraws %8llu bytes (%.1fx)\n",
+      what, st.name, static_cast<unsigned long long>(t.updates),
+      static_cast<unsigned long long>(t.cells), static_cast<unsigned long long>(t.bytes),
+      t.cells ? double(t.bytes) / double(t.cells) : 0.0,
+      static_cast<unsigned long long>(t.full_redraw_bytes),
+      t.bytes ? double(t.full_redraw_bytes) / double(t.bytes) : 0.0);
 }
 
 #ifdef QUREL_GOOGLE_BENCHMARK

@@ -8,7 +8,9 @@ namespace {
 // IBM colour bits are blue 1, green 2, red 4; ANSI's are red 1, green 2, blue 4.
 constexpr std::array<int, 8> IBM_TO_ANSI = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void append_number(std::string& out, int n) { out += std::to_string(n); }
+void append_number(std::string& out, int n) {
+  out += std::to_string(n);
+}
 
 }  // namespace
 
@@ -18,7 +20,9 @@ ColourDepth colour_depth_of(int terminfo_colours) {
   return ColourDepth::None;
 }
 
-int ansi_colour(int ibm_colour) { return IBM_TO_ANSI[ibm_colour & 7] + (ibm_colour & 8); }
+int ansi_colour(int ibm_colour) {
+  return IBM_TO_ANSI[ibm_colour & 7] + (ibm_colour & 8);
+}
 
 CellStyle style_of(uint8_t attr, bool mono, ColourDepth depth) {
   CellStyle s;

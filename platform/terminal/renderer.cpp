@@ -10,7 +10,9 @@ namespace {
 // Beyond this many unchanged cells a cursor move is always the cheaper way past them.
 constexpr int MAX_REWRITE_GAP = 8;
 
-void append_number(std::string& out, int n) { out += std::to_string(n); }
+void append_number(std::string& out, int n) {
+  out += std::to_string(n);
+}
 
 }  // namespace
 
@@ -47,7 +49,9 @@ void Renderer::rebuild_tables(bool mono) {
   tables_built_ = true;
 }
 
-const CellStyle& Renderer::style(uint8_t attr) const { return styles_[attr]; }
+const CellStyle& Renderer::style(uint8_t attr) const {
+  return styles_[attr];
+}
 
 const std::string& Renderer::glyph(uint8_t ch, uint8_t attr) const {
   return style(attr).invisible ? glyphs_[0x20] : glyphs_[ch];
@@ -147,8 +151,8 @@ void Renderer::update(const uint8_t* cells, bool mono, const Cursor& cursor, std
         }
         if (!move.empty()) move_to(r, c, out);
       }
-      bool scrolls = caps_.last_cell_scrolls && r == caps_.terminal_rows - 1 &&
-                     c == caps_.terminal_cols - 1;
+      bool scrolls =
+          caps_.last_cell_scrolls && r == caps_.terminal_rows - 1 && c == caps_.terminal_cols - 1;
       if (!scrolls) put_cell(r, c, row[2 * c], row[2 * c + 1], out);
       shown[2 * c] = row[2 * c];
       shown[2 * c + 1] = row[2 * c + 1];

@@ -43,7 +43,9 @@ std::string ansi_move(int row, int col) {
 
 }  // namespace
 
-bool big_enough(int cols, int rows) { return cols >= MIN_COLS && rows >= MIN_ROWS; }
+bool big_enough(int cols, int rows) {
+  return cols >= MIN_COLS && rows >= MIN_ROWS;
+}
 
 std::string too_small_message(int cols, int rows) {
   return "needs a terminal of at least 80 x 25, this one is " + std::to_string(cols) + "x" +
@@ -91,8 +93,7 @@ TerminalCaps load_terminal_caps(int fd) {
 
   std::string cup = capability("cup");
   if (cup.empty()) {
-    throw SetupError("needs a terminal that can place its cursor; TERM=" + caps.term +
-                     " cannot");
+    throw SetupError("needs a terminal that can place its cursor; TERM=" + caps.term + " cannot");
   }
   if (with_params(cup, 4, 6) != ansi_move(4, 6)) {
     caps.render.move = [cup](int row, int col) { return with_params(cup, row, col); };
@@ -110,8 +111,8 @@ TerminalCaps load_terminal_caps(int fd) {
   std::string cvvis = capability("cvvis");
   std::string ss = capability("Ss");
   std::string se = capability("Se");
-  bool decscusr = ss.empty() && (caps.family == TerminalFamily::Xterm ||
-                                 caps.family == TerminalFamily::Screen);
+  bool decscusr =
+      ss.empty() && (caps.family == TerminalFamily::Xterm || caps.family == TerminalFamily::Screen);
   // The PC's cursor blinks: a blinking block (1) or underline (3).
   caps.render.cursor_hidden = civis;
   if (!ss.empty()) {

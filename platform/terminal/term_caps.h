@@ -17,7 +17,7 @@ struct TerminalCaps {
   TerminalFamily family = TerminalFamily::Xterm;
   RenderCaps render;
   std::vector<OwnedKeySequence> keys;
-  std::string keypad_on;        // keypad transmit mode, so that terminfo's key strings apply
+  std::string keypad_on;  // keypad transmit mode, so that terminfo's key strings apply
   std::string keypad_off;
   std::string cursor_restore;  // the terminal's normal cursor
   int terminfo_cols = 0;       // the entry's size, for lines that cannot tell theirs

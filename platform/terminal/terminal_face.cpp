@@ -110,7 +110,11 @@ class TerminalFace final : public Face {
     for (;;) {
       answer_signals();
       read_input(0);
-      if (!wait || keyboard_pending() > 0) return;
+      if (keyboard_pending() > 0) return;
+      if (!wait) {
+        idle_pause();
+        return;
+      }
       wait_for_input(-1);
     }
   }
@@ -135,8 +139,7 @@ class TerminalFace final : public Face {
   // The bell is all a terminal has: tones are not heard.
   void sound(int) override {}
 
-  StartResult run_child(const std::filesystem::path& program,
-                        const std::vector<std::string>& args,
+  StartResult run_child(const std::filesystem::path& program, const std::vector<std::string>& args,
                         const std::filesystem::path& cwd) override {
     refresh();
     hand_over();
@@ -191,8 +194,25 @@ class TerminalFace final : public Face {
     active_ = false;
   }
 
+  // A key check that finds nothing, made again right after the previous one, is a program
+  // waiting for a key in a loop of its own: it waits for the terminal a little instead of
+  // spinning the processor. A single check between two steps of work costs nothing.
+  void idle_pause() {
+    uint64_t now = steady_ms();
+    if (now - last_empty_check_ms_ < TIGHT_LOOP_MS) {
+      wait_for_input(IDLE_WAIT_MS);
+      answer_signals();
+      read_input(0);
+    }
+    last_empty_check_ms_ = steady_ms();
+  }
+
   void answer_signals() {
     term::SignalWatch::Pending p = signals_->take();
+    if (p.continued) {
+      // Stopped from outside and continued: the shell has set its own line mode meanwhile.
+      take_terminal();
+    }
     if (p.resized) check_size();
     int ending = p.ending != 0 ? p.ending : deferred_ending_;
     if (ending != 0) throw ProgramExit{128 + ending, ending};
@@ -222,8 +242,8 @@ class TerminalFace final : public Face {
     if (ready > 0 && (p.revents & POLLIN)) {
       char buf[512];
       ssize_t n = read(IN_FD, buf, sizeof buf);
-      if (n > 0) deliver(decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)),
-                                       steady_ms()));
+      if (n > 0)
+        deliver(decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), steady_ms()));
     } else if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
       throw ProgramExit{128 + SIGHUP, SIGHUP};
     }
@@ -260,6 +280,9 @@ class TerminalFace final : public Face {
   bool too_small_ = false;
   bool silent_ = false;
   int deferred_ending_ = 0;
+  uint64_t last_empty_check_ms_ = 0;
+  static constexpr uint64_t TIGHT_LOOP_MS = 2;
+  static constexpr int IDLE_WAIT_MS = 10;
 };
 
 }  // namespace

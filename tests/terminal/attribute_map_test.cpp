@@ -35,7 +35,7 @@ const SgrCase SGR_CASES[] = {
     {0x01, true, ColourDepth::Sixteen, "\x1b[0;4m"},
     {0x09, true, ColourDepth::Sixteen, "\x1b[0;1;4m"},
     {0x00, true, ColourDepth::Sixteen, "\x1b[0m"},
-    {0x87, true, ColourDepth::Sixteen, "\x1b[0m"},          // blinking is not shown
+    {0x87, true, ColourDepth::Sixteen, "\x1b[0m"},  // blinking is not shown
     // A terminal without colour shows colour attributes by the same meanings.
     {0x2F, false, ColourDepth::None, "\x1b[0;1m"},
     {0x70, false, ColourDepth::None, "\x1b[0;7m"},
@@ -77,9 +77,9 @@ TEST(AttributeMap, ChangesSendOnlyWhatDiffers) {
       {0x07, 0x00, true, ColourDepth::Sixteen, "\x1b[0m"},
   };
   for (const Change& c : cases) {
-    EXPECT_EQ(sgr_change(style_of(c.from, c.mono, c.depth), style_of(c.to, c.mono, c.depth),
-                         c.depth),
-              c.sgr)
+    EXPECT_EQ(
+        sgr_change(style_of(c.from, c.mono, c.depth), style_of(c.to, c.mono, c.depth), c.depth),
+        c.sgr)
         << std::hex << int(c.from) << " to " << int(c.to);
   }
 }

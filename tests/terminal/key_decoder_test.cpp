@@ -58,19 +58,19 @@ const Case FAMILY_CASES[] = {
     {Family::Xterm, "\x1bOP\x1bOS", {0x3B00, 0x3E00}},
     {Family::Xterm, "\x1b[15~\x1b[21~", {0x3F00, 0x4400}},
     {Family::Xterm, "\x1b[23~\x1b[24~", {0x8500, 0x8600}},
-    {Family::Xterm, "\x1b[1;5A", {0x8DE0}},                // Ctrl-Up
-    {Family::Xterm, "\x1b[3;5~", {0x93E0}},                // Ctrl-Del
-    {Family::Xterm, "\x1b[1;5S", {0x6100}},                // Ctrl-F4, the diskette key
-    {Family::Xterm, "\x1b[1;2P", {0x5400}},                // Shift-F1
-    {Family::Xterm, "\x1b[1;3D", {0x9B00}},                // Alt-Left
-    {Family::Xterm, "\x1b[15;3~", {0x6C00}},               // Alt-F5
-    {Family::Xterm, "\x1b[Z", {0x0F00}},                   // Shift-Tab
-    {Family::Xterm, "\x1bOM", {0xE00D}},                   // keypad Enter
-    {Family::Xterm, "\x1bOo", {0xE02F}},                   // keypad slash
-    {Family::Xterm, "\x1b[?1;2c\x1b[200~x", {0x2D78}},     // replies and unknown keys vanish
+    {Family::Xterm, "\x1b[1;5A", {0x8DE0}},             // Ctrl-Up
+    {Family::Xterm, "\x1b[3;5~", {0x93E0}},             // Ctrl-Del
+    {Family::Xterm, "\x1b[1;5S", {0x6100}},             // Ctrl-F4, the diskette key
+    {Family::Xterm, "\x1b[1;2P", {0x5400}},             // Shift-F1
+    {Family::Xterm, "\x1b[1;3D", {0x9B00}},             // Alt-Left
+    {Family::Xterm, "\x1b[15;3~", {0x6C00}},            // Alt-F5
+    {Family::Xterm, "\x1b[Z", {0x0F00}},                // Shift-Tab
+    {Family::Xterm, "\x1bOM", {0xE00D}},                // keypad Enter
+    {Family::Xterm, "\x1bOo", {0xE02F}},                // keypad slash
+    {Family::Xterm, "\x1b[?1;2c\x1b[200~x", {0x2D78}},  // replies and unknown keys vanish
     // VT220
-    {Family::Vt220, "\x1b[1~\x1b[4~", {0x47E0, 0x4FE0}},   // Find, Select
-    {Family::Vt220, "\x1bOQ", {0x3C00}},                   // PF2
+    {Family::Vt220, "\x1b[1~\x1b[4~", {0x47E0, 0x4FE0}},  // Find, Select
+    {Family::Vt220, "\x1bOQ", {0x3C00}},                  // PF2
     {Family::Vt220, "\x1b[17~", {0x4000}},
     // Linux console
     {Family::Linux, "\x1b[[A\x1b[[E", {0x3B00, 0x3F00}},
@@ -80,10 +80,10 @@ const Case FAMILY_CASES[] = {
     // rxvt
     {Family::Rxvt, "\x1b[7~\x1b[8~", {0x47E0, 0x4FE0}},
     {Family::Rxvt, "\x1b[11~\x1b[14~", {0x3B00, 0x3E00}},
-    {Family::Rxvt, "\x1b[3^", {0x93E0}},                   // Ctrl-Del
-    {Family::Rxvt, "\x1b[14^", {0x6100}},                  // Ctrl-F4
-    {Family::Rxvt, "\x1b[2$", {0x52E0}},                   // Shift-Ins
-    {Family::Rxvt, "\x1bOa\x1b[c", {0x8DE0, 0x4DE0}},      // Ctrl-Up, Shift-Right
+    {Family::Rxvt, "\x1b[3^", {0x93E0}},               // Ctrl-Del
+    {Family::Rxvt, "\x1b[14^", {0x6100}},              // Ctrl-F4
+    {Family::Rxvt, "\x1b[2$", {0x52E0}},               // Shift-Ins
+    {Family::Rxvt, "\x1bOa\x1b[c", {0x8DE0, 0x4DE0}},  // Ctrl-Up, Shift-Right
     // screen and tmux
     {Family::Screen, "\x1b[1~\x1b[4~", {0x47E0, 0x4FE0}},
     {Family::Screen, "\x1bOA", {0x48E0}},
@@ -108,20 +108,27 @@ const TextCase TEXT_CASES[] = {
     {"\t", {0x0F09}},
     {"\x7f", {0x0E08}},
     {"\x08", {0x0E08}},
-    {"\x03", {0x2E03}},            // Ctrl-C is a key
+    {"\x03", {0x2E03}},  // Ctrl-C is a key
     {"\x01\x1a", {0x1E01, 0x2C1A}},
     {"aA1 ~", {0x1E61, 0x1E41, 0x0231, 0x3920, 0x297E}},
     {"\x1b", {0x011B}},
-    {"\x1bp", {0x1900}},           // Alt-P
+    {"\x1bp", {0x1900}},  // Alt-P
     {"\x1bx\x1bX", {0x2D00, 0x2D00}},
-    {"\x1b" "1\x1b" "0", {0x7800, 0x8100}},
-    {"\x1b\x7f", {0x0E00}},        // Alt-Backspace
+    {"\x1b"
+     "1\x1b"
+     "0",
+     {0x7800, 0x8100}},
+    {"\x1b\x7f", {0x0E00}},  // Alt-Backspace
     {"\x1b\x1b", {0x011B, 0x011B}},
-    {"\x1b!", {0x7800}},           // Alt with the shifted 1 key
-    {"\xc3\xa9", {0x0082}},        // é
-    {"\xe2\x96\x91", {0x00B0}},    // light shade
-    {"\xe2\x82\xac" "a", {0x1E61}},  // the euro sign has no code: dropped
-    {"\xff" "a", {0x1E61}},        // not UTF-8: dropped
+    {"\x1b!", {0x7800}},         // Alt with the shifted 1 key
+    {"\xc3\xa9", {0x0082}},      // é
+    {"\xe2\x96\x91", {0x00B0}},  // light shade
+    {"\xe2\x82\xac"
+     "a",
+     {0x1E61}},  // the euro sign has no code: dropped
+    {"\xff"
+     "a",
+     {0x1E61}},  // not UTF-8: dropped
 };
 
 TEST(KeyDecoder, TypedCharactersAndControlKeys) {
@@ -161,9 +168,9 @@ TEST(KeyDecoder, UnfinishedSequenceOnTimeout) {
     std::vector<uint16_t> keys;
   };
   const Timeout cases[] = {
-      {"\x1b[", {0x1A00}},   // Alt-[
-      {"\x1bO", {0x1800}},   // Alt-O
-      {"\x1b[1;", {}},       // a broken sequence is dropped, not typed
+      {"\x1b[", {0x1A00}},  // Alt-[
+      {"\x1bO", {0x1800}},  // Alt-O
+      {"\x1b[1;", {}},      // a broken sequence is dropped, not typed
       {"\xe2\x96", {}},
   };
   for (const Timeout& c : cases) {

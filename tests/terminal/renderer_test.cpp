@@ -49,8 +49,7 @@ class RendererTest : public ::testing::Test {
         if (glyph == U' ') shown.bold = want.bold = false;
         if (m.ch(r, c) != glyph || !(shown == want)) {
           ADD_FAILURE() << where << ": cell " << r << "," << c << " shows U+" << std::hex
-                        << uint32_t(m.ch(r, c)) << " for code " << int(ch) << " attr "
-                        << int(attr);
+                        << uint32_t(m.ch(r, c)) << " for code " << int(ch) << " attr " << int(attr);
           ++faults;
         }
       }
@@ -91,13 +90,22 @@ struct OneChange {
 TEST_F(RendererTest, BytesForOneCellChange) {
   const OneChange cases[] = {
       {"same attribute", 10, 40, 'X', 0x07, {0, 0, CursorShape::Hidden}, "\x1b[11;41HX"},
-      {"new attribute", 10, 40, 'X', 0x1F, {0, 0, CursorShape::Hidden},
-       "\x1b[11;41H\x1b[97;44mX"},
+      {"new attribute", 10, 40, 'X', 0x1F, {0, 0, CursorShape::Hidden}, "\x1b[11;41H\x1b[97;44mX"},
       {"box drawing", 0, 0, 0xC9, 0x07, {0, 0, CursorShape::Hidden}, "\x1b[H\xe2\x95\x94"},
       {"cursor follows", 3, 5, 'a', 0x07, {3, 6, CursorShape::Hidden}, "\x1b[4;6Ha"},
-      {"cursor shown after", 3, 5, 'a', 0x07, {3, 6, CursorShape::Underline},
+      {"cursor shown after",
+       3,
+       5,
+       'a',
+       0x07,
+       {3, 6, CursorShape::Underline},
        "\x1b[4;6Ha\x1b[?25h\x1b[3 q"},
-      {"cursor elsewhere", 3, 5, 'a', 0x07, {20, 0, CursorShape::Block},
+      {"cursor elsewhere",
+       3,
+       5,
+       'a',
+       0x07,
+       {20, 0, CursorShape::Block},
        "\x1b[4;6Ha\x1b[21H\x1b[?25h\x1b[1 q"},
   };
   for (const OneChange& c : cases) {
@@ -206,9 +214,7 @@ TEST_F(RendererTest, TerminalAlwaysShowsTheCellMemory) {
     Renderer r(caps);
     TerminalModel m(s.cols, s.rows);
     std::mt19937 rng(1234);
-    auto pick = [&rng](int lo, int hi) {
-      return std::uniform_int_distribution<int>(lo, hi)(rng);
-    };
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const uint8_t attrs[] = {0x07, 0x0F, 0x70, 0x01, 0x00, 0x1F, 0x2E, 0x4C, 0x08, 0x9F};
     std::vector<std::array<uint8_t, SCREEN_BYTES>> saved;
     for (int step = 0; step < 300; ++step) {
@@ -237,8 +243,7 @@ TEST_F(RendererTest, TerminalAlwaysShowsTheCellMemory) {
         uint8_t attr = attrs[pick(0, 9)];
         for (int col = pick(0, 40); col < 80; ++col) cells_[2 * (row * 80 + col) + 1] = attr;
       }
-      Cursor cursor{pick(0, 24), pick(0, 79),
-                    static_cast<CursorShape>(pick(0, 2))};
+      Cursor cursor{pick(0, 24), pick(0, 79), static_cast<CursorShape>(pick(0, 2))};
       m.feed(update(r, cursor));
       std::string where = std::string(s.name) + " step " + std::to_string(step);
       expect_model_matches(m, ColourDepth::Sixteen, where.c_str());

@@ -28,8 +28,8 @@ TEST(TermCaps, FamilyOfTerm) {
 
 TEST(TermCaps, Utf8Locales) {
   const std::pair<const char*, bool> cases[] = {
-      {"en_US.UTF-8", true}, {"C.utf8", true},  {"de_DE.UTF8@euro", true},
-      {"C", false},          {"POSIX", false},  {"de_DE.ISO-8859-1", false},
+      {"en_US.UTF-8", true}, {"C.utf8", true}, {"de_DE.UTF8@euro", true},
+      {"C", false},          {"POSIX", false}, {"de_DE.ISO-8859-1", false},
   };
   for (const auto& [name, utf8] : cases) EXPECT_EQ(codeset_is_utf8(name), utf8) << name;
 }

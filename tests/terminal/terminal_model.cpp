@@ -111,10 +111,18 @@ void TerminalModel::control(std::string_view params, char intermediate, char fin
       row_ = std::clamp(number(0, 1) - 1, 0, rows_ - 1);
       col_ = std::clamp(number(1, 1) - 1, 0, cols_ - 1);
       break;
-    case 'A': row_ = std::max(0, row_ - number(0, 1)); break;
-    case 'B': row_ = std::min(rows_ - 1, row_ + number(0, 1)); break;
-    case 'C': col_ = std::min(cols_ - 1, col_ + number(0, 1)); break;
-    case 'D': col_ = std::max(0, col_ - number(0, 1)); break;
+    case 'A':
+      row_ = std::max(0, row_ - number(0, 1));
+      break;
+    case 'B':
+      row_ = std::min(rows_ - 1, row_ + number(0, 1));
+      break;
+    case 'C':
+      col_ = std::min(cols_ - 1, col_ + number(0, 1));
+      break;
+    case 'D':
+      col_ = std::max(0, col_ - number(0, 1));
+      break;
     case 'J':
       if (number(0, 0) == 2) {
         for (Cell& c : cells_) c = Cell{U' ', pen_};
@@ -122,8 +130,11 @@ void TerminalModel::control(std::string_view params, char intermediate, char fin
         unknown_.push_back("J " + std::string(params));
       }
       break;
-    case 'm': sgr(params); break;
-    default: unknown_.push_back(std::string(params) + intermediate + final);
+    case 'm':
+      sgr(params);
+      break;
+    default:
+      unknown_.push_back(std::string(params) + intermediate + final);
   }
 }
 
@@ -145,8 +156,8 @@ void TerminalModel::feed(std::string_view bytes) {
       char intermediate = 0;
       if (j < s.size() && s[j] == ' ') intermediate = s[j++];
       if (j >= s.size()) break;
-      control(std::string_view(s).substr(i + 2, j - i - 2 - (intermediate ? 1 : 0)),
-              intermediate, s[j]);
+      control(std::string_view(s).substr(i + 2, j - i - 2 - (intermediate ? 1 : 0)), intermediate,
+              s[j]);
       i = j + 1;
     } else if (c == '\r') {
       col_ = 0;

@@ -65,18 +65,19 @@ std::string first_columns(const std::string& line, int n) {
   return out;
 }
 
-bool tmux_present() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+bool tmux_present() {
+  return std::system("tmux -V >/dev/null 2>&1") == 0;
+}
 
 // One tmux server of its own with one pane that runs the demo, then tells how it ended and
 // whether the terminal's line mode came back.
 class TmuxPane : public ::testing::Test {
-public:
+ public:
   void SetUp() override {
     if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";
     static int counter = 0;
     std::random_device random;
-    std::string name =
-        "qurel-term-" + std::to_string(random()) + "-" + std::to_string(++counter);
+    std::string name = "qurel-term-" + std::to_string(random()) + "-" + std::to_string(++counter);
     dir_ = fs::temp_directory_path() / name;
     fs::create_directories(dir_);
     dump_ = dir_ / "screen.txt";
@@ -103,8 +104,8 @@ public:
     stop();
     socket_ = name_ + "-" + std::to_string(++runs_);
     std::string program = "env TERM=tmux-256color LANG=" + locale +
-                          " LC_ALL= LC_CTYPE= QUREL_SOUND=off " + shell_quoted(QUREL_TERMINAL_DEMO) +
-                          " " + shell_quoted(dump_.string()) +
+                          " LC_ALL= LC_CTYPE= QUREL_SOUND=off " +
+                          shell_quoted(QUREL_TERMINAL_DEMO) + " " + shell_quoted(dump_.string()) +
                           "; echo EXIT $?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e -icanon "
                           "-e echo -e -echo | tr '\\n' ' '; echo; sleep 600";
     int status = 0;
@@ -194,11 +195,11 @@ TEST_F(TmuxPane, ScreenKeysAndTheLastScreen) {
   };
   // Each key waits for the one before to arrive, so that a lone Esc stays alone.
   const Typed typed[] = {
-      {"Escape", "LAST 011B #1"}, {"Up", "LAST 48E0 #2"},    {"Down", "LAST 50E0 #3"},
-      {"Left", "LAST 4BE0 #4"},   {"Right", "LAST 4DE0 #5"}, {"Home", "LAST 47E0 #6"},
-      {"F1", "LAST 3B00 #7"},     {"C-c", "LAST 2E03 #8"},   {"M-p", "LAST 1900 #9"},
-      {"F12", "LAST 8600 #10"},
-      {"C-F4 a", "LAST 1E61 #11"},  // Ctrl-F4 changes diskettes and is no key of the program
+      {"Escape", "LAST 011B #1"}, {"Up", "LAST 48E0 #2"},      {"Down", "LAST 50E0 #3"},
+      {"Left", "LAST 4BE0 #4"},   {"Right", "LAST 4DE0 #5"},   {"Home", "LAST 47E0 #6"},
+      {"F1", "LAST 3B00 #7"},     {"C-c", "LAST 2E03 #8"},     {"M-p", "LAST 1900 #9"},
+      {"F12", "LAST 8600 #10"},   {"C-F4 a", "LAST 1E61 #11"},  // Ctrl-F4 changes diskettes and is
+                                                                // no key of the program
   };
   for (const Typed& t : typed) {
     keys(t.keys);
@@ -297,8 +298,7 @@ TEST_F(TmuxPane, AsciiOutsideUtf8Locales) {
 }
 
 TEST(TerminalFace, NotATerminal) {
-  std::string out =
-      run(shell_quoted(QUREL_TERMINAL_DEMO) + " </dev/null 2>&1; echo \"STATUS $?\"");
+  std::string out = run(shell_quoted(QUREL_TERMINAL_DEMO) + " </dev/null 2>&1; echo \"STATUS $?\"");
   EXPECT_NE(out.find("STATUS 1"), std::string::npos) << out;
   EXPECT_NE(out.find("needs a terminal of at least 80 x 25; standard input is not a terminal"),
             std::string::npos)

@@ -18,9 +18,8 @@
 namespace {
 
 void put_text(int row, int col, std::string_view text, uint8_t attr) {
-  uint8_t* cells = plat::video_memory(plat::video_mode() == plat::VIDEO_MODE_MONO
-                                          ? plat::SEGMENT_MONO
-                                          : plat::SEGMENT_COLOUR);
+  uint8_t* cells = plat::video_memory(
+      plat::video_mode() == plat::VIDEO_MODE_MONO ? plat::SEGMENT_MONO : plat::SEGMENT_COLOUR);
   for (unsigned char ch : text) {
     if (col >= plat::SCREEN_COLS) break;
     cells[2 * (row * plat::SCREEN_COLS + col)] = ch;
@@ -48,7 +47,8 @@ void dump(const char* path) {
   const uint8_t* cells = plat::screen_cells();
   for (int r = 0; r < plat::SCREEN_ROWS; ++r) {
     std::string text;
-    for (int c = 0; c < plat::SCREEN_COLS; ++c) text += char(cells[2 * (r * plat::SCREEN_COLS + c)]);
+    for (int c = 0; c < plat::SCREEN_COLS; ++c)
+      text += char(cells[2 * (r * plat::SCREEN_COLS + c)]);
     out << plat::cp437_to_utf8(text) << '\n';
   }
   for (int r = 0; r < plat::SCREEN_ROWS; ++r) {
