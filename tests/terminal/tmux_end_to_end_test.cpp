@@ -209,6 +209,7 @@ TEST_F(TmuxPane, ScreenKeysAndTheLastScreen) {
 
   keys("q");
   ASSERT_TRUE(wait_for("EXIT 0")) << capture();
+  ASSERT_TRUE(wait_for("icanon echo")) << capture();
   std::vector<std::string> pane = lines_of(capture());
   Dump d = read_dump();
   ASSERT_EQ(d.text.size(), 25u);
