@@ -238,14 +238,15 @@ class TerminalFace final : public Face {
   // Reads what the terminal sent within timeout_ms (0: only what is there) into the keyboard.
   void read_input(int timeout_ms) {
     pollfd p{IN_FD, POLLIN, 0};
-    int ready = poll(&p, 1, timeout_ms);
-    if (ready > 0 && (p.revents & POLLIN)) {
+    if (poll(&p, 1, timeout_ms) > 0) {
       char buf[512];
-      ssize_t n = read(IN_FD, buf, sizeof buf);
-      if (n > 0)
+      ssize_t n = (p.revents & POLLIN) ? read(IN_FD, buf, sizeof buf) : -1;
+      if (n > 0) {
         deliver(decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), steady_ms()));
-    } else if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-      throw ProgramExit{128 + SIGHUP, SIGHUP};
+      } else if (n == 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        // Readable without data, or hung up: the terminal is gone.
+        throw ProgramExit{128 + SIGHUP, SIGHUP};
+      }
     }
     if (decoder_.holding()) deliver(decoder_.expire(steady_ms()));
   }
