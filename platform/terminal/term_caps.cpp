@@ -52,6 +52,12 @@ std::string too_small_message(int cols, int rows) {
          std::to_string(rows);
 }
 
+bool bell_silenced(std::string_view setting) {
+  if (setting.empty() || setting == "on") return false;
+  if (setting == "off") return true;
+  throw SetupError("QUREL_SOUND must be on or off, not \"" + std::string(setting) + "\"");
+}
+
 bool codeset_is_utf8(std::string_view locale_name) {
   std::string lower;
   for (char c : locale_name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);

@@ -34,6 +34,10 @@ bool big_enough(int cols, int rows);
 // "needs a terminal of at least 80 x 25, this one is 70x20"
 std::string too_small_message(int cols, int rows);
 
+// QUREL_SOUND: "off" keeps the bell silent, "on" or unset rings it. Throws SetupError for any
+// other value.
+bool bell_silenced(std::string_view setting);
+
 // The character set of the user's locale (LC_ALL, LC_CTYPE, LANG, the first one set) is UTF-8.
 bool locale_is_utf8();
 bool codeset_is_utf8(std::string_view locale_name);

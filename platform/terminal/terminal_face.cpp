@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -78,14 +77,13 @@ Size terminal_size(const term::TerminalCaps& caps) {
 
 class TerminalFace final : public Face {
  public:
-  TerminalFace(term::TerminalCaps caps, Size size)
+  TerminalFace(term::TerminalCaps caps, Size size, bool silent)
       : caps_(std::move(caps)),
         size_(size),
+        silent_(silent),
         renderer_(caps_.render),
         decoder_(caps_.family, caps_.render.utf8, caps_.keys),
         tty_(IN_FD) {
-    const char* sound = std::getenv("QUREL_SOUND");
-    silent_ = sound != nullptr && std::strcmp(sound, "off") == 0;
     renderer_.set_terminal_size(size_.cols, size_.rows);
     take_terminal();
   }
@@ -273,13 +271,13 @@ class TerminalFace final : public Face {
 
   term::TerminalCaps caps_;
   Size size_;
+  bool silent_;
   term::Renderer renderer_;
   term::KeyDecoder decoder_;
   term::TtyMode tty_;
   std::optional<term::SignalWatch> signals_;
   bool active_ = false;
   bool too_small_ = false;
-  bool silent_ = false;
   int deferred_ending_ = 0;
   uint64_t last_empty_check_ms_ = 0;
   static constexpr uint64_t TIGHT_LOOP_MS = 2;
@@ -295,12 +293,14 @@ std::unique_ptr<Face> make_terminal_face() {
   if (!isatty(OUT_FD)) {
     throw SetupError("needs a terminal of at least 80 x 25; standard output is not a terminal");
   }
+  const char* sound = std::getenv("QUREL_SOUND");
+  bool silent = term::bell_silenced(sound != nullptr ? sound : "");
   term::TerminalCaps caps = term::load_terminal_caps(OUT_FD);
   Size size = terminal_size(caps);
   if (!term::big_enough(size.cols, size.rows)) {
     throw SetupError(term::too_small_message(size.cols, size.rows));
   }
-  return std::make_unique<TerminalFace>(std::move(caps), size);
+  return std::make_unique<TerminalFace>(std::move(caps), size, silent);
 }
 
 }  // namespace plat

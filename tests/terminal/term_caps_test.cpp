@@ -42,6 +42,13 @@ TEST(TermCaps, SizeCheck) {
   EXPECT_EQ(too_small_message(70, 20), "needs a terminal of at least 80 x 25, this one is 70x20");
 }
 
+TEST(TermCaps, SoundSetting) {
+  EXPECT_FALSE(bell_silenced(""));
+  EXPECT_FALSE(bell_silenced("on"));
+  EXPECT_TRUE(bell_silenced("off"));
+  EXPECT_THROW(bell_silenced("loud"), plat::SetupError);
+}
+
 // The terminfo entries ship with ncurses; without one the entry's part is skipped.
 class TermCapsEntry : public ::testing::Test {
  protected:
