@@ -100,8 +100,11 @@ void Renderer::put_cell(int row, int col, uint8_t ch, uint8_t attr, std::string&
   at_col_ = col + 1;
   // At the terminal's last column the cursor waits to wrap: where it stands then differs
   // between terminals.
-  if (at_col_ >= caps_.terminal_cols) at_col_ = -1;
   at_row_ = row;
+  if (at_col_ >= caps_.terminal_cols) {
+    at_col_ = -1;
+    if (caps_.eager_wrap) at_row_ = -1;
+  }
 }
 
 void Renderer::update(const uint8_t* cells, bool mono, const Cursor& cursor, std::string& out) {
@@ -152,7 +155,7 @@ void Renderer::update(const uint8_t* cells, bool mono, const Cursor& cursor, std
         if (!move.empty()) move_to(r, c, out);
       }
       bool scrolls =
-          caps_.last_cell_scrolls && r == caps_.terminal_rows - 1 && c == caps_.terminal_cols - 1;
+          caps_.eager_wrap && r == caps_.terminal_rows - 1 && c == caps_.terminal_cols - 1;
       if (!scrolls) put_cell(r, c, row[2 * c], row[2 * c + 1], out);
       shown[2 * c] = row[2 * c];
       shown[2 * c + 1] = row[2 * c + 1];

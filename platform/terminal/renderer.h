@@ -22,7 +22,10 @@ struct RenderCaps {
   std::string clear = "\x1b[H\x1b[2J";  // whole terminal, cursor home
   int terminal_cols = SCREEN_COLS;
   int terminal_rows = SCREEN_ROWS;
-  bool last_cell_scrolls = false;  // writing the terminal's bottom right cell scrolls it
+  // The terminal wraps as soon as its last column is written (automatic margins without the
+  // delayed wrap): the cursor is then on the next row, and writing the bottom right cell
+  // scrolls the terminal.
+  bool eager_wrap = false;
   // What sets each cursor shape from any other.
   std::string cursor_hidden = "\x1b[?25l";
   std::string cursor_block = "\x1b[?25h\x1b[1 q";

@@ -110,7 +110,7 @@ TerminalCaps load_terminal_caps(int fd) {
   caps.terminfo_rows = std::max(0, tigetnum("lines"));
   int colours = tigetnum("colors");
   caps.render.depth = colour_depth_of(colours);
-  caps.render.last_cell_scrolls = tigetflag("am") == 1 && tigetflag("xenl") != 1;
+  caps.render.eager_wrap = tigetflag("am") == 1 && tigetflag("xenl") != 1;
 
   std::string civis = capability("civis");
   std::string cnorm = capability("cnorm");

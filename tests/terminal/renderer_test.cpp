@@ -35,10 +35,13 @@ class RendererTest : public ::testing::Test {
   }
 
   // Every cell of the model shows what the cell memory holds, in the style its attribute maps to.
-  void expect_model_matches(const TerminalModel& m, ColourDepth depth, const char* where) {
+  // skip_bottom_right: the terminal cannot show that cell without scrolling.
+  void expect_model_matches(const TerminalModel& m, ColourDepth depth, const char* where,
+                            bool skip_bottom_right = false) {
     int faults = 0;
     for (int r = 0; r < SCREEN_ROWS && faults < 5; ++r) {
       for (int c = 0; c < SCREEN_COLS && faults < 5; ++c) {
+        if (skip_bottom_right && r == SCREEN_ROWS - 1 && c == SCREEN_COLS - 1) continue;
         uint8_t ch = cells_[2 * (r * SCREEN_COLS + c)];
         uint8_t attr = cells_[2 * (r * SCREEN_COLS + c) + 1];
         CellStyle want = style_of(attr, mono_, depth);
@@ -149,9 +152,20 @@ TEST_F(RendererTest, MovesAfterTheLastColumnAreAbsolute) {
   EXPECT_EQ(out, "\x1b[3;80HE\r\nF G");
 }
 
+TEST_F(RendererTest, EagerWrapAfterTheLastColumn) {
+  // The cursor is already on the next row: only an absolute move is safe.
+  RenderCaps caps;
+  caps.eager_wrap = true;
+  Renderer r(caps);
+  update(r);
+  put(2, 79, 'E', 0x07);
+  put(3, 0, 'F', 0x07);
+  EXPECT_EQ(update(r), "\x1b[3;80HE\x1b[4HF");
+}
+
 TEST_F(RendererTest, BottomRightCellIsNotWrittenWhereItScrolls) {
   RenderCaps caps;
-  caps.last_cell_scrolls = true;
+  caps.eager_wrap = true;
   Renderer r(caps);
   update(r);
   put(24, 79, 'Z', 0x07);
@@ -198,11 +212,13 @@ TEST_F(RendererTest, TerminalAlwaysShowsTheCellMemory) {
     const char* name;
     bool mono;
     int cols, rows;
+    bool eager_wrap;
   };
   const Setup setups[] = {
-      {"colour 80x25", false, 80, 25},
-      {"colour 100x30", false, 100, 30},
-      {"monochrome 80x25", true, 80, 25},
+      {"colour 80x25", false, 80, 25, false},
+      {"colour 100x30", false, 100, 30, false},
+      {"monochrome 80x25", true, 80, 25, false},
+      {"colour 80x25 eager wrap", false, 80, 25, true},
   };
   for (const Setup& s : setups) {
     mono_ = s.mono;
@@ -210,9 +226,9 @@ TEST_F(RendererTest, TerminalAlwaysShowsTheCellMemory) {
     RenderCaps caps;
     caps.terminal_cols = s.cols;
     caps.terminal_rows = s.rows;
-    caps.last_cell_scrolls = false;
+    caps.eager_wrap = s.eager_wrap;
     Renderer r(caps);
-    TerminalModel m(s.cols, s.rows);
+    TerminalModel m(s.cols, s.rows, s.eager_wrap);
     std::mt19937 rng(1234);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const uint8_t attrs[] = {0x07, 0x0F, 0x70, 0x01, 0x00, 0x1F, 0x2E, 0x4C, 0x08, 0x9F};
@@ -246,7 +262,7 @@ TEST_F(RendererTest, TerminalAlwaysShowsTheCellMemory) {
       Cursor cursor{pick(0, 24), pick(0, 79), static_cast<CursorShape>(pick(0, 2))};
       m.feed(update(r, cursor));
       std::string where = std::string(s.name) + " step " + std::to_string(step);
-      expect_model_matches(m, ColourDepth::Sixteen, where.c_str());
+      expect_model_matches(m, ColourDepth::Sixteen, where.c_str(), s.eager_wrap);
       if (cursor.shape != CursorShape::Hidden) {
         EXPECT_EQ(m.cursor_row(), cursor.row) << where;
         EXPECT_EQ(m.cursor_col(), cursor.col) << where;

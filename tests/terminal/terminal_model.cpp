@@ -5,8 +5,11 @@
 
 namespace plat::term::testing {
 
-TerminalModel::TerminalModel(int cols, int rows)
-    : cols_(cols), rows_(rows), cells_(static_cast<std::size_t>(cols * rows)) {}
+TerminalModel::TerminalModel(int cols, int rows, bool eager_wrap)
+    : cols_(cols),
+      rows_(rows),
+      eager_wrap_(eager_wrap),
+      cells_(static_cast<std::size_t>(cols * rows)) {}
 
 void TerminalModel::line_feed() {
   if (row_ + 1 < rows_) {
@@ -27,6 +30,9 @@ void TerminalModel::put(char32_t c) {
   cells_[index(row_, col_)] = Cell{c, pen_};
   if (col_ + 1 < cols_) {
     ++col_;
+  } else if (eager_wrap_) {
+    col_ = 0;
+    line_feed();
   } else {
     wrap_pending_ = true;
   }

@@ -14,7 +14,8 @@ namespace plat::term::testing {
 
 class TerminalModel {
  public:
-  TerminalModel(int cols, int rows);
+  // eager_wrap: the cursor goes to the next row as soon as the last column is written.
+  TerminalModel(int cols, int rows, bool eager_wrap = false);
 
   void feed(std::string_view bytes);
 
@@ -40,6 +41,7 @@ class TerminalModel {
   void sgr(std::string_view params);
 
   int cols_, rows_;
+  bool eager_wrap_;
   std::vector<Cell> cells_;
   int row_ = 0, col_ = 0;
   bool wrap_pending_ = false;
