@@ -100,10 +100,12 @@ class TmuxPane : public ::testing::Test {
   }
 
   // Each run gets a server of its own: a server that is still going away cannot take it.
-  void start(int cols, int rows, const std::string& locale = "C.UTF-8") {
+  void start(int cols, int rows, const std::string& locale = "C.UTF-8",
+             const std::string& video = "colour") {
     stop();
     socket_ = name_ + "-" + std::to_string(++runs_);
-    std::string program = "env TERM=tmux-256color LANG=" + locale +
+    mono_ = video == "mono";
+    std::string program = "env TERM=tmux-256color QUREL_VIDEO=" + video + " LANG=" + locale +
                           " LC_ALL= LC_CTYPE= QUREL_SOUND=off " +
                           shell_quoted(QUREL_TERMINAL_DEMO) + " " + shell_quoted(dump_.string()) +
                           "; echo EXIT $?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e -icanon "
@@ -168,7 +170,7 @@ class TmuxPane : public ::testing::Test {
       for (int c = 0; c < 80 && faults < 5; ++c) {
         if (model.ch(r, c) == U' ') continue;  // the pane leaves out trailing blanks' colours
         uint8_t attr = static_cast<uint8_t>(std::stoi(d.attrs[r].substr(2 * c, 2), nullptr, 16));
-        CellStyle want = style_of(attr, false, ColourDepth::Sixteen);
+        CellStyle want = style_of(attr, mono_, ColourDepth::Sixteen);
         if (!(model.style(r, c) == want)) {
           ADD_FAILURE() << "cell " << r << "," << c << " attr " << std::hex << int(attr)
                         << " shows fg " << std::dec << model.style(r, c).fg << " bg "
@@ -181,6 +183,7 @@ class TmuxPane : public ::testing::Test {
 
   fs::path dir_, dump_;
   std::string name_, socket_;
+  bool mono_ = false;
   int runs_ = 0;
 };
 
@@ -287,6 +290,12 @@ TEST_F(TmuxPane, TooSmallAtStartAndDuringTheRun) {
   expect_pane_shows_dump();
   keys("Up");
   ASSERT_TRUE(wait_for("LAST 48E0 #1")) << capture();
+}
+
+TEST_F(TmuxPane, MonochromeVideoMode) {
+  start(100, 30, "C.UTF-8", "mono");
+  ASSERT_TRUE(wait_for("READY")) << capture();
+  expect_pane_shows_dump();
 }
 
 TEST_F(TmuxPane, AsciiOutsideUtf8Locales) {
