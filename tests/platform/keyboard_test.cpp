@@ -1,9 +1,12 @@
 // The keyboard buffer: the standard and enhanced forms, checks that leave keys in the buffer,
 // the console's key input, and the diskette-change key.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/console.h"
 #include "platform/dos_drives.h"
+#include "platform/exit.h"
+#include "platform/face.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 
@@ -114,6 +117,43 @@ TEST(Keyboard, CtrlF4ChangesDiskettesAndIsNotQueued) {
   s.keys({plat::KEY_CTRL_F4, 0x1C0D});
   EXPECT_EQ(plat::bios_key_read(false), 0x1C0D);
   EXPECT_EQ(plat::dos::drive_root(0), first);
+}
+
+}  // namespace
+
+namespace {
+
+// Standard input replaced by a pipe holding the given bytes, for the plain face.
+class PipedStdin {
+ public:
+  explicit PipedStdin(const std::string& bytes) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fds[1]);
+    saved_ = dup(STDIN_FILENO);
+    dup2(fds[0], STDIN_FILENO);
+    close(fds[0]);
+  }
+  ~PipedStdin() {
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+TEST(PlainFace, WaitingReadsStandardInputAndItsEndIsAnError) {
+  Session s;
+  plat::install_face(nullptr);
+  PipedStdin in("yes\nq\x1b");
+  EXPECT_EQ(plat::console_read_stdin_char(), 'y');
+  EXPECT_EQ(plat::bios_key_read(false), 'q');
+  EXPECT_EQ(plat::bios_key_read(false), 0x011B);
+  uint16_t key = 0;
+  EXPECT_FALSE(plat::bios_key_check(false, key));  // a check never waits for input
+  EXPECT_THROW(plat::bios_key_read(false), plat::SetupError);
 }
 
 }  // namespace
