@@ -261,6 +261,28 @@ void BM_Typing(benchmark::State& state) {
   state.SetLabel(st.name);
 }
 BENCHMARK(BM_Typing)->DenseRange(0, 2);
+
+// The time of one update, at every key check: nothing changed, or one cell.
+void BM_UpdateTime(benchmark::State& state) {
+  std::array<uint8_t, SCREEN_BYTES> cells{};
+  for (int i = 0; i < plat::SCREEN_CELLS; ++i) {
+    cells[2 * i] = ' ';
+    cells[2 * i + 1] = 0x1F;
+  }
+  Renderer r(RenderCaps{});
+  std::string out;
+  r.update(cells.data(), false, {}, out);
+  const bool change = state.range(0) != 0;
+  uint8_t ch = 'a';
+  for (auto _ : state) {
+    out.clear();
+    if (change) cells[2 * 1000] = ch = ch == 'a' ? 'b' : 'a';
+    r.update(cells.data(), false, {}, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(change ? "one cell" : "unchanged");
+}
+BENCHMARK(BM_UpdateTime)->Arg(0)->Arg(1);
 #endif
 
 }  // namespace

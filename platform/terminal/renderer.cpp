@@ -35,14 +35,14 @@ void Renderer::rebuild_tables(bool mono) {
     std::string& g = glyphs_[c];
     g.clear();
     if (c == 0 || c == 0x20) {
-      g = " ";
+      g.push_back(' ');
     } else if (c > 0x20 && c < 0x7F) {
-      g = static_cast<char>(c);
+      g.push_back(static_cast<char>(c));
     } else if (caps_.utf8) {
       append_utf8(g, cp437_to_unicode(static_cast<uint8_t>(c)));
     } else {
       char a = cp437_to_ascii(static_cast<uint8_t>(c));
-      g = (a > 0x20 && a < 0x7F) ? a : ' ';
+      g.push_back((a > 0x20 && a < 0x7F) ? a : ' ');
     }
   }
   mono_ = mono;
