@@ -91,7 +91,7 @@ class TmuxPane : public ::testing::Test {
   }
 
   std::string tmux(const std::string& args) const {
-    return "tmux -L " + shell_quoted(socket_) + " -f /dev/null " + args;
+    return "LC_ALL=C.UTF-8 tmux -L " + shell_quoted(socket_) + " -f /dev/null " + args;
   }
 
   void stop() {
