@@ -197,13 +197,25 @@ TEST_F(TmuxPane, ScreenKeysAndTheLastScreen) {
     const char* shows;
   };
   // Each key waits for the one before to arrive, so that a lone Esc stays alone.
+  // clang-format off
   const Typed typed[] = {
-      {"Escape", "LAST 011B #1"}, {"Up", "LAST 48E0 #2"},      {"Down", "LAST 50E0 #3"},
-      {"Left", "LAST 4BE0 #4"},   {"Right", "LAST 4DE0 #5"},   {"Home", "LAST 47E0 #6"},
-      {"F1", "LAST 3B00 #7"},     {"C-c", "LAST 2E03 #8"},     {"M-p", "LAST 1900 #9"},
-      {"F12", "LAST 8600 #10"},   {"C-F4 a", "LAST 1E61 #11"},  // Ctrl-F4 changes diskettes and is
-                                                                // no key of the program
+      {"Escape", "LAST 011B #1"},
+      {"Up", "LAST 48E0 #2"},
+      {"Down", "LAST 50E0 #3"},
+      {"Left", "LAST 4BE0 #4"},
+      {"Right", "LAST 4DE0 #5"},
+      {"Home", "LAST 47E0 #6"},
+      {"F1", "LAST 3B00 #7"},
+      {"C-c", "LAST 2E03 #8"},
+      {"M-p", "LAST 1900 #9"},
+      {"F12", "LAST 8600 #10"},
+      {"C-F4 a", "LAST 1E61 #11"},    // Ctrl-F4 changes diskettes and is no key of the program
+      {"-l 'é'", "LAST 0082 #12"},  // typed characters in code page 437
+      {"-l '€' b", "LAST 3062 #13"},  // one without a code is dropped
+      {"KPEnter", "LAST E00D #14"},
+      {"BSpace", "LAST 0E08 #15"},
   };
+  // clang-format on
   for (const Typed& t : typed) {
     keys(t.keys);
     ASSERT_TRUE(wait_for(t.shows)) << t.keys << "\n" << capture();
