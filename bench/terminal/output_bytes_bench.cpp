@@ -33,9 +33,9 @@ struct Totals {
 
 class Screen {
  public:
-  explicit Screen(ColourDepth depth, bool mono) : mono_(mono), renderer_(caps(depth)) {
+  Screen(ColourDepth depth, bool mono, bool bce)
+      : mono_(mono), renderer_(caps(depth, bce)), redraw_caps_(caps(depth, bce)) {
     fill(0, 0, 24, 79, ' ', 0x07);
-    redraw_caps_ = caps(depth);
   }
 
   void put(int row, int col, uint8_t ch, uint8_t attr) {
@@ -99,9 +99,10 @@ class Screen {
   }
 
  private:
-  static RenderCaps caps(ColourDepth depth) {
+  static RenderCaps caps(ColourDepth depth, bool bce) {
     RenderCaps c;
     c.depth = depth;
+    c.erase_in_colour = bce;
     return c;
   }
   std::array<uint8_t, SCREEN_BYTES> cells_{};
@@ -111,33 +112,41 @@ class Screen {
   std::vector<std::array<uint8_t, SCREEN_BYTES>> saved_;
 };
 
-// The installer's road through its windows, as a user sees it on the colour setting.
-void window_script(Screen& s, Totals& t) {
-  s.update(t);                              // the first screen
-  s.show(0, 3, 24, 79, 0x70, 0x1F, false);  // introduction
+// The window attributes of the installer's colour and monochrome display settings.
+struct Palette {
+  uint8_t intro_text, intro_frame, menu_text, menu_frame, menu_bar, status_text, status_frame,
+      progress, list_text, list_bar, field;
+};
+constexpr Palette COLOUR = {0x70, 0x1F, 0x2F, 0x20, 0x1F, 0x2F, 0x2E, 0x1F, 0x5F, 0x7F, 0x4F};
+constexpr Palette MONO = {0x0F, 0x0F, 0x0F, 0x0F, 0x70, 0x0F, 0x0F, 0x0F, 0x0F, 0x70, 0x07};
+
+// The installer's road through its windows.
+void window_script(Screen& s, const Palette& p, Totals& t) {
+  s.update(t);                                               // the first screen
+  s.show(0, 3, 24, 79, p.intro_text, p.intro_frame, false);  // introduction
   for (int r = 2; r < 20; r += 2)
-    s.text(r, 6, "Qurel is installed in a few steps: read the text.", 0x70);
+    s.text(r, 6, "Qurel is installed in a few steps: read the text.", p.intro_text);
   s.update(t);
   s.hide();
   s.update(t);
-  s.show(16, 12, 19, 68, 0x2F, 0x20, true);  // main menu
-  s.text(17, 14, "Install Qurel", 0x1F);
-  s.text(18, 14, "Leave", 0x2F);
+  s.show(16, 12, 19, 68, p.menu_text, p.menu_frame, true);  // main menu
+  s.text(17, 14, "Install Qurel", p.menu_bar);
+  s.text(18, 14, "Leave", p.menu_text);
   s.update(t);
-  s.show(19, 0, 23, 79, 0x2F, 0x2E, false);  // status
-  s.text(20, 2, "Checking the output location ...", 0x2F);
+  s.show(19, 0, 23, 79, p.status_text, p.status_frame, false);  // status
+  s.text(20, 2, "Checking the output location ...", p.status_text);
   s.update(t, {20, 35, CursorShape::Underline});
   s.hide();
   s.update(t);
   s.hide();
   s.update(t);
-  s.show(0, 2, 3, 78, 0x1F, 0x1F, false);  // progress lines
+  s.show(0, 2, 3, 78, p.progress, p.progress, false);  // progress lines
   for (int i = 0; i < 12; ++i) {
-    s.fill(1, 3, 2, 77, ' ', 0x1F);
+    s.fill(1, 3, 2, 77, ' ', p.progress);
     s.text(
         1, 4,
         "Installing file " + std::to_string(i + 1) + " of 12: QUREL" + std::to_string(i) + ".EXE",
-        0x1F);
+        p.progress);
     s.update(t);
   }
   s.hide();
@@ -146,11 +155,12 @@ void window_script(Screen& s, Totals& t) {
 
 // A menu of ten items walked down and back up (the window's own drawing not counted): the bar
 // moves by repainting two rows' attributes.
-void menu_walk(Screen& s, Totals& t) {
+void menu_walk(Screen& s, const Palette& p, Totals& t) {
   Totals shown;
-  s.show(0, 2, 13, 79, 0x5F, 0x5F, true);
-  for (int i = 0; i < 10; ++i) s.text(2 + i, 4, "TNC help file number " + std::to_string(i), 0x5F);
-  for (int c = 3; c < 79; ++c) s.set_attr(2, c, 0x7F);
+  s.show(0, 2, 13, 79, p.list_text, p.list_text, true);
+  for (int i = 0; i < 10; ++i)
+    s.text(2 + i, 4, "TNC help file number " + std::to_string(i), p.list_text);
+  for (int c = 3; c < 79; ++c) s.set_attr(2, c, p.list_bar);
   s.update(shown);
   auto bar = [&s](int item, uint8_t attr) {
     for (int c = 3; c < 79; ++c) s.set_attr(2 + item, c, attr);
@@ -158,67 +168,71 @@ void menu_walk(Screen& s, Totals& t) {
   int at = 0;
   for (int step = 0; step < 18; ++step) {
     int next = step < 9 ? at + 1 : at - 1;
-    bar(at, 0x5F);
-    bar(next, 0x7F);
+    bar(at, p.list_text);
+    bar(next, p.list_bar);
     at = next;
     s.update(t);
   }
 }
 
 // A location typed into the line editor's field, one character per key, the cursor after it.
-void typing(Screen& s, Totals& t) {
+void typing(Screen& s, const Palette& p, Totals& t) {
   Totals shown;
-  s.show(19, 0, 23, 79, 0x2F, 0x2E, false);
-  s.text(20, 2, "Where is Qurel to be installed?", 0x2F);
-  s.fill(21, 2, 21, 50, ' ', 0x4F);
+  s.show(19, 0, 23, 79, p.status_text, p.status_frame, false);
+  s.text(20, 2, "Where is Qurel to be installed?", p.status_text);
+  s.fill(21, 2, 21, 50, ' ', p.field);
   s.update(shown, {21, 2, CursorShape::Underline});
   const std::string typed = "C:\\QUREL\\";
   for (std::size_t i = 0; i < typed.size(); ++i) {
-    s.put(21, 2 + static_cast<int>(i), static_cast<uint8_t>(typed[i]), 0x4F);
+    s.put(21, 2 + static_cast<int>(i), static_cast<uint8_t>(typed[i]), p.field);
     s.update(t, {21, 3 + static_cast<int>(i), CursorShape::Underline});
   }
 }
 
+// bce: the terminal erases in the background colour (xterm, the Linux console), so runs of
+// coloured blanks are erased; without it (tmux) only plain blanks are.
 struct Setting {
   const char* name;
   ColourDepth depth;
   bool mono;
+  bool bce;
 };
 
 constexpr Setting SETTINGS[] = {
-    {"colour16", ColourDepth::Sixteen, false},
-    {"colour8", ColourDepth::Eight, false},
-    {"mono", ColourDepth::Sixteen, true},
+    {"colour16", ColourDepth::Sixteen, false, false},
+    {"colour16-bce", ColourDepth::Sixteen, false, true},
+    {"colour8-bce", ColourDepth::Eight, false, true},
+    {"mono", ColourDepth::Sixteen, true, false},
 };
 
 Totals run_windows(const Setting& st) {
-  Screen s(st.depth, st.mono);
+  Screen s(st.depth, st.mono, st.bce);
   Totals t;
-  window_script(s, t);
+  window_script(s, st.mono ? MONO : COLOUR, t);
   return t;
 }
 
 Totals run_menu(const Setting& st) {
-  Screen s(st.depth, st.mono);
+  Screen s(st.depth, st.mono, st.bce);
   Totals first;
   s.update(first);
   Totals t;
-  menu_walk(s, t);
+  menu_walk(s, st.mono ? MONO : COLOUR, t);
   return t;
 }
 
 Totals run_typing(const Setting& st) {
-  Screen s(st.depth, st.mono);
+  Screen s(st.depth, st.mono, st.bce);
   Totals first;
   s.update(first);
   Totals t;
-  typing(s, t);
+  typing(s, st.mono ? MONO : COLOUR, t);
   return t;
 }
 
 void print(const char* what, const Setting& st, const Totals& t) {
   std::printf(
-      "%-8s %-9s updates %3llu  cells %6llu  bytes %7llu  bytes/cell %5.2f  "
+      "%-8s %-13s updates %3llu  cells %6llu  bytes %7llu  bytes/cell %5.2f  "
       "full redraws %8llu bytes (%.1fx)\n",
       what, st.name, static_cast<unsigned long long>(t.updates),
       static_cast<unsigned long long>(t.cells), static_cast<unsigned long long>(t.bytes),
@@ -242,7 +256,7 @@ void BM_WindowShowsAndHides(benchmark::State& state) {
   set_counters(state, t);
   state.SetLabel(st.name);
 }
-BENCHMARK(BM_WindowShowsAndHides)->DenseRange(0, 2);
+BENCHMARK(BM_WindowShowsAndHides)->DenseRange(0, 3);
 
 void BM_MenuWalk(benchmark::State& state) {
   const Setting& st = SETTINGS[state.range(0)];
@@ -251,7 +265,7 @@ void BM_MenuWalk(benchmark::State& state) {
   set_counters(state, t);
   state.SetLabel(st.name);
 }
-BENCHMARK(BM_MenuWalk)->DenseRange(0, 2);
+BENCHMARK(BM_MenuWalk)->DenseRange(0, 3);
 
 void BM_Typing(benchmark::State& state) {
   const Setting& st = SETTINGS[state.range(0)];
@@ -260,7 +274,7 @@ void BM_Typing(benchmark::State& state) {
   set_counters(state, t);
   state.SetLabel(st.name);
 }
-BENCHMARK(BM_Typing)->DenseRange(0, 2);
+BENCHMARK(BM_Typing)->DenseRange(0, 3);
 
 // The time of one update, at every key check: nothing changed, or one cell.
 void BM_UpdateTime(benchmark::State& state) {

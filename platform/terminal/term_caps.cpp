@@ -84,6 +84,7 @@ TerminalCaps load_terminal_caps(int fd) {
   if (!known) {
     // No entry for it: nearly every terminal in use speaks ANSI with 8 colours.
     caps.render.depth = ColourDepth::Eight;
+    caps.render.erase_cells = false;
     caps.cursor_restore = "\x1b[?25h";
     caps.render.cursor_block = "\x1b[?25h";
     caps.render.cursor_underline = "\x1b[?25h";
@@ -111,6 +112,9 @@ TerminalCaps load_terminal_caps(int fd) {
   int colours = tigetnum("colors");
   caps.render.depth = colour_depth_of(colours);
   caps.render.eager_wrap = tigetflag("am") == 1 && tigetflag("xenl") != 1;
+  std::string ech = capability("ech");
+  caps.render.erase_cells = !ech.empty() && with_params(ech, 12) == "\x1b[12X";
+  caps.render.erase_in_colour = tigetflag("bce") == 1;
 
   std::string civis = capability("civis");
   std::string cnorm = capability("cnorm");

@@ -47,9 +47,13 @@ class RendererTest : public ::testing::Test {
         CellStyle want = style_of(attr, mono_, depth);
         char32_t glyph = (ch == 0 || ch == 0x20 || want.invisible) ? U' ' : cp437_to_unicode(ch);
         if (want.invisible) want = CellStyle{};
-        // Bold does not show on a blank.
+        // On a blank only the background, reverse and underline show (and the foreground in
+        // reverse).
         CellStyle shown = m.style(r, c);
-        if (glyph == U' ') shown.bold = want.bold = false;
+        if (glyph == U' ') {
+          shown.bold = want.bold = false;
+          if (!want.reverse) shown.fg = want.fg = -1;
+        }
         if (m.ch(r, c) != glyph || !(shown == want)) {
           ADD_FAILURE() << where << ": cell " << r << "," << c << " shows U+" << std::hex
                         << uint32_t(m.ch(r, c)) << " for code " << int(ch) << " attr " << int(attr);
@@ -213,12 +217,15 @@ TEST_F(RendererTest, TerminalAlwaysShowsTheCellMemory) {
     bool mono;
     int cols, rows;
     bool eager_wrap;
+    bool bce;
   };
   const Setup setups[] = {
-      {"colour 80x25", false, 80, 25, false},
-      {"colour 100x30", false, 100, 30, false},
-      {"monochrome 80x25", true, 80, 25, false},
-      {"colour 80x25 eager wrap", false, 80, 25, true},
+      {"colour 80x25", false, 80, 25, false, false},
+      {"colour 100x30", false, 100, 30, false, false},
+      {"monochrome 80x25", true, 80, 25, false, false},
+      {"colour 80x25 eager wrap", false, 80, 25, true, false},
+      {"colour erasing in colour", false, 100, 30, false, true},
+      {"monochrome erasing in colour", true, 80, 25, false, true},
   };
   for (const Setup& s : setups) {
     mono_ = s.mono;
@@ -227,8 +234,9 @@ TEST_F(RendererTest, TerminalAlwaysShowsTheCellMemory) {
     caps.terminal_cols = s.cols;
     caps.terminal_rows = s.rows;
     caps.eager_wrap = s.eager_wrap;
+    caps.erase_in_colour = s.bce;
     Renderer r(caps);
-    TerminalModel m(s.cols, s.rows, s.eager_wrap);
+    TerminalModel m(s.cols, s.rows, s.eager_wrap, s.bce);
     std::mt19937 rng(1234);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const uint8_t attrs[] = {0x07, 0x0F, 0x70, 0x01, 0x00, 0x1F, 0x2E, 0x4C, 0x08, 0x9F};

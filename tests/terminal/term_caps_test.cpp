@@ -91,6 +91,17 @@ TEST_F(TermCapsEntry, TmuxEntry) {
   EXPECT_TRUE(caps.render.cursor_block.ends_with("\x1b[1 q"));
   EXPECT_TRUE(caps.render.cursor_underline.ends_with("\x1b[3 q"));
   EXPECT_EQ(caps.keypad_on, "\x1b[?1h\x1b=");
+  EXPECT_FALSE(caps.render.erase_cells);  // the entry has no ech
+}
+
+TEST_F(TermCapsEntry, XtermEntry) {
+  TerminalCaps caps = load("xterm-256color");
+  if (caps.keys.empty()) GTEST_SKIP() << "no terminfo entry xterm-256color";
+  EXPECT_EQ(caps.family, TerminalFamily::Xterm);
+  EXPECT_TRUE(caps.render.erase_cells);
+  EXPECT_TRUE(caps.render.erase_in_colour);
+  EXPECT_TRUE(has_key(caps, "\x1b[1;2P", PcKey::F1, MOD_SHIFT));   // kf13
+  EXPECT_TRUE(has_key(caps, "\x1bOM", PcKey::KpEnter, MOD_NONE));  // kent
 }
 
 TEST_F(TermCapsEntry, LinuxConsoleEntry) {
@@ -103,6 +114,14 @@ TEST_F(TermCapsEntry, LinuxConsoleEntry) {
   // taken.
   for (const OwnedKeySequence& k : caps.keys) EXPECT_NE(k.bytes, "\x1b[25~");
   EXPECT_EQ(caps.render.cursor_block, "\x1b[?25h\x1b[?8c");  // cvvis: the block
+  EXPECT_TRUE(caps.render.erase_in_colour);
+}
+
+TEST_F(TermCapsEntry, Vt100HasNoEraseCharacters) {
+  TerminalCaps caps = load("vt100");
+  if (caps.keys.empty()) GTEST_SKIP() << "no terminfo entry vt100";
+  EXPECT_FALSE(caps.render.erase_cells);
+  EXPECT_EQ(caps.render.depth, ColourDepth::None);
 }
 
 TEST_F(TermCapsEntry, TerminalWithoutCursorAddressing) {

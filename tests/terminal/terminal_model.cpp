@@ -5,11 +5,18 @@
 
 namespace plat::term::testing {
 
-TerminalModel::TerminalModel(int cols, int rows, bool eager_wrap)
+TerminalModel::TerminalModel(int cols, int rows, bool eager_wrap, bool bce)
     : cols_(cols),
       rows_(rows),
       eager_wrap_(eager_wrap),
+      bce_(bce),
       cells_(static_cast<std::size_t>(cols * rows)) {}
+
+TerminalModel::Cell TerminalModel::erased() const {
+  Cell c;
+  if (bce_) c.style.bg = pen_.bg;
+  return c;
+}
 
 void TerminalModel::line_feed() {
   if (row_ + 1 < rows_) {
@@ -131,13 +138,18 @@ void TerminalModel::control(std::string_view params, char intermediate, char fin
       break;
     case 'J':
       if (number(0, 0) == 2) {
-        for (Cell& c : cells_) c = Cell{U' ', pen_};
+        for (Cell& c : cells_) c = erased();
       } else {
         unknown_.push_back("J " + std::string(params));
       }
       break;
     case 'm':
       sgr(params);
+      break;
+    case 'X':
+      for (int k = 0; k < number(0, 1) && col_ + k < cols_; ++k) {
+        cells_[index(row_, col_ + k)] = erased();
+      }
       break;
     default:
       unknown_.push_back(std::string(params) + intermediate + final);

@@ -15,7 +15,8 @@ namespace plat::term::testing {
 class TerminalModel {
  public:
   // eager_wrap: the cursor goes to the next row as soon as the last column is written.
-  TerminalModel(int cols, int rows, bool eager_wrap = false);
+  // bce: erased cells take the current background colour, else the plain style.
+  TerminalModel(int cols, int rows, bool eager_wrap = false, bool bce = false);
 
   void feed(std::string_view bytes);
 
@@ -36,12 +37,14 @@ class TerminalModel {
   };
   int index(int row, int col) const { return row * cols_ + col; }
   void put(char32_t c);
+  Cell erased() const;
   void control(std::string_view params, char intermediate, char final);
   void line_feed();
   void sgr(std::string_view params);
 
   int cols_, rows_;
   bool eager_wrap_;
+  bool bce_;
   std::vector<Cell> cells_;
   int row_ = 0, col_ = 0;
   bool wrap_pending_ = false;

@@ -101,11 +101,11 @@ class TmuxPane : public ::testing::Test {
 
   // Each run gets a server of its own: a server that is still going away cannot take it.
   void start(int cols, int rows, const std::string& locale = "C.UTF-8",
-             const std::string& video = "colour") {
+             const std::string& video = "colour", const std::string& term = "tmux-256color") {
     stop();
     socket_ = name_ + "-" + std::to_string(++runs_);
     mono_ = video == "mono";
-    std::string program = "env TERM=tmux-256color QUREL_VIDEO=" + video + " LANG=" + locale +
+    std::string program = "env TERM=" + term + " QUREL_VIDEO=" + video + " LANG=" + locale +
                           " LC_ALL= LC_CTYPE= QUREL_SOUND=off " +
                           shell_quoted(QUREL_TERMINAL_DEMO) + " " + shell_quoted(dump_.string()) +
                           "; echo EXIT $?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e -icanon "
@@ -166,15 +166,24 @@ class TmuxPane : public ::testing::Test {
     model.feed(crlf);
     int faults = 0;
     for (int r = 0; r < 25 && faults < 5; ++r) {
-      std::u32string row;
-      for (int c = 0; c < 80 && faults < 5; ++c) {
-        if (model.ch(r, c) == U' ') continue;  // the pane leaves out trailing blanks' colours
+      // The pane leaves out the blanks after the last character of a row, colours and all.
+      int last = -1;
+      for (int c = 0; c < 80; ++c) {
+        if (model.ch(r, c) != U' ') last = c;
+      }
+      for (int c = 0; c <= last && faults < 5; ++c) {
         uint8_t attr = static_cast<uint8_t>(std::stoi(d.attrs[r].substr(2 * c, 2), nullptr, 16));
         CellStyle want = style_of(attr, mono_, ColourDepth::Sixteen);
-        if (!(model.style(r, c) == want)) {
+        CellStyle shown = model.style(r, c);
+        if (model.ch(r, c) == U' ' && !want.reverse) {
+          // A blank shows its background only.
+          want.fg = shown.fg = -1;
+          want.bold = shown.bold = false;
+        }
+        if (want.invisible) want = CellStyle{};
+        if (!(shown == want)) {
           ADD_FAILURE() << "cell " << r << "," << c << " attr " << std::hex << int(attr)
-                        << " shows fg " << std::dec << model.style(r, c).fg << " bg "
-                        << model.style(r, c).bg;
+                        << " shows fg " << std::dec << shown.fg << " bg " << shown.bg;
           ++faults;
         }
       }
@@ -307,6 +316,17 @@ TEST_F(TmuxPane, TooSmallAtStartAndDuringTheRun) {
 TEST_F(TmuxPane, MonochromeVideoMode) {
   start(100, 30, "C.UTF-8", "mono");
   ASSERT_TRUE(wait_for("READY")) << capture();
+  expect_pane_shows_dump();
+}
+
+// tmux takes xterm's erase of cells in the background colour too: the renderer uses it for
+// runs of blanks when TERM says xterm.
+TEST_F(TmuxPane, XtermEntryWithErasing) {
+  start(100, 30, "C.UTF-8", "colour", "xterm-256color");
+  ASSERT_TRUE(wait_for("READY")) << capture();
+  expect_pane_shows_dump();
+  keys("Up");
+  ASSERT_TRUE(wait_for("LAST 48E0 #1")) << capture();
   expect_pane_shows_dump();
 }
 
