@@ -13,9 +13,7 @@ constexpr std::size_t FIRST_WINDOW = 4096;
 }  // namespace
 
 PrinterPort::PrinterPort(std::size_t capacity)
-    : buffer_(capacity),
-      window_(std::min(capacity, FIRST_WINDOW)),
-      limit_(window_) {}
+    : buffer_(capacity), window_(std::min(capacity, FIRST_WINDOW)), limit_(window_) {}
 
 void PrinterPort::print_run(const uint8_t* bytes, std::size_t count) {
   if (count > room()) count = room();

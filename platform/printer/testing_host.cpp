@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,31 @@ std::string StallingNetworkPrinter::read_all() {
   }
   ::close(fd);
   return all;
+}
+
+FifoReader::FifoReader(const std::filesystem::path& fifo) {
+  fd_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) throw std::runtime_error("cannot open " + fifo.string());
+}
+
+FifoReader::~FifoReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string FifoReader::read_available() {
+  std::string all;
+  char buffer[65536];
+  while (true) {
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    all.append(buffer, static_cast<std::size_t>(n));
+  }
+  return all;
+}
+
+bool make_fifo(const std::filesystem::path& path) {
+  return ::mkfifo(path.c_str(), 0600) == 0;
 }
 
 namespace {

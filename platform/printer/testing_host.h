@@ -28,6 +28,20 @@ class StallingNetworkPrinter {
   uint16_t port_ = 0;
 };
 
+// The reading end of a FIFO, opened without waiting for a writer.
+class FifoReader {
+ public:
+  explicit FifoReader(const std::filesystem::path& fifo);
+  ~FifoReader();
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+  std::string read_available();
+
+ private:
+  int fd_ = -1;
+};
+bool make_fifo(const std::filesystem::path& path);
+
 struct ProgramRun {
   int exit_code = -1;  // -1 when it did not end normally
   std::string output;  // standard output

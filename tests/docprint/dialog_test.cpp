@@ -141,6 +141,9 @@ struct EndCase {
   std::string input;
   int code;
 };
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class DialogEnd : public VeldroRun, public ::testing::WithParamInterface<EndCase> {};
 

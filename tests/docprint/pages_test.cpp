@@ -11,6 +11,9 @@ struct PageCase {
   int pages;
   std::string printed;
 };
+void PrintTo(const PageCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class PageCount : public VeldroRun, public ::testing::WithParamInterface<PageCase> {};
 
@@ -46,6 +49,9 @@ struct RangeCase {
   std::string printed;
   std::vector<std::string> progress;  // the "Page n" lines, in order
 };
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class Range : public VeldroRun, public ::testing::WithParamInterface<RangeCase> {};
 

@@ -1,5 +1,6 @@
 // The printer port targets: the QUREL_PRINTER values, a file printer whose writes fail, and a
 // network printer that stops reading.
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -85,6 +86,38 @@ TEST(FilePrinter, AFailedWriteIsAnIOErrorUntilItSucceeds) {
   EXPECT_EQ(port->room(), 0u);
 }
 
+TEST(FilePrinter, AFifoWithoutAReaderIsBusyAndNothingCountsAsPrinted) {
+  plat::headless::Session session;
+  const std::filesystem::path fifo = session.folder("fifo") / "printer";
+  ASSERT_TRUE(plat::testing::make_fifo(fifo));
+  const auto port = plat::open_printer(plat::parse_printer_setting("file:" + fifo.string()));
+  const std::string page = "page one\r\n\f";
+  for (const char c : page) {
+    ASSERT_EQ(port->status(), plat::LPT_READY);
+    port->print(static_cast<uint8_t>(c));
+  }
+  EXPECT_EQ(port->finish_status(), plat::LPT_BUSY);
+  EXPECT_EQ(port->status(), plat::LPT_BUSY);  // asked again, still nobody reading
+  plat::testing::FifoReader reader(fifo);
+  EXPECT_EQ(port->finish_status(), plat::LPT_READY);
+  EXPECT_EQ(reader.read_available(), page);
+}
+
+TEST(FilePrinter, ABufferOnlyRunsAheadWhileThePrinterKeepsUp) {
+  plat::headless::Session session;
+  const std::filesystem::path fifo = session.folder("fifo") / "printer";
+  ASSERT_TRUE(plat::testing::make_fifo(fifo));
+  const auto port = plat::open_printer(plat::parse_printer_setting("file:" + fifo.string()));
+  // Nobody reads: the port takes a small first window, then reports busy.
+  std::size_t taken = 0;
+  while (port->status() == plat::LPT_READY && taken < 1'000'000) {
+    port->print('x');
+    ++taken;
+  }
+  EXPECT_GT(taken, 0u);
+  EXPECT_LE(taken, 4096u);
+}
+
 TEST_F(VeldroRun, AFullDiskShowsAsAPrinterErrorAndEscapeGivesUp) {
   document("D.DOC", "page\f");
   const auto port = plat::open_printer(plat::parse_printer_setting("file:/dev/full"));
@@ -120,6 +153,27 @@ TEST_F(VeldroRun, ANetworkPrinterThatStopsReadingIsNotReadyUntilEscape) {
   ASSERT_GT(received.size(), 0u);
   ASSERT_LT(received.size(), doc.size());
   EXPECT_EQ(received, doc.substr(0, received.size()));
+}
+
+TEST_F(VeldroRun, ASpoolerThatRefusesTheJobIsAPrinterError) {
+  const std::filesystem::path bin = session_.folder("bin");
+  std::ofstream(bin / "lp") << "#!/bin/sh\ncat > /dev/null\necho 'lp: no such queue' >&2\nexit 1\n";
+  std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
+  const char* old_path = std::getenv("PATH");
+  const std::string saved = old_path ? old_path : "";
+  ::setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
+  document("D.DOC", "page\f");
+  {
+    const auto port = plat::open_printer(plat::parse_printer_setting("lp:nowhere"));
+    plat::set_pace_percent(0);
+    console_.input(answers("D.DOC", 'Y', 'N'));
+    console_.input_after_output("Printer is not ready");
+    console_.input("\x1b");
+    EXPECT_EQ(run({}, port.get()), 1);
+  }
+  ::setenv("PATH", saved.c_str(), 1);
+  EXPECT_NE(out().find("\rPrinter is not ready... (Error code 0x8)...\r\n"), std::string::npos);
+  EXPECT_EQ(out().find("Printing completed"), std::string::npos);
 }
 
 TEST_F(VeldroRun, ANetworkPrinterGetsTheWholeDocumentOnOneConnection) {

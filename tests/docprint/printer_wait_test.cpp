@@ -10,6 +10,9 @@ struct WaitCase {
   std::size_t not_ready_polls;
   std::size_t messages;
 };
+void PrintTo(const WaitCase& c, std::ostream* os) {
+  *os << c.not_ready_polls << " polls";
+}
 
 class PrinterWait : public VeldroRun, public ::testing::WithParamInterface<WaitCase> {};
 
