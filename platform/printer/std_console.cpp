@@ -244,6 +244,7 @@ class StdConsole final : public LineConsole {
   int after_escape() {
     if (available() == 0) fill(ESCAPE_SEQUENCE_MS);
     if (available() == 0) return KEY_ESCAPE;
+    if (static_cast<unsigned char>(in_[pos_]) == KEY_ESCAPE) return KEY_ESCAPE;  // pressed twice
     const int first = take();
     if (first == '[') {
       while (true) {

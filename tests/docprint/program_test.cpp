@@ -54,6 +54,18 @@ TEST_F(Program, TwoDocumentsInOneRunConvertedAsAnsweredOnce) {
   EXPECT_EQ(file_text(folder_ / "printer.out"), "--\f|\f");
 }
 
+TEST_F(Program, ScriptsWithCarriageReturnsReadTheSame) {
+  std::ofstream(folder_ / "A.DOC", std::ios::binary) << "1\f2\f3\f";
+  for (const std::string& script :
+       {std::string("a.doc\nYO\n\n\nYN"), std::string("a.doc\r\nYO\r\n\r\n\r\nYN"),
+        std::string("a.doc\rYO\r\r\rYN")}) {
+    std::filesystem::remove(folder_ / "printer.out");
+    const auto result = run({}, script);
+    EXPECT_EQ(result.exit_code, 0) << result.errors;
+    EXPECT_EQ(file_text(folder_ / "printer.out"), "1\f3\f") << result.output;
+  }
+}
+
 TEST_F(Program, AnEscapeInTheScriptCancelsPrinting) {
   std::string doc(3 * 1024 * 1024, 'x');
   std::ofstream(folder_ / "BIG.DOC", std::ios::binary) << doc;
