@@ -65,6 +65,11 @@ class PrinterPort {
   // like status() until ready.
   uint8_t finish_status();
 
+  // Between two polls that found the port not ready, when the program's pauses are off
+  // (QUREL_PACE=0): a short rest instead of a pause, so that waiting does not keep a processor
+  // busy.
+  virtual void rest();
+
  protected:
   // capacity 0: every poll and every byte goes to the target (print_direct).
   explicit PrinterPort(std::size_t capacity);

@@ -1,6 +1,8 @@
 // The buffer of a printer port: the cheap ready test, and handing the buffer to the target.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/printer/printer.h"
 
@@ -9,6 +11,7 @@ namespace plat {
 namespace {
 
 constexpr std::size_t FIRST_WINDOW = 4096;
+constexpr auto REST = std::chrono::microseconds(100);
 
 }  // namespace
 
@@ -48,6 +51,10 @@ uint8_t PrinterPort::poll_target() {
   const uint8_t status = deliver();
   after_delivery(status);
   return status;
+}
+
+void PrinterPort::rest() {
+  std::this_thread::sleep_for(REST);
 }
 
 uint8_t PrinterPort::finish_status() {

@@ -121,7 +121,6 @@ TEST(FilePrinter, ABufferOnlyRunsAheadWhileThePrinterKeepsUp) {
 TEST_F(VeldroRun, AFullDiskShowsAsAPrinterErrorAndEscapeGivesUp) {
   document("D.DOC", "page\f");
   const auto port = plat::open_printer(plat::parse_printer_setting("file:/dev/full"));
-  plat::set_pace_percent(0);
   console_.input(answers("D.DOC", 'Y', 'N'));
   console_.input_after_output("Printer is not ready");
   console_.input("\x1b");
@@ -141,7 +140,6 @@ TEST_F(VeldroRun, ANetworkPrinterThatStopsReadingIsNotReadyUntilEscape) {
   {
     const auto port = plat::open_printer(
         plat::parse_printer_setting("socket:127.0.0.1:" + std::to_string(network.port())));
-    plat::set_pace_percent(0);
     console_.input(answers("BIG.DOC", 'Y', 'N'));
     console_.input_after_output("Printer is not ready");
     console_.input("\x1b");
@@ -165,7 +163,6 @@ TEST_F(VeldroRun, ASpoolerThatRefusesTheJobIsAPrinterError) {
   document("D.DOC", "page\f");
   {
     const auto port = plat::open_printer(plat::parse_printer_setting("lp:nowhere"));
-    plat::set_pace_percent(0);
     console_.input(answers("D.DOC", 'Y', 'N'));
     console_.input_after_output("Printer is not ready");
     console_.input("\x1b");

@@ -1,4 +1,5 @@
 // Waiting for the printer: the poll before every byte, the not-ready message, and Escape.
+#include "platform/clock.h"
 #include "veldro_fixture.h"
 
 namespace veldro_test {
@@ -31,6 +32,7 @@ TEST_P(PrinterWait, ReportsOncePerRunOfMoreThan10000Polls) {
   EXPECT_EQ(count_in_output(NOT_READY), c.messages);
   // A 2 ms pause after every poll that found the printer not ready, and no other.
   EXPECT_EQ(session_.pauses().size(), c.not_ready_polls);
+  EXPECT_EQ(printer_.rests(), 0u);
   for (const uint32_t ms : session_.pauses()) ASSERT_EQ(ms, 2u);
 }
 
@@ -41,6 +43,19 @@ INSTANTIATE_TEST_SUITE_P(Polls, PrinterWait,
                          [](const auto& info) {
                            return std::to_string(info.param.not_ready_polls) + "_polls";
                          });
+
+TEST_F(VeldroRun, WithoutPausesAWaitRestsThePortInstead) {
+  document("D.DOC", "ab\f");
+  printer_.script_status(plat::LPT_READY, 1);
+  printer_.script_status(plat::LPT_BUSY, 500);
+  console_.input(answers("D.DOC", 'Y', 'N'));
+  console_.input_later();
+  console_.input("N");
+  plat::set_pace_percent(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(printer_.rests(), 500u);
+  EXPECT_EQ(printer_.received(), "ab\f");
+}
 
 TEST_F(VeldroRun, ThePollCountStartsAgainAfterAReadyByte) {
   document("D.DOC", "abc\f");
