@@ -135,6 +135,8 @@ class StdConsole final : public LineConsole {
   }
 
   bool key_waiting() override {
+    // Called all along while the program works or waits: what it wrote shows within moments.
+    if (!out_.empty() && clock_ms() - last_flush_ms_ >= FLUSH_EVERY_MS) flush();
     if (terminal_) {
       if (available() == 0) {
         set_mode(Mode::KeyTest);
