@@ -118,6 +118,29 @@ TEST(FilePrinter, ABufferOnlyRunsAheadWhileThePrinterKeepsUp) {
   EXPECT_LE(taken, 4096u);
 }
 
+struct TargetCase {
+  const char* setting;
+  uint8_t finished;  // finish_status() after one byte
+};
+
+TEST(PrinterTargets, ReportTheirStateWhenADocumentEnds) {
+  plat::headless::Session session;  // the clock of the reconnecting network printer
+  const TargetCase cases[] = {
+      {"device:/dev/null", plat::LPT_READY},           // takes everything, has no port status
+      {"device:/no/such/device", plat::LPT_IO_ERROR},  // not there: an I/O error
+      {"file:/dev/null", plat::LPT_READY},
+      {"socket:127.0.0.1:1", plat::LPT_IO_ERROR},  // refused
+  };
+  for (const TargetCase& c : cases) {
+    const auto port = plat::open_printer(plat::parse_printer_setting(c.setting));
+    ASSERT_EQ(port->status(), plat::LPT_READY) << c.setting;
+    port->print('x');
+    uint8_t status = port->finish_status();
+    for (int i = 0; i < 1000 && status == plat::LPT_BUSY; ++i) status = port->finish_status();
+    EXPECT_EQ(status, c.finished) << c.setting;
+  }
+}
+
 TEST_F(VeldroRun, AFullDiskShowsAsAPrinterErrorAndEscapeGivesUp) {
   document("D.DOC", "page\f");
   const auto port = plat::open_printer(plat::parse_printer_setting("file:/dev/full"));
