@@ -1,15 +1,14 @@
-// A document being counted or printed: read as raw bytes, a block at a time, through the DOS
-// files of the current directory.
+// A document being counted or printed: its raw bytes (no translation of line ends), found by its
+// DOS name from the current directory, read from the front.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/printer/document_map.h"
 
 namespace veldro {
 
@@ -22,16 +21,13 @@ class Document {
   bool open(const std::string& dos_name);
   void close();
 
-  // The bytes not yet read of the current block, the next block once it is used up; empty at
-  // the end of the document. A read error ends the document there.
-  std::span<const uint8_t> unread();
-  void consume(std::size_t count) { pos_ += count; }
+  // The bytes not yet read; empty at the end of the document.
+  std::span<const uint8_t> unread() const { return rest_; }
+  void consume(std::size_t count) { rest_ = rest_.subspan(count); }
 
  private:
-  std::optional<plat::dos::File> file_;
-  std::vector<uint8_t> block_;
-  std::size_t pos_ = 0;
-  std::size_t len_ = 0;
+  std::unique_ptr<plat::MappedDocument> file_;
+  std::span<const uint8_t> rest_;
 };
 
 }  // namespace veldro

@@ -1,7 +1,5 @@
 // The printer poll: ready only at status 0x90; while it is not, a pause between polls, the
 // not-ready message after every run of more than 10000 failed polls, and Escape to give up.
-#include <thread>
-
 #include "docprint/veldro.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
@@ -15,8 +13,7 @@ bool note_status(Veldro& v, uint8_t status) {
     return true;
   }
   plat::delay_ms(NOT_READY_PAUSE_MS);
-  // Unpaced, the pause is none: the printer's side still gets its turn.
-  if (plat::paced_ms(NOT_READY_PAUSE_MS) == 0) std::this_thread::yield();
+  if (plat::paced_ms(NOT_READY_PAUSE_MS) == 0) v.printer.rest();
   if (++v.not_ready_polls > NOT_READY_POLL_LIMIT) {
     v.console.print("\rPrinter is not ready... (Error code 0x%x)...\r\n", status);
     v.not_ready_polls = 0;

@@ -78,6 +78,23 @@ int report_failed_row(const DistFileEntry& row) {
   return -1;
 }
 
+bool put_row_in_place(const DistFileEntry& row, bool archive_row, const std::string& source,
+                      const std::string& out_dir) {
+  place_cursor(1, 18);
+  if (archive_row) {
+    ProgressLine line("Melting", "Melted ");
+    ExtractResult result = extract_members(
+        source, row.target_name, out_dir,
+        [&line](std::string_view name, uint64_t done, uint64_t total) { line(name, done, total); });
+    return result.status == ExtractStatus::Ok;
+  }
+  ProgressLine line("Copying", "Copied ");
+  return copy_file(source, out_dir, row.target_name,
+                   [&line](std::string_view name, uint64_t done, uint64_t total) {
+                     line(name, done, total);
+                   }) == CopyStatus::Ok;
+}
+
 }  // namespace
 
 int32_t bytes_free_on_drive(int drive_number) {
@@ -92,26 +109,26 @@ int install_file(int row_index) {
   InstallState& st = install_state;
   const bool archive_row = std::strcmp(row.target_name, row.archive_name) != 0;
 
-  // 1. The two paths of the row.
+  // The two paths of the row.
   std::string out_dir = std::string(st.output_drive) + st.output_dir;
   std::string source = std::string(st.input_drive) + st.input_dir + row.archive_name;
   std::string target = out_dir + row.target_name;
   plat::dos::PathParts parts = plat::dos::split_path(target);
 
-  // 2. Only the chosen TNC's help file is installed.
+  // Only the chosen TNC's help file is installed.
   if (parts.ext == ".HLP" && parts.name != "REMOTE") {
     if (parts.name != st.chosen_tnc_help) return 0;
     std::snprintf(st.tnc_help_path, sizeof st.tnc_help_path, "%s", target.c_str());
   }
 
-  // 3-4. The announcement.
+  // The announcement.
   show_window(WIN_PROGRESS);
   std::snprintf(message_text, sizeof message_text,
                 archive_row ? "Extracting %s..." : "Copying %s...", row.description);
   window_center(WIN_PROGRESS, 0, message_text);
   plat::delay_ms(2000);
 
-  // 5. The source, asking for the right diskette where the drive can change them.
+  // The source, asking for the right diskette where the drive can change them.
   while (!plat::dos::find_first(source, plat::dos::ATTR_ANY & ~plat::dos::ATTR_DIRECTORY)) {
     if (st.input_kind == KIND_360 || st.input_kind == KIND_720) {
       std::snprintf(message_text, sizeof message_text,
@@ -131,12 +148,12 @@ int install_file(int row_index) {
     }
   }
 
-  // 6-7. The old file goes first, so that the room it took counts as free.
+  // The old file goes first, so that the room it took counts as free.
   clear_status_area();
   plat::dos::set_current_drive(drive_number(st.input_drive) - 1);
   if (!(parts.flags & plat::dos::HAS_WILDCARDS)) plat::dos::delete_file(target);
 
-  // 8. Room for the row on the output drive.
+  // Room for the row on the output drive.
   if (bytes_free_on_drive(drive_number(st.output_drive)) < row.size) {
     std::snprintf(message_text, sizeof message_text,
                   "Insufficient space on %s - %s requires %ld bytes.", st.output_drive,
@@ -157,27 +174,15 @@ int install_file(int row_index) {
     return -2;
   }
 
-  // 9-11. The output directory is made when the first file goes into it; then the row is
-  // extracted or copied, the progress line printed from row 18.
-  if (!make_output_directory(out_dir)) return report_failed_row(row);
-  place_cursor(1, 18);
-  bool ok;
-  if (archive_row) {
-    ProgressLine line("Melting", "Melted ");
-    ExtractResult result = extract_members(
-        source, row.target_name, out_dir,
-        [&line](std::string_view name, uint64_t done, uint64_t total) { line(name, done, total); });
-    ok = result.status == ExtractStatus::Ok;
-  } else {
-    ProgressLine line("Copying", "Copied ");
-    ok = copy_file(source, out_dir, row.target_name,
-                   [&line](std::string_view name, uint64_t done, uint64_t total) {
-                     line(name, done, total);
-                   }) == CopyStatus::Ok;
+  // The row is extracted or copied, the progress line printed from row 18; the output
+  // directory, with any missing folder above it, is made when the first file goes into it.
+  bool ok = put_row_in_place(row, archive_row, source, out_dir);
+  if (!ok && !output_directory_exists(out_dir) && make_output_directory(out_dir)) {
+    ok = put_row_in_place(row, archive_row, source, out_dir);
   }
   if (!ok) return report_failed_row(row);
 
-  // 12.
+  // Time to read the progress line.
   plat::delay_ms(2000);
   clear_status_area();
   return 0;

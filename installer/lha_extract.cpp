@@ -2,7 +2,9 @@
 
 #include <lhasa.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,38 +15,74 @@
 
 namespace {
 
-constexpr std::array<uint16_t, 256> make_crc_table() {
-  std::array<uint16_t, 256> table{};
+// Eight tables, so that the CRC takes eight bytes a step: the check runs over every byte
+// installed and should cost little next to the decoding.
+using CrcTables = std::array<std::array<uint16_t, 256>, 8>;
+
+constexpr CrcTables make_crc_tables() {
+  CrcTables t{};
   for (unsigned i = 0; i < 256; ++i) {
     uint16_t crc = static_cast<uint16_t>(i);
     for (int bit = 0; bit < 8; ++bit) {
       crc =
           (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
     }
-    table[i] = crc;
+    t[0][i] = crc;
   }
-  return table;
+  for (unsigned i = 0; i < 256; ++i) {
+    for (int k = 1; k < 8; ++k) {
+      uint16_t prev = t[k - 1][i];
+      t[k][i] = static_cast<uint16_t>(t[0][prev & 0xFF] ^ (prev >> 8));
+    }
+  }
+  return t;
 }
 
-constexpr std::array<uint16_t, 256> CRC_TABLE = make_crc_table();
+constexpr CrcTables CRC_TABLES = make_crc_tables();
 
 constexpr std::size_t CHUNK = 32 * 1024;
 
 // The archive is read through a DOS file handle, so that its name follows the drive rules
-// like every other path of the installer.
-int stream_read(void* handle, void* buf, std::size_t len) {
-  long got = static_cast<plat::dos::File*>(handle)->read(buf, len);
-  return got < 0 ? -1 : static_cast<int>(got);
+// like every other path of the installer. The reader asks for a few bytes at a time, so the
+// handle is read in large blocks.
+struct ArchiveInput {
+  plat::dos::File file;
+  std::vector<uint8_t> block = std::vector<uint8_t>(CHUNK);
+  std::size_t pos = 0;
+  std::size_t len = 0;
+  bool failed = false;
+
+  bool fill() {
+    long got = file.read(block.data(), block.size());
+    if (got < 0) failed = true;
+    pos = 0;
+    len = got > 0 ? static_cast<std::size_t>(got) : 0;
+    return len > 0;
+  }
+};
+
+int stream_read(void* handle, void* buf, std::size_t want) {
+  auto* in = static_cast<ArchiveInput*>(handle);
+  auto* out = static_cast<uint8_t*>(buf);
+  std::size_t done = 0;
+  while (done < want) {
+    if (in->pos == in->len && !in->fill()) break;
+    std::size_t n = std::min(want - done, in->len - in->pos);
+    std::memcpy(out + done, in->block.data() + in->pos, n);
+    in->pos += n;
+    done += n;
+  }
+  if (done == 0 && in->failed) return -1;
+  return static_cast<int>(done);
 }
 
 int stream_skip(void* handle, std::size_t bytes) {
-  auto* file = static_cast<plat::dos::File*>(handle);
-  std::array<uint8_t, 4096> scratch;
+  auto* in = static_cast<ArchiveInput*>(handle);
   while (bytes > 0) {
-    std::size_t want = bytes < scratch.size() ? bytes : scratch.size();
-    long got = file->read(scratch.data(), want);
-    if (got <= 0) return 0;
-    bytes -= static_cast<std::size_t>(got);
+    if (in->pos == in->len && !in->fill()) return 0;
+    std::size_t n = std::min(bytes, in->len - in->pos);
+    in->pos += n;
+    bytes -= n;
   }
   return 1;
 }
@@ -161,9 +199,15 @@ ExtractStatus write_member(LHAReader* reader, const LHAFileHeader& h, const std:
 
 uint16_t lha_crc16(uint16_t crc, const void* data, std::size_t count) {
   const auto* p = static_cast<const uint8_t*>(data);
-  for (std::size_t i = 0; i < count; ++i) {
-    crc = static_cast<uint16_t>(CRC_TABLE[(crc ^ p[i]) & 0xFF] ^ (crc >> 8));
+  const auto& t = CRC_TABLES;
+  while (count >= 8) {
+    uint16_t lo = static_cast<uint16_t>(crc ^ (p[0] | (p[1] << 8)));
+    crc = static_cast<uint16_t>(t[7][lo & 0xFF] ^ t[6][lo >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^
+                                t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+    p += 8;
+    count -= 8;
   }
+  while (count-- > 0) crc = static_cast<uint16_t>(t[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8));
   return crc;
 }
 
@@ -175,8 +219,9 @@ ExtractResult extract_members(std::string_view archive_path, std::string_view pa
     result.status = ExtractStatus::NoArchive;
     return result;
   }
+  ArchiveInput input{std::move(*file)};
   std::unique_ptr<LHAInputStream, StreamFree> stream(
-      lha_input_stream_new(&DOS_FILE_STREAM, &*file));
+      lha_input_stream_new(&DOS_FILE_STREAM, &input));
   if (!stream) {
     result.status = ExtractStatus::NoArchive;
     return result;

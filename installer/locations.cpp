@@ -164,7 +164,7 @@ std::optional<int> classify_drive(char letter) {
 int ask_locations() {
   InstallState& st = install_state;
 
-  // 1. The input location.
+  // The input location.
   std::string default_text = std::string(st.input_drive) + st.input_dir;
   upper_case_in_place(default_text.data());
   for (;;) {
@@ -183,18 +183,18 @@ int ask_locations() {
     break;
   }
 
-  // 2. The accepted input location stands on row 18 from now on.
+  // The accepted input location stands on row 18 from now on.
   clear_status_area();
   const std::string input_location = std::string(st.input_drive) + st.input_dir;
   write_location_line(input_location, nullptr);
 
-  // 3. A hard disk C: is the natural home of the program.
+  // A hard disk C: is the natural home of the program.
   std::optional<int> c_descriptor = query_drive_allocation(3);
   const bool hard_disk_default = c_descriptor && *c_descriptor == 0xF8;
   std::snprintf(st.output_drive, sizeof st.output_drive, "%s",
                 hard_disk_default ? "C:" : st.input_drive);
 
-  // 4. The output location.
+  // The output location.
   std::string output_location;
   for (;;) {
     std::string out_default =
@@ -237,11 +237,10 @@ int ask_locations() {
     break;
   }
 
-  // 5. Both locations on row 18.
+  // Both locations on row 18.
   clear_status_area();
   write_location_line(input_location, output_location.c_str());
 
-  // 6.
   choose_tnc_help();
   return 0;
 }

@@ -15,6 +15,10 @@ bool directory_exists(std::string path) {
 
 }  // namespace
 
+bool output_directory_exists(std::string_view dir) {
+  return directory_exists(std::string(dir));
+}
+
 bool make_output_directory(std::string_view dir) {
   std::string path(dir);
   if (directory_exists(path)) return true;

@@ -7,3 +7,4 @@
 // dir is a drive and directory ending with a backslash ("C:\QUREL\"). True when it exists
 // afterwards.
 bool make_output_directory(std::string_view dir);
+bool output_directory_exists(std::string_view dir);

@@ -2,6 +2,8 @@
 // the current directory of each drive, and DOS path lookup on the host.
 #include "platform/dos_drives.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -183,14 +185,16 @@ std::optional<fs::path> find_host_entry(const fs::path& folder, const std::strin
   std::error_code ec;
   // The name as DOS spells it is the common case, and wins over other spellings.
   if (fs::exists(fs::symlink_status(folder / dos_name, ec))) return folder / dos_name;
-  std::optional<fs::path> found;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string host = it->path().filename().string();
-    if (dos_form(host) == dos_name && (!found || host < found->filename().string())) {
-      found = it->path();
-    }
-  }
-  return found;
+  std::optional<std::string> found;
+  list_host_folder(folder, [&](const std::string& host) {
+    // Most names differ in length or letters; only the rest need the full DOS check.
+    const bool dotted = host.size() == dos_name.size() + 1 && host.back() == '.';
+    if (host.size() != dos_name.size() && !dotted) return;
+    if (strncasecmp(host.c_str(), dos_name.c_str(), dos_name.size()) != 0) return;
+    if (dos_form(host) == dos_name && (!found || host < *found)) found = host;
+  });
+  if (!found) return std::nullopt;
+  return folder / *found;
 }
 
 std::optional<fs::path> host_path(const DosLocation& where, std::size_t count) {
@@ -319,7 +323,7 @@ void change_diskettes() {
     if (!d.mapped || d.spec.diskettes.size() < 2) continue;
     d.inserted = (d.inserted + 1) % d.spec.diskettes.size();
     // The directory that was current on the last diskette need not exist on this one.
-    d.cwd = "\\";
+    d.cwd.assign(1, '\\');
   }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/dos_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,27 +50,22 @@ uint64_t clusters_for(uint64_t bytes, uint64_t cluster_bytes) {
 
 // Clusters that the contents of a folder take on a FAT disk: every file rounded up to whole
 // clusters and every subdirectory's own entries (with "." and "..") in clusters of their own.
+// Links to folders are not followed, so a loop of links cannot run away.
 uint64_t clusters_used(const fs::path& folder, uint64_t cluster_bytes) {
   uint64_t used = 0;
-  uint64_t entries = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    ++entries;
-    std::error_code e2;
-    const fs::file_status link = it->symlink_status(e2);
-    if (fs::is_directory(link)) {
-      const fs::path sub = it->path();
-      uint64_t sub_entries = 2;
-      std::error_code e3;
-      for (fs::directory_iterator s(sub, e3), send; !e3 && s != send; s.increment(e3)) {
-        ++sub_entries;
-      }
-      used += std::max<uint64_t>(1, clusters_for(sub_entries * DIR_ENTRY_BYTES, cluster_bytes));
-      used += clusters_used(sub, cluster_bytes);
-    } else if (fs::is_regular_file(it->status(e2))) {
-      used += clusters_for(it->file_size(e2), cluster_bytes);
+  list_host_folder(folder, [&](const std::string& name) {
+    const fs::path p = folder / name;
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+      uint64_t entries = 2;
+      list_host_folder(p, [&](const std::string&) { ++entries; });
+      used += std::max<uint64_t>(1, clusters_for(entries * DIR_ENTRY_BYTES, cluster_bytes));
+      used += clusters_used(p, cluster_bytes);
+    } else if (S_ISREG(st.st_mode) || (::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))) {
+      used += clusters_for(static_cast<uint64_t>(st.st_size), cluster_bytes);
     }
-  }
+  });
   return used;
 }
 
@@ -86,29 +82,26 @@ struct Visible {
 std::vector<Visible> visible_entries(const fs::path& folder, std::string_view pattern,
                                      uint8_t attrib) {
   std::vector<Visible> all;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string host = it->path().filename().string();
+  list_host_folder(folder, [&](const std::string& host) {
     std::string form = dos_form(host);
-    if (form.empty() || !match_name(pattern, form)) continue;
-    std::error_code e2;
-    const fs::file_status st = it->status(e2);
+    if (form.empty() || !match_name(pattern, form)) return;
+    struct stat st;
+    if (::stat((folder / host).c_str(), &st) != 0) return;
     FindResult r;
     r.name = std::move(form);
-    if (fs::is_directory(st)) {
-      if (!(attrib & ATTR_DIRECTORY)) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (!(attrib & ATTR_DIRECTORY)) return;
       r.attrib = ATTR_DIRECTORY;
-    } else if (fs::is_regular_file(st)) {
+    } else if (S_ISREG(st.st_mode)) {
       r.attrib = ATTR_ARCHIVE;
-      if ((st.permissions() & fs::perms::owner_write) == fs::perms::none) {
-        r.attrib |= ATTR_READONLY;
-      }
-      r.size = static_cast<uint32_t>(std::min<uintmax_t>(it->file_size(e2), UINT32_MAX));
+      if (!(st.st_mode & S_IWUSR)) r.attrib |= ATTR_READONLY;
+      r.size =
+          static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), UINT32_MAX));
     } else {
-      continue;
+      return;
     }
     all.push_back({host, std::move(r)});
-  }
+  });
   std::sort(all.begin(), all.end(), [](const Visible& a, const Visible& b) {
     return a.found.name != b.found.name ? a.found.name < b.found.name : a.host < b.host;
   });

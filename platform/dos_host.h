@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ std::optional<DosLocation> locate(std::string_view dos_path, bool pattern_last =
 // The DOS form of a host entry's name ("readme." gives "README"), or empty when the name is not
 // a valid DOS name and so is not seen.
 std::string dos_form(std::string_view host_name);
+
+// Every entry of a host folder but "." and "..", by its host name, in the folder's own order.
+void list_host_folder(const std::filesystem::path& folder,
+                      const std::function<void(const std::string& name)>& each);
 
 // The host entry named (without case) by a DOS name in a host folder.
 std::optional<std::filesystem::path> find_host_entry(const std::filesystem::path& folder,

@@ -40,12 +40,13 @@ const char* env_or_empty(const char* name) {
 class ActiveFace {
  public:
   void take(std::unique_ptr<Face> face) {
+    previous_ = &plat::face();
     face_ = std::move(face);
     install_face(face_.get());
   }
   void restore() {
     if (!face_) return;
-    install_face(nullptr);
+    install_face(previous_);
     std::unique_ptr<Face> face = std::move(face_);
     face->restore();
   }
@@ -58,6 +59,7 @@ class ActiveFace {
 
  private:
   std::unique_ptr<Face> face_;
+  Face* previous_ = nullptr;
 };
 
 }  // namespace
@@ -84,13 +86,22 @@ int run_program(int argc, char** argv, const FaceFactory& make_face, const Progr
   } catch (const ProgramExit& e) {
     active.restore();
     if (e.signal != 0) {
+      // Ended by a signal: end the same way, so the parent sees how, once the terminal is back.
       std::signal(e.signal, SIG_DFL);
+      sigset_t only;
+      sigemptyset(&only);
+      sigaddset(&only, e.signal);
+      sigprocmask(SIG_UNBLOCK, &only, nullptr);
       std::raise(e.signal);
     }
     return e.code & 0xFF;
   } catch (const std::exception& e) {
     active.restore();
     std::cerr << label << ": " << e.what() << std::endl;
+    return 1;
+  } catch (...) {
+    active.restore();
+    std::cerr << label << ": unexpected error" << std::endl;
     return 1;
   }
 }

@@ -1,6 +1,7 @@
 // What a face provides to the platform layer: the terminal (or its headless stand-in) behind
 // the cell memory, the keyboard, the clock, the speaker and child programs. Exactly one face is
-// active; without one, the plain face (real clock, no screen) serves.
+// active; without one, the plain face (real clock, no screen; a program that waits for a key
+// gets the next byte of standard input) serves.
 #pragma once
 
 #include <cstdint>

@@ -162,7 +162,7 @@ void Session::key_at_wait(uint16_t key_word) {
 }
 
 void Session::type(std::string_view text) {
-  for (char c : text) key(static_cast<uint8_t>(c));
+  for (char c : text) key(key_word_for_char(static_cast<uint8_t>(c)));
 }
 
 std::size_t Session::keys_left() const {
@@ -196,11 +196,20 @@ std::string Session::text_at(int row, int col, int count) const {
   return out;
 }
 
+namespace {
+
+bool on_screen(int row, int col) {
+  return row >= 0 && row < SCREEN_ROWS && col >= 0 && col < SCREEN_COLS;
+}
+
+}  // namespace
+
+// Cells off the screen read as 0, so that a test's wrong position fails as a wrong value.
 uint8_t Session::ch(int row, int col) const {
-  return screen_cells()[2 * (row * SCREEN_COLS + col)];
+  return on_screen(row, col) ? screen_cells()[2 * (row * SCREEN_COLS + col)] : 0;
 }
 uint8_t Session::attr(int row, int col) const {
-  return screen_cells()[2 * (row * SCREEN_COLS + col) + 1];
+  return on_screen(row, col) ? screen_cells()[2 * (row * SCREEN_COLS + col) + 1] : 0;
 }
 
 uint64_t Session::now_ms() const {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/face.h"
 
@@ -48,6 +49,41 @@ class SpawnActions {
   bool ok_ = false;
 };
 
+// Signals a child gets back in their default handling: whatever this program ignores or
+// blocks while it owns the terminal is no business of the child's.
+constexpr int CHILD_DEFAULT_SIGNALS[] = {SIGHUP,   SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
+                                         SIGTERM,  SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU,
+                                         SIGWINCH, SIGUSR1, SIGUSR2};
+
+// Owns the attributes of one start: default signal handling and nothing blocked.
+class SpawnAttributes {
+ public:
+  SpawnAttributes() {
+    inited_ = posix_spawnattr_init(&attr_) == 0;
+    if (!inited_) return;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : CHILD_DEFAULT_SIGNALS) sigaddset(&defaults, sig);
+    sigset_t none;
+    sigemptyset(&none);
+    ok_ = posix_spawnattr_setsigdefault(&attr_, &defaults) == 0 &&
+          posix_spawnattr_setsigmask(&attr_, &none) == 0 &&
+          posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+  }
+  ~SpawnAttributes() {
+    if (inited_) posix_spawnattr_destroy(&attr_);
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  bool ok() const { return ok_; }
+  posix_spawnattr_t* get() { return &attr_; }
+
+ private:
+  posix_spawnattr_t attr_;
+  bool inited_ = false;
+  bool ok_ = false;
+};
+
 }  // namespace
 
 StartResult spawn_and_wait(const std::filesystem::path& program,
@@ -60,13 +96,14 @@ StartResult spawn_and_wait(const std::filesystem::path& program,
   argv.push_back(nullptr);
 
   SpawnActions actions;
-  if (!actions.ok()) return StartResult::NoMemory;
+  SpawnAttributes attributes;
+  if (!actions.ok() || !attributes.ok()) return StartResult::NoMemory;
   if (!cwd.empty() && posix_spawn_file_actions_addchdir_np(actions.get(), cwd.c_str()) != 0) {
     return StartResult::Other;
   }
   pid_t pid = 0;
   const int error =
-      posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+      posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
   if (error != 0) return reason_of(error);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

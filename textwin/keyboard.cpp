@@ -1,6 +1,7 @@
 // Reading the keyboard through the keyboard BIOS, in its standard or enhanced form.
 #include "platform/keyboard.h"
 
+#include "platform/face.h"
 #include "textwin/textwin.h"
 
 int16_t use_enhanced_keyboard = 0;
@@ -16,7 +17,12 @@ uint16_t get_key() {
 
 int wait_key() {
   while (key_ready() == 0) {
-    if (idle_routine != nullptr) idle_routine();
+    if (idle_routine != nullptr) {
+      idle_routine();
+    } else {
+      // Nothing to do meanwhile: sleep until the user types instead of spinning on the check.
+      plat::face().poll_keys(true);
+    }
   }
   return 1;
 }

@@ -68,7 +68,7 @@ uint8_t screen_getc(int row, int col);
 void screen_scroll(int direction, int top, int bottom, int left, int right, int attr);
 uint8_t* detect_screen_memory();
 
-// Save buffers come from std::malloc and are never released by the library, not even when a
+// Save buffers come from std::calloc and are never released by the library, not even when a
 // slot is defined again. A caller that is done with a window for good hides it and hands its
 // buffer back with release_save_buffer (std::free and a null pointer, so that it cannot be
 // released twice); the slot must then be defined again before it is shown.
@@ -88,6 +88,9 @@ extern void (*idle_routine)();
 int key_ready();
 uint16_t get_key();
 int wait_key();
+// Types 1 to 4 are the fixed patterns; any other value is a tone of that many Hz for 150 ms and
+// a 50 ms pause. Frequencies a PC speaker cannot make (below 19 Hz, above 20000 Hz) keep their
+// time in silence.
 void beep(int type);
 
 // ---- Pop-up menus ----
@@ -110,6 +113,9 @@ inline constexpr int MENU_DEL = 32767;
 // Typed characters of a code menu or a form's search, upper case; shared by menus and forms.
 extern char search_prefix[13];
 
+// A menu on a hidden or undefined window, or with no entries, returns MENU_ESC at once. A menu
+// without an active entry still shows its entries, but every key but F10 and Del returns
+// MENU_ESC: there is nothing to move to or choose.
 int menu_select(int id, MenuItem** items, int first, int last, int start);
 int menu_place(int id, MenuItem** items, int first, int last, int selected, int placement);
 
@@ -117,6 +123,7 @@ int menu_place(int id, MenuItem** items, int first, int last, int selected, int 
 
 extern int16_t insert_mode;
 
+// width is taken as 1 to 81; text must have room for width characters and the terminator.
 int edit_line(char* text, int attr, int width, int row, int col);
 int prompt_line(const char* question, const char* text);
 
@@ -137,6 +144,11 @@ struct FormColumn {
 
 extern int16_t current_column;
 
+// A form on a hidden or undefined window, or without rows, returns -1 at once. The column list
+// must end with its end entry. current_column is kept from form to form, but moves to the last
+// usable column when this form has no such column. Enter on a column of another kind than 'E'
+// is refused with a tone; a form without a usable column highlights whole rows and refuses
+// Enter.
 int run_form(int id, FormRow** rows, int first, int last, int current, const FormColumn* columns,
              int search_offset);
 int form_place(int id, FormRow** rows, int first, int last, int current, int placement);

@@ -75,7 +75,9 @@ void window_draw_title(int id) {
   const WindowEntry& w = window_table[id];
   if (w.title == nullptr) return;
   const int length = static_cast<int>(std::strlen(w.title));
+  // A title one column longer than right - left would still give d = 0 by the division and run
+  // over the corner into a cell the save buffer does not hold; it is left out like any longer one.
+  if (length > w.right - w.left) return;
   const int d = (w.right - w.left - length) / 2;
-  if (d < 0) return;
   screen_puts(w.top, w.left + 1 + d, w.title, w.frame_attr & 0xFF);
 }

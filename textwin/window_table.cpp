@@ -55,7 +55,8 @@ int define_window(int id, const char* title, int top, int left, int bottom, int 
   // turned inside out saves nothing; it still gets a buffer so that the slot counts as defined.
   const long rows = long{b} - t + 2, cols = long{r} - l + 3;
   const long size = rows > 0 && cols > 0 ? rows * 2 * cols : 0;
-  auto* buffer = static_cast<uint8_t*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
+  // Zero-filled, so that a restore before any save writes nothing unpredictable.
+  auto* buffer = static_cast<uint8_t*>(std::calloc(size > 0 ? static_cast<size_t>(size) : 1, 1));
   if (buffer == nullptr) fatal_error("\nInsufficient memory");
 
   WindowEntry& w = window_table[id];

@@ -65,6 +65,11 @@ class PrinterPort {
   // like status() until ready.
   uint8_t finish_status();
 
+  // Between two polls that found the port not ready, when the program's pauses are off
+  // (QUREL_PACE=0): a short rest instead of a pause, so that waiting does not keep a processor
+  // busy.
+  virtual void rest();
+
  protected:
   // capacity 0: every poll and every byte goes to the target (print_direct).
   explicit PrinterPort(std::size_t capacity);
@@ -82,14 +87,17 @@ class PrinterPort {
   const uint8_t* pending() const { return buffer_.data(); }
   std::size_t pending_count() const { return fill_; }
   void drop_delivered(std::size_t count);
-  // A target that failed is asked again on every poll, even while the buffer has room.
-  void set_failed(bool failed) { limit_ = failed ? 0 : buffer_.size(); }
 
  private:
   uint8_t poll_target();
+  void after_delivery(uint8_t status);
 
   std::vector<uint8_t> buffer_;
   std::size_t fill_ = 0;
+  // The buffer is used up to window_ bytes: it starts small and grows while the target takes
+  // all it is given, so that a printer that does not keep up is never far behind what the
+  // program has handed over. limit_ is 0 while the target fails: then every poll asks it.
+  std::size_t window_ = 0;
   std::size_t limit_ = 0;
 };
 

@@ -135,6 +135,8 @@ class StdConsole final : public LineConsole {
   }
 
   bool key_waiting() override {
+    // Called all along while the program works or waits: what it wrote shows within moments.
+    if (!out_.empty() && clock_ms() - last_flush_ms_ >= FLUSH_EVERY_MS) flush();
     if (terminal_) {
       if (available() == 0) {
         set_mode(Mode::KeyTest);
@@ -244,6 +246,7 @@ class StdConsole final : public LineConsole {
   int after_escape() {
     if (available() == 0) fill(ESCAPE_SEQUENCE_MS);
     if (available() == 0) return KEY_ESCAPE;
+    if (static_cast<unsigned char>(in_[pos_]) == KEY_ESCAPE) return KEY_ESCAPE;  // pressed twice
     const int first = take();
     if (first == '[') {
       while (true) {

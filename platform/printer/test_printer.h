@@ -29,6 +29,8 @@ class TestPrinter final : public PrinterPort {
   const std::vector<std::string>& documents() const { return documents_; }
   std::size_t polls() const { return polls_; }
   std::size_t not_ready_polls() const { return not_ready_; }
+  std::size_t rests() const { return rests_; }
+  void rest() override { ++rests_; }
 
  protected:
   uint8_t deliver() override { return LPT_READY; }
@@ -46,6 +48,7 @@ class TestPrinter final : public PrinterPort {
   std::size_t used_ = 0;
   std::size_t polls_ = 0;
   std::size_t not_ready_ = 0;
+  std::size_t rests_ = 0;
   std::string received_;
   std::size_t document_start_ = 0;
   std::vector<std::string> documents_;

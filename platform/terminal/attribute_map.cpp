@@ -8,7 +8,9 @@ namespace {
 // IBM colour bits are blue 1, green 2, red 4; ANSI's are red 1, green 2, blue 4.
 constexpr std::array<int, 8> IBM_TO_ANSI = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void append_number(std::string& out, int n) { out += std::to_string(n); }
+void append_number(std::string& out, int n) {
+  out += std::to_string(n);
+}
 
 }  // namespace
 
@@ -18,7 +20,9 @@ ColourDepth colour_depth_of(int terminfo_colours) {
   return ColourDepth::None;
 }
 
-int ansi_colour(int ibm_colour) { return IBM_TO_ANSI[ibm_colour & 7] + (ibm_colour & 8); }
+int ansi_colour(int ibm_colour) {
+  return IBM_TO_ANSI[ibm_colour & 7] + (ibm_colour & 8);
+}
 
 CellStyle style_of(uint8_t attr, bool mono, ColourDepth depth) {
   CellStyle s;
@@ -79,9 +83,13 @@ std::string sgr_change(const CellStyle& from, const CellStyle& to, ColourDepth d
   if (from.fg != to.fg && to.fg < 0) return full;
   if (from.bg != to.bg && to.bg < 0) return full;
   if (from_bright != to_bright) add(to_bright ? 1 : 22);
-  if (from.fg != to.fg) {
-    add(to.fg >= 8 ? (depth == ColourDepth::Sixteen ? 90 + to.fg - 8 : 30 + to.fg - 8)
-                   : 30 + to.fg);
+  // With 8 colours a bright foreground is its dark colour in bold.
+  auto fg_code = [depth](int fg) {
+    if (fg < 8) return 30 + fg;
+    return depth == ColourDepth::Sixteen ? 90 + fg - 8 : 30 + fg - 8;
+  };
+  if (from.fg != to.fg && (from.fg < 0 || fg_code(from.fg) != fg_code(to.fg))) {
+    add(fg_code(to.fg));
   }
   if (from.bg != to.bg) add(to.bg >= 8 ? 100 + to.bg - 8 : 40 + to.bg);
   if (from.underline != to.underline) add(to.underline ? 4 : 24);

@@ -10,8 +10,12 @@ namespace {
 constexpr char ESC = '\x1b';
 constexpr uint8_t BREAK_BYTE = 0x1C;  // Ctrl-backslash
 
-bool is_parameter(char c) { return c >= 0x30 && c <= 0x3F; }
-bool is_final(char c) { return c >= 0x20 && c <= 0x7E; }
+bool is_parameter(char c) {
+  return c >= 0x30 && c <= 0x3F;
+}
+bool is_final(char c) {
+  return c >= 0x20 && c <= 0x7E;
+}
 
 // The numbers of "1;5" as {1, 5}; an empty field is 0. false for private forms ("<", "?").
 bool parse_parameters(std::string_view text, std::vector<int>& out) {
@@ -36,7 +40,9 @@ uint8_t modifiers_of(int parameter) {
   return parameter > 1 ? static_cast<uint8_t>((parameter - 1) & 0x0F) : MOD_NONE;
 }
 
-KeyEvent key_event(PcKey key, uint8_t modifiers) { return KeyEvent{pc_key_word(key, modifiers)}; }
+KeyEvent key_event(PcKey key, uint8_t modifiers) {
+  return KeyEvent{pc_key_word(key, modifiers)};
+}
 
 }  // namespace
 
@@ -157,10 +163,14 @@ KeyDecoder::Step KeyDecoder::decode_escape(bool timed_out) const {
   uint8_t next = static_cast<uint8_t>(held_[1]);
   switch (next) {
     case 0x7F:
-    case 0x08: return Step{2, true, key_event(PcKey::Backspace, MOD_ALT)};
-    case '\r': return Step{2, true, key_event(PcKey::Enter, MOD_ALT)};
-    case '\t': return Step{2, true, key_event(PcKey::Tab, MOD_ALT)};
-    default: break;
+    case 0x08:
+      return Step{2, true, key_event(PcKey::Backspace, MOD_ALT)};
+    case '\r':
+      return Step{2, true, key_event(PcKey::Enter, MOD_ALT)};
+    case '\t':
+      return Step{2, true, key_event(PcKey::Tab, MOD_ALT)};
+    default:
+      break;
   }
   if (std::optional<uint16_t> alt = alt_key_word(next)) return Step{2, true, KeyEvent{*alt}};
   return Step{1, true, key_event(PcKey::Esc, MOD_NONE)};

@@ -57,7 +57,9 @@ constexpr KeyWords KEY_WORDS[] = {
     {PcKey::Esc, 0x011B, 0x011B, 0x011B, 0x0100},
 };
 
-constexpr const KeyWords& words_of(PcKey key) { return KEY_WORDS[static_cast<int>(key)]; }
+constexpr const KeyWords& words_of(PcKey key) {
+  return KEY_WORDS[static_cast<int>(key)];
+}
 
 constexpr bool table_in_key_order() {
   for (std::size_t i = 0; i < std::size(KEY_WORDS); ++i) {

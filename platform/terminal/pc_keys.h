@@ -8,11 +8,49 @@
 namespace plat::term {
 
 enum class PcKey : uint8_t {
-  Up, Down, Right, Left, Home, End, PgUp, PgDn, Ins, Del, Center,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  KpEnter, KpSlash, KpStar, KpMinus, KpPlus, KpDot,
-  Kp0, Kp1, Kp2, Kp3, Kp4, Kp5, Kp6, Kp7, Kp8, Kp9,
-  Tab, Enter, Backspace, Esc,
+  Up,
+  Down,
+  Right,
+  Left,
+  Home,
+  End,
+  PgUp,
+  PgDn,
+  Ins,
+  Del,
+  Center,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  KpEnter,
+  KpSlash,
+  KpStar,
+  KpMinus,
+  KpPlus,
+  KpDot,
+  Kp0,
+  Kp1,
+  Kp2,
+  Kp3,
+  Kp4,
+  Kp5,
+  Kp6,
+  Kp7,
+  Kp8,
+  Kp9,
+  Tab,
+  Enter,
+  Backspace,
+  Esc,
 };
 
 // Held modifiers as the xterm modifier parameter counts them, less one.
@@ -36,6 +74,8 @@ std::optional<uint16_t> ascii_key_word(uint8_t byte);
 std::optional<uint16_t> alt_key_word(uint8_t byte);
 
 // A typed character of code page 437 beyond ASCII: scan code 0, as the keypad entry gives it.
-inline uint16_t cp437_key_word(uint8_t code) { return code; }
+inline uint16_t cp437_key_word(uint8_t code) {
+  return code;
+}
 
 }  // namespace plat::term

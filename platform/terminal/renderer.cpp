@@ -1,5 +1,6 @@
 #include "platform/terminal/renderer.h"
 
+#include <cstring>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -9,8 +10,13 @@ namespace {
 
 // Beyond this many unchanged cells a cursor move is always the cheaper way past them.
 constexpr int MAX_REWRITE_GAP = 8;
+// A run of blanks at least this long is erased rather than written: the erase and the move past
+// it cost about as much as this many blanks.
+constexpr int MIN_ERASE_RUN = 10;
 
-void append_number(std::string& out, int n) { out += std::to_string(n); }
+void append_number(std::string& out, int n) {
+  out += std::to_string(n);
+}
 
 }  // namespace
 
@@ -33,21 +39,23 @@ void Renderer::rebuild_tables(bool mono) {
     std::string& g = glyphs_[c];
     g.clear();
     if (c == 0 || c == 0x20) {
-      g = " ";
+      g.push_back(' ');
     } else if (c > 0x20 && c < 0x7F) {
-      g = static_cast<char>(c);
+      g.push_back(static_cast<char>(c));
     } else if (caps_.utf8) {
       append_utf8(g, cp437_to_unicode(static_cast<uint8_t>(c)));
     } else {
       char a = cp437_to_ascii(static_cast<uint8_t>(c));
-      g = (a > 0x20 && a < 0x7F) ? a : ' ';
+      g.push_back((a > 0x20 && a < 0x7F) ? a : ' ');
     }
   }
   mono_ = mono;
   tables_built_ = true;
 }
 
-const CellStyle& Renderer::style(uint8_t attr) const { return styles_[attr]; }
+const CellStyle& Renderer::style(uint8_t attr) const {
+  return styles_[attr];
+}
 
 const std::string& Renderer::glyph(uint8_t ch, uint8_t attr) const {
   return style(attr).invisible ? glyphs_[0x20] : glyphs_[ch];
@@ -83,8 +91,25 @@ void Renderer::move_to(int row, int col, std::string& out) {
   at_col_ = col;
 }
 
-void Renderer::put_cell(int row, int col, uint8_t ch, uint8_t attr, std::string& out) {
-  const CellStyle& s = style(attr);
+bool Renderer::is_blank(uint8_t ch, uint8_t attr) const {
+  return glyph(ch, attr) == " ";
+}
+
+bool Renderer::looks_same(uint8_t ch_a, uint8_t attr_a, uint8_t ch_b, uint8_t attr_b) const {
+  if (glyph(ch_a, attr_a) != glyph(ch_b, attr_b)) return false;
+  const CellStyle& a = style(attr_a);
+  const CellStyle& b = style(attr_b);
+  if (!is_blank(ch_a, attr_a)) return a == b;
+  return a.bg == b.bg && a.reverse == b.reverse && a.underline == b.underline &&
+         (!a.reverse || a.fg == b.fg);
+}
+
+bool Renderer::erasable(const CellStyle& s) const {
+  if (s.reverse || s.underline) return false;
+  return s.bg < 0 || caps_.erase_in_colour;
+}
+
+void Renderer::set_style(const CellStyle& s, std::string& out) {
   if (!style_known_) {
     out += sgr_of(s, caps_.depth);
   } else {
@@ -92,12 +117,19 @@ void Renderer::put_cell(int row, int col, uint8_t ch, uint8_t attr, std::string&
   }
   current_style_ = s;
   style_known_ = true;
+}
+
+void Renderer::put_cell(int row, int col, uint8_t ch, uint8_t attr, std::string& out) {
+  set_style(style(attr), out);
   out += glyph(ch, attr);
   at_col_ = col + 1;
   // At the terminal's last column the cursor waits to wrap: where it stands then differs
   // between terminals.
-  if (at_col_ >= caps_.terminal_cols) at_col_ = -1;
   at_row_ = row;
+  if (at_col_ >= caps_.terminal_cols) {
+    at_col_ = -1;
+    if (caps_.eager_wrap) at_row_ = -1;
+  }
 }
 
 void Renderer::update(const uint8_t* cells, bool mono, const Cursor& cursor, std::string& out) {
@@ -108,23 +140,57 @@ void Renderer::update(const uint8_t* cells, bool mono, const Cursor& cursor, std
   }
   bool full = !valid_;
   if (full) {
-    out += "\x1b[0m";
+    // The clear fills the terminal with the style most blanks have, where it can.
+    cleared_ = CellStyle{};
+    if (caps_.erase_in_colour) {
+      std::array<int, 256> blanks{};
+      for (int i = 0; i < SCREEN_CELLS; ++i) {
+        uint8_t attr = cells[2 * i + 1];
+        if (is_blank(cells[2 * i], attr) && erasable(style(attr))) ++blanks[attr];
+      }
+      int most = 0;
+      for (int a = 1; a < 256; ++a) {
+        if (blanks[a] > blanks[most]) most = a;
+      }
+      if (blanks[most] > 0) cleared_ = style(static_cast<uint8_t>(most));
+    }
+    out += sgr_of(cleared_, caps_.depth);
     out += caps_.clear;
     style_known_ = true;
-    current_style_ = CellStyle{};
+    current_style_ = cleared_;
     at_row_ = at_col_ = 0;
   }
   for (int r = 0; r < SCREEN_ROWS; ++r) {
     const uint8_t* row = cells + r * SCREEN_COLS * 2;
     uint8_t* shown = shown_.data() + r * SCREEN_COLS * 2;
+    if (!full && std::memcmp(row, shown, SCREEN_COLS * 2) == 0) continue;
     auto changed = [&](int c) {
       if (full) {
-        // A cleared terminal already shows blanks in its plain style.
+        // The cleared terminal already shows blanks in its cleared style.
         const CellStyle& s = style(row[2 * c + 1]);
-        bool blank = glyph(row[2 * c], row[2 * c + 1]) == " ";
-        return !(blank && s.fg < 0 && s.bg < 0 && !s.reverse && !s.underline);
+        return !(is_blank(row[2 * c], row[2 * c + 1]) && erasable(s) && s.bg == cleared_.bg);
       }
-      return row[2 * c] != shown[2 * c] || row[2 * c + 1] != shown[2 * c + 1];
+      if (row[2 * c] == shown[2 * c] && row[2 * c + 1] == shown[2 * c + 1]) return false;
+      if (looks_same(row[2 * c], row[2 * c + 1], shown[2 * c], shown[2 * c + 1])) {
+        // A new attribute that shows no different (a blank's foreground, a monochrome
+        // attribute of the same meaning) needs nothing sent.
+        shown[2 * c] = row[2 * c];
+        shown[2 * c + 1] = row[2 * c + 1];
+        return false;
+      }
+      return true;
+    };
+    // The blanks from c on that one erase can show: erasable, of one background.
+    auto erase_run = [&](int c) {
+      if (!caps_.erase_cells || !is_blank(row[2 * c], row[2 * c + 1])) return 0;
+      const CellStyle& s = style(row[2 * c + 1]);
+      if (!erasable(s)) return 0;
+      int n = 0;
+      while (c + n < SCREEN_COLS && is_blank(row[2 * (c + n)], row[2 * (c + n) + 1]) &&
+             erasable(style(row[2 * (c + n) + 1])) && style(row[2 * (c + n) + 1]).bg == s.bg) {
+        ++n;
+      }
+      return n;
     };
     for (int c = 0; c < SCREEN_COLS; ++c) {
       if (!changed(c)) continue;
@@ -147,8 +213,21 @@ void Renderer::update(const uint8_t* cells, bool mono, const Cursor& cursor, std
         }
         if (!move.empty()) move_to(r, c, out);
       }
-      bool scrolls = caps_.last_cell_scrolls && r == caps_.terminal_rows - 1 &&
-                     c == caps_.terminal_cols - 1;
+      if (int n = erase_run(c); n >= MIN_ERASE_RUN) {
+        set_style(style(row[2 * c + 1]), out);
+        out += "\x1b[";
+        append_number(out, n);
+        out += 'X';
+        for (int k = c; k < c + n; ++k) {
+          if (changed(k)) ++stats_.cells_changed;
+          shown[2 * k] = row[2 * k];
+          shown[2 * k + 1] = row[2 * k + 1];
+        }
+        c += n - 1;
+        continue;
+      }
+      bool scrolls =
+          caps_.eager_wrap && r == caps_.terminal_rows - 1 && c == caps_.terminal_cols - 1;
       if (!scrolls) put_cell(r, c, row[2 * c], row[2 * c + 1], out);
       shown[2 * c] = row[2 * c];
       shown[2 * c + 1] = row[2 * c + 1];

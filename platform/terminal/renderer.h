@@ -22,7 +22,15 @@ struct RenderCaps {
   std::string clear = "\x1b[H\x1b[2J";  // whole terminal, cursor home
   int terminal_cols = SCREEN_COLS;
   int terminal_rows = SCREEN_ROWS;
-  bool last_cell_scrolls = false;  // writing the terminal's bottom right cell scrolls it
+  // The terminal wraps as soon as its last column is written (automatic margins without the
+  // delayed wrap): the cursor is then on the next row, and writing the bottom right cell
+  // scrolls the terminal.
+  bool eager_wrap = false;
+  // "ESC [ n X" erases n cells from the cursor on (ANSI erase characters).
+  bool erase_cells = true;
+  // Erasing fills with the current background colour (terminfo's bce); without it erased cells
+  // take the terminal's plain style, so only blanks in that style are erased.
+  bool erase_in_colour = false;
   // What sets each cursor shape from any other.
   std::string cursor_hidden = "\x1b[?25l";
   std::string cursor_block = "\x1b[?25h\x1b[1 q";
@@ -70,6 +78,12 @@ class Renderer {
   const std::string& glyph(uint8_t ch, uint8_t attr) const;
   const CellStyle& style(uint8_t attr) const;
   void rebuild_tables(bool mono);
+  bool is_blank(uint8_t ch, uint8_t attr) const;
+  // Two cells the terminal shows alike.
+  bool looks_same(uint8_t ch_a, uint8_t attr_a, uint8_t ch_b, uint8_t attr_b) const;
+  // A blank in this style looks like an erased cell once the terminal's style is set to it.
+  bool erasable(const CellStyle& s) const;
+  void set_style(const CellStyle& s, std::string& out);
 
   RenderCaps caps_;
   std::array<uint8_t, SCREEN_BYTES> shown_{};
@@ -82,6 +96,7 @@ class Renderer {
   int at_col_ = -1;
   bool style_known_ = false;
   CellStyle current_style_;
+  CellStyle cleared_;  // what the last clear left in every cell
   bool shape_known_ = false;
   CursorShape shape_ = CursorShape::Underline;
   RenderStats stats_;

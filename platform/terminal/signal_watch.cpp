@@ -12,7 +12,7 @@
 namespace plat::term {
 namespace {
 
-constexpr std::array<int, 4> WATCHED = {SIGWINCH, SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 5> WATCHED = {SIGWINCH, SIGCONT, SIGINT, SIGTERM, SIGHUP};
 
 // The one place a signal handler can reach: the pipe it writes to and the handlers it replaced.
 // Only one SignalWatch lives at a time (one terminal face).
@@ -50,18 +50,24 @@ SignalWatch::~SignalWatch() {
   }
 }
 
-int SignalWatch::wake_fd() const { return g_pipe[0]; }
+int SignalWatch::wake_fd() const {
+  return g_pipe[0];
+}
 
 SignalWatch::Pending SignalWatch::take() {
   Pending p;
   unsigned char buf[64];
   ssize_t n;
-  auto rank = [](int sig) { return sig == SIGHUP ? 3 : sig == SIGTERM ? 2 : sig == SIGINT ? 1 : 0; };
+  auto rank = [](int sig) {
+    return sig == SIGHUP ? 3 : sig == SIGTERM ? 2 : sig == SIGINT ? 1 : 0;
+  };
   while ((n = read(g_pipe[0], buf, sizeof buf)) > 0) {
     for (ssize_t i = 0; i < n; ++i) {
       int sig = buf[i];
       if (sig == SIGWINCH) {
         p.resized = true;
+      } else if (sig == SIGCONT) {
+        p.continued = true;
       } else if (rank(sig) > rank(p.ending)) {
         p.ending = sig;
       }

@@ -1,5 +1,6 @@
-// The signals the terminal face answers: a resize (SIGWINCH) and the ends of the program
-// (SIGINT, SIGTERM, SIGHUP). The handlers only note the signal and wake the face through a
+// The signals the terminal face answers: a resize (SIGWINCH), a continue after the program was
+// stopped from outside (SIGCONT: the shell has had the terminal meanwhile) and the ends of the
+// program (SIGINT, SIGTERM, SIGHUP). The handlers only note the signal and wake the face through a
 // pipe; the face ends the program in its own time, with the terminal restored.
 #pragma once
 
@@ -17,6 +18,7 @@ class SignalWatch {
 
   struct Pending {
     bool resized = false;
+    bool continued = false;
     int ending = 0;  // the signal that asks the program to end (SIGHUP before SIGTERM before
                      // SIGINT when several came), 0 for none
   };

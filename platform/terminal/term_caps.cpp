@@ -43,11 +43,19 @@ std::string ansi_move(int row, int col) {
 
 }  // namespace
 
-bool big_enough(int cols, int rows) { return cols >= MIN_COLS && rows >= MIN_ROWS; }
+bool big_enough(int cols, int rows) {
+  return cols >= MIN_COLS && rows >= MIN_ROWS;
+}
 
 std::string too_small_message(int cols, int rows) {
   return "needs a terminal of at least 80 x 25, this one is " + std::to_string(cols) + "x" +
          std::to_string(rows);
+}
+
+bool bell_silenced(std::string_view setting) {
+  if (setting.empty() || setting == "on") return false;
+  if (setting == "off") return true;
+  throw SetupError("QUREL_SOUND must be on or off, not \"" + std::string(setting) + "\"");
 }
 
 bool codeset_is_utf8(std::string_view locale_name) {
@@ -76,16 +84,23 @@ TerminalCaps load_terminal_caps(int fd) {
   if (!known) {
     // No entry for it: nearly every terminal in use speaks ANSI with 8 colours.
     caps.render.depth = ColourDepth::Eight;
+    caps.render.erase_cells = false;
     caps.cursor_restore = "\x1b[?25h";
     caps.render.cursor_block = "\x1b[?25h";
     caps.render.cursor_underline = "\x1b[?25h";
     return caps;
   }
 
+  // Everything is copied out of the entry: it is released again when this function returns.
+  struct EntryRelease {
+    ~EntryRelease() {
+      if (cur_term != nullptr) del_curterm(cur_term);
+    }
+  } release;
+
   std::string cup = capability("cup");
   if (cup.empty()) {
-    throw SetupError("needs a terminal that can place its cursor; TERM=" + caps.term +
-                     " cannot");
+    throw SetupError("needs a terminal that can place its cursor; TERM=" + caps.term + " cannot");
   }
   if (with_params(cup, 4, 6) != ansi_move(4, 6)) {
     caps.render.move = [cup](int row, int col) { return with_params(cup, row, col); };
@@ -96,15 +111,18 @@ TerminalCaps load_terminal_caps(int fd) {
   caps.terminfo_rows = std::max(0, tigetnum("lines"));
   int colours = tigetnum("colors");
   caps.render.depth = colour_depth_of(colours);
-  caps.render.last_cell_scrolls = tigetflag("am") == 1 && tigetflag("xenl") != 1;
+  caps.render.eager_wrap = tigetflag("am") == 1 && tigetflag("xenl") != 1;
+  std::string ech = capability("ech");
+  caps.render.erase_cells = !ech.empty() && with_params(ech, 12) == "\x1b[12X";
+  caps.render.erase_in_colour = tigetflag("bce") == 1;
 
   std::string civis = capability("civis");
   std::string cnorm = capability("cnorm");
   std::string cvvis = capability("cvvis");
   std::string ss = capability("Ss");
   std::string se = capability("Se");
-  bool decscusr = ss.empty() && (caps.family == TerminalFamily::Xterm ||
-                                 caps.family == TerminalFamily::Screen);
+  bool decscusr =
+      ss.empty() && (caps.family == TerminalFamily::Xterm || caps.family == TerminalFamily::Screen);
   // The PC's cursor blinks: a blinking block (1) or underline (3).
   caps.render.cursor_hidden = civis;
   if (!ss.empty()) {

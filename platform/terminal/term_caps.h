@@ -17,7 +17,7 @@ struct TerminalCaps {
   TerminalFamily family = TerminalFamily::Xterm;
   RenderCaps render;
   std::vector<OwnedKeySequence> keys;
-  std::string keypad_on;        // keypad transmit mode, so that terminfo's key strings apply
+  std::string keypad_on;  // keypad transmit mode, so that terminfo's key strings apply
   std::string keypad_off;
   std::string cursor_restore;  // the terminal's normal cursor
   int terminfo_cols = 0;       // the entry's size, for lines that cannot tell theirs
@@ -33,6 +33,10 @@ inline constexpr int MIN_ROWS = 25;
 bool big_enough(int cols, int rows);
 // "needs a terminal of at least 80 x 25, this one is 70x20"
 std::string too_small_message(int cols, int rows);
+
+// QUREL_SOUND: "off" keeps the bell silent, "on" or unset rings it. Throws SetupError for any
+// other value.
+bool bell_silenced(std::string_view setting);
 
 // The character set of the user's locale (LC_ALL, LC_CTYPE, LANG, the first one set) is UTF-8.
 bool locale_is_utf8();

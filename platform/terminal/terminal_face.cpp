@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -78,14 +77,13 @@ Size terminal_size(const term::TerminalCaps& caps) {
 
 class TerminalFace final : public Face {
  public:
-  TerminalFace(term::TerminalCaps caps, Size size)
+  TerminalFace(term::TerminalCaps caps, Size size, bool silent)
       : caps_(std::move(caps)),
         size_(size),
+        silent_(silent),
         renderer_(caps_.render),
         decoder_(caps_.family, caps_.render.utf8, caps_.keys),
         tty_(IN_FD) {
-    const char* sound = std::getenv("QUREL_SOUND");
-    silent_ = sound != nullptr && std::strcmp(sound, "off") == 0;
     renderer_.set_terminal_size(size_.cols, size_.rows);
     take_terminal();
   }
@@ -110,7 +108,11 @@ class TerminalFace final : public Face {
     for (;;) {
       answer_signals();
       read_input(0);
-      if (!wait || keyboard_pending() > 0) return;
+      if (keyboard_pending() > 0) return;
+      if (!wait) {
+        idle_pause();
+        return;
+      }
       wait_for_input(-1);
     }
   }
@@ -135,8 +137,7 @@ class TerminalFace final : public Face {
   // The bell is all a terminal has: tones are not heard.
   void sound(int) override {}
 
-  StartResult run_child(const std::filesystem::path& program,
-                        const std::vector<std::string>& args,
+  StartResult run_child(const std::filesystem::path& program, const std::vector<std::string>& args,
                         const std::filesystem::path& cwd) override {
     refresh();
     hand_over();
@@ -191,8 +192,25 @@ class TerminalFace final : public Face {
     active_ = false;
   }
 
+  // A key check that finds nothing, made again right after the previous one, is a program
+  // waiting for a key in a loop of its own: it waits for the terminal a little instead of
+  // spinning the processor. A single check between two steps of work costs nothing.
+  void idle_pause() {
+    uint64_t now = steady_ms();
+    if (now - last_empty_check_ms_ < TIGHT_LOOP_MS) {
+      wait_for_input(IDLE_WAIT_MS);
+      answer_signals();
+      read_input(0);
+    }
+    last_empty_check_ms_ = steady_ms();
+  }
+
   void answer_signals() {
     term::SignalWatch::Pending p = signals_->take();
+    if (p.continued) {
+      // Stopped from outside and continued: the shell has set its own line mode meanwhile.
+      take_terminal();
+    }
     if (p.resized) check_size();
     int ending = p.ending != 0 ? p.ending : deferred_ending_;
     if (ending != 0) throw ProgramExit{128 + ending, ending};
@@ -218,14 +236,15 @@ class TerminalFace final : public Face {
   // Reads what the terminal sent within timeout_ms (0: only what is there) into the keyboard.
   void read_input(int timeout_ms) {
     pollfd p{IN_FD, POLLIN, 0};
-    int ready = poll(&p, 1, timeout_ms);
-    if (ready > 0 && (p.revents & POLLIN)) {
+    if (poll(&p, 1, timeout_ms) > 0) {
       char buf[512];
-      ssize_t n = read(IN_FD, buf, sizeof buf);
-      if (n > 0) deliver(decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)),
-                                       steady_ms()));
-    } else if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-      throw ProgramExit{128 + SIGHUP, SIGHUP};
+      ssize_t n = (p.revents & POLLIN) ? read(IN_FD, buf, sizeof buf) : -1;
+      if (n > 0) {
+        deliver(decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), steady_ms()));
+      } else if (n == 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        // Readable without data, or hung up: the terminal is gone.
+        throw ProgramExit{128 + SIGHUP, SIGHUP};
+      }
     }
     if (decoder_.holding()) deliver(decoder_.expire(steady_ms()));
   }
@@ -252,14 +271,17 @@ class TerminalFace final : public Face {
 
   term::TerminalCaps caps_;
   Size size_;
+  bool silent_;
   term::Renderer renderer_;
   term::KeyDecoder decoder_;
   term::TtyMode tty_;
   std::optional<term::SignalWatch> signals_;
   bool active_ = false;
   bool too_small_ = false;
-  bool silent_ = false;
   int deferred_ending_ = 0;
+  uint64_t last_empty_check_ms_ = 0;
+  static constexpr uint64_t TIGHT_LOOP_MS = 2;
+  static constexpr int IDLE_WAIT_MS = 10;
 };
 
 }  // namespace
@@ -271,12 +293,14 @@ std::unique_ptr<Face> make_terminal_face() {
   if (!isatty(OUT_FD)) {
     throw SetupError("needs a terminal of at least 80 x 25; standard output is not a terminal");
   }
+  const char* sound = std::getenv("QUREL_SOUND");
+  bool silent = term::bell_silenced(sound != nullptr ? sound : "");
   term::TerminalCaps caps = term::load_terminal_caps(OUT_FD);
   Size size = terminal_size(caps);
   if (!term::big_enough(size.cols, size.rows)) {
     throw SetupError(term::too_small_message(size.cols, size.rows));
   }
-  return std::make_unique<TerminalFace>(std::move(caps), size);
+  return std::make_unique<TerminalFace>(std::move(caps), size, silent);
 }
 
 }  // namespace plat

@@ -4,9 +4,13 @@
 
 namespace plat::term {
 
-TtyMode::TtyMode(int fd) : fd_(fd) { have_saved_ = tcgetattr(fd_, &saved_) == 0; }
+TtyMode::TtyMode(int fd) : fd_(fd) {
+  have_saved_ = tcgetattr(fd_, &saved_) == 0;
+}
 
-TtyMode::~TtyMode() { restore(); }
+TtyMode::~TtyMode() {
+  restore();
+}
 
 void TtyMode::enter_raw() {
   if (!have_saved_) return;

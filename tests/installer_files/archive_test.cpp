@@ -3,6 +3,8 @@
 // made with "lha c<level>o<method>" from TEXT.DOC and PROG.EXE, which lie beside them.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "harness.h"
 #include "installer/lha_extract.h"
 #include "tools/kitbuilder/lzh_writer.h"
@@ -84,6 +86,74 @@ INSTANTIATE_TEST_SUITE_P(Patterns, MemberChoice,
                                            PatternCase{"*.EXE", {"PROG.EXE"}},
                                            PatternCase{"????.*", {"PROG.EXE", "TEXT.DOC"}},
                                            PatternCase{"TEXT", {}}, PatternCase{"MAN01.DOC", {}}));
+
+// A stored member with a level-2 header, whose directory travels in an extension with 0xFF
+// separators.
+std::vector<uint8_t> level2_member(const std::string& name, const std::string& dir,
+                                   const std::vector<uint8_t>& data) {
+  auto put16 = [](std::vector<uint8_t>& v, std::size_t x) {
+    v.push_back(static_cast<uint8_t>(x));
+    v.push_back(static_cast<uint8_t>(x >> 8));
+  };
+  auto put32 = [&](std::vector<uint8_t>& v, std::size_t x) {
+    put16(v, x & 0xFFFF);
+    put16(v, x >> 16);
+  };
+  std::vector<uint8_t> h = {0, 0, '-', 'l', 'h', '0', '-'};
+  put32(h, data.size());
+  put32(h, data.size());
+  put32(h, 0);
+  h.push_back(0x20);
+  h.push_back(2);
+  put16(h, lha_crc16(0, data.data(), data.size()));
+  h.push_back('M');
+  for (auto [type, value] : {std::pair<uint8_t, std::string>{1, name}, {2, dir}}) {
+    put16(h, value.size() + 3);
+    h.push_back(type);
+    h.insert(h.end(), value.begin(), value.end());
+  }
+  put16(h, 0);
+  h[0] = static_cast<uint8_t>(h.size());
+  h[1] = static_cast<uint8_t>(h.size() >> 8);
+  h.insert(h.end(), data.begin(), data.end());
+  return h;
+}
+
+struct Level2Case {
+  const char* label;
+  std::string dir;
+  bool installed;
+};
+
+class Level2Paths : public ::testing::TestWithParam<Level2Case> {
+ protected:
+  plat::headless::Session s;
+};
+
+// The reader drops ".." from the paths it hands out; the header itself still decides.
+TEST_P(Level2Paths, OnlyPathsThatLeadDownAreTakenAndThenOnlyTheName) {
+  fs::path in = s.drive('A');
+  fs::path out = s.drive('C');
+  std::vector<uint8_t> sfx = kit::program_stub();
+  std::vector<uint8_t> member = level2_member("QUREL.EXE", GetParam().dir, {'q', 'r', 'l'});
+  sfx.insert(sfx.end(), member.begin(), member.end());
+  sfx.push_back(0);
+  put_file(in / "L2@.EXE", sfx);
+  ExtractResult r = extract_members("A:\\L2@.EXE", "QUREL.EXE", "C:\\");
+  EXPECT_EQ(r.status, GetParam().installed ? ExtractStatus::Ok : ExtractStatus::Refused);
+  EXPECT_EQ(fs::exists(out / "QUREL.EXE"), GetParam().installed);
+  std::size_t entries = 0;
+  for (const auto& e : fs::recursive_directory_iterator(out)) entries += e.is_regular_file();
+  EXPECT_EQ(entries, GetParam().installed ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, Level2Paths,
+                         ::testing::Values(Level2Case{"SubFolder", "DOCS\xFF", true},
+                                           Level2Case{"Climbs", "..\xFF", false},
+                                           Level2Case{"ClimbsFromBelow", "DOCS\xFF..\xFF..\xFF",
+                                                      false},
+                                           Level2Case{"Absolute", "\xFFTMP\xFF", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ArchiveCrc, KnownValues) {
   // CRC-16 of "123456789" with the archive polynomial is 0xBB3D.

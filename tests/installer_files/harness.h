@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,11 +31,20 @@ inline constexpr uint16_t KEY_F4_CTRL = 0x6100;
 class InstallerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    release_windows();
     reset_install_state();
     install_state.colour_display = 1;
     insert_mode = 0;
     screen_memory = detect_screen_memory();
     define_windows();
+  }
+
+  void TearDown() override { release_windows(); }
+
+  // Every window undefined again, its save buffer given back.
+  static void release_windows() {
+    for (int id = 0; id < WINDOW_SLOTS; ++id) release_save_buffer(id);
+    std::memset(window_table, 0, sizeof window_table);
   }
 
   // A whole new answer for the line editor: the default rubbed out (the installer reads the

@@ -2,6 +2,7 @@
 // current DOS directory, and the headless face's scripted children.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -112,6 +113,41 @@ TEST(StartProgram, PlainFaceRunsTheHostProgramInTheDosDirectory) {
   plat::install_face(nullptr);
   EXPECT_EQ(plat::start_program("..\\TOUCH.EXE", {"TOUCH.EXE", "TXT"}), StartResult::Started);
   EXPECT_TRUE(fs::exists(a / "Work" / "MADE.TXT"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Spawn, ChildGetsDefaultSignalHandlingAndNothingBlocked) {
+  Session s;
+  const fs::path dir = s.folder("kit");
+  make_file(dir / "SIGS.EXE",
+            "#!/bin/sh\nexec grep -E '^Sig(Blk|Ign):' /proc/self/status > SIGNALS.TXT\n", true);
+  // As a terminal program does while it owns the terminal.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction old_pipe {};
+  sigaction(SIGPIPE, &ignore, &old_pipe);
+  sigset_t block, old_mask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &block, &old_mask);
+  const StartResult started = plat::spawn_and_wait(dir / "SIGS.EXE", {"SIGS.EXE"}, dir);
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  sigaction(SIGPIPE, &old_pipe, nullptr);
+  ASSERT_EQ(started, StartResult::Started);
+
+  std::ifstream in(dir / "SIGNALS.TXT");
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << line;
+    EXPECT_EQ(mask & (1ull << (SIGWINCH - 1)), 0u) << line;
+  }
+  EXPECT_EQ(lines, 2);
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ TEST_P(Diskette, FilesTakeWholeClusters) {
   write_file(a / "ONE.BYT", 1);
   write_file(a / "K.BYT", 1025);
   write_file(a / "SUB" / "FILE.DAT", 600);
-  for (int i = 0; i < 40; ++i) write_file(a / "BIG" / ("F" + std::to_string(i)), 0);
+  for (int i = 0; i < 40; ++i)
+    write_file(a / "BIG" / (std::string(1, 'F').append(std::to_string(i))), 0);
   EXPECT_EQ(disk_free(1).avail_clusters, c.clusters - c.filled_used);
 }
 

@@ -2,12 +2,16 @@
 // platform as a program start finds it, and the exit path hands the code back.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_drives.h"
 #include "platform/exit.h"
+#include "platform/face.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -222,6 +226,78 @@ TEST_F(RunProgram, UncaughtErrorIsReportedAndCodeOne) {
       run([](const std::vector<std::string>&) -> int { throw std::runtime_error("out of luck"); });
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "INSTALL: out of luck\n");
   EXPECT_EQ(code, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A face that notes how often the program gave the terminal back.
+struct CountingFace : plat::Face {
+  explicit CountingFace(int& restores) : restores(restores) {}
+  void refresh() override {}
+  void poll_keys(bool) override {}
+  void sleep_ms(uint32_t) override {}
+  uint64_t now_ms() override { return 0; }
+  void sound_pattern() override {}
+  void sound(int) override {}
+  plat::StartResult run_child(const std::filesystem::path&, const std::vector<std::string>&,
+                              const std::filesystem::path&) override {
+    return plat::StartResult::Other;
+  }
+  void restore() override {
+    ++restores;
+    std::fputs("terminal restored\n", stderr);
+  }
+  int& restores;
+};
+
+int run_with_face(int& restores, const plat::ProgramBody& body) {
+  char name[] = "veldro";
+  char* argv[] = {name, nullptr};
+  return plat::run_program(
+      1, argv, [&] { return std::make_unique<CountingFace>(restores); }, body);
+}
+
+TEST_F(RunProgram, EveryWayOutRestoresTheTerminalOnce) {
+  struct Case {
+    const char* name;
+    plat::ProgramBody body;
+    int code;
+  };
+  const Case cases[] = {
+      {"return", [](const std::vector<std::string>&) { return 3; }, 3},
+      {"exit_program", [](const std::vector<std::string>&) -> int { plat::exit_program(4); }, 4},
+      {"setup_error",
+       [](const std::vector<std::string>&) -> int { throw plat::SetupError("too small"); }, 1},
+      {"exception", [](const std::vector<std::string>&) -> int { throw std::bad_alloc(); }, 1},
+      {"anything", [](const std::vector<std::string>&) -> int { throw 42; }, 1},
+  };
+  for (const Case& c : cases) {
+    int restores = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_with_face(restores, c.body), c.code) << c.name;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(restores, 1) << c.name;
+    // The terminal is back before any error line is written.
+    EXPECT_EQ(err.rfind("terminal restored\n", 0), 0u) << c.name << ": " << err;
+    // The face that was active before serves again afterwards: the session's keys arrive.
+    s_.key(0x1C0D);
+    uint16_t key = 0;
+    EXPECT_TRUE(plat::bios_key_check(false, key)) << c.name;
+    plat::keyboard_clear();
+  }
+}
+
+TEST_F(RunProgram, SignalEndsTheProgramTheSameWayAfterRestoring) {
+  EXPECT_EXIT(
+      {
+        int restores = 0;
+        run_with_face(restores, [](const std::vector<std::string>&) -> int {
+          throw plat::ProgramExit{128 + SIGTERM, SIGTERM};
+        });
+      },
+      testing::KilledBySignal(SIGTERM), "terminal restored");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The keyboard buffer: the standard and enhanced forms, checks that leave keys in the buffer,
 // the console's key input, and the diskette-change key.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/console.h"
 #include "platform/dos_drives.h"
+#include "platform/exit.h"
+#include "platform/face.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 
@@ -43,6 +46,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, StandardForm,
                                            FormCase{"alpha_typed_on_the_keypad", 0x00E0, 0x00E0},
                                            FormCase{"f10", 0x4400, 0x4400}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Keyboard, CharactersAsTheKeysThatTypeThem) {
+  struct Case {
+    uint8_t ch;
+    uint16_t word;
+  };
+  const Case cases[] = {
+      {'a', 0x1E61},  {'A', 0x1E41},  {'n', 0x316E},  {'Y', 0x1559},  {'1', 0x0231},
+      {'!', 0x0221},  {'0', 0x0B30},  {' ', 0x3920},  {'\\', 0x2B5C}, {'"', 0x2822},
+      {'~', 0x297E},  {'/', 0x352F},  {'\r', 0x1C0D}, {'\b', 0x0E08}, {'\t', 0x0F09},
+      {0x1B, 0x011B}, {0x03, 0x2E03}, {0x1A, 0x2C1A}, {0xE0, 0x00E0}, {0xC9, 0x00C9},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::key_word_for_char(c.ch), c.word) << int(c.ch);
+
+  Session s;
+  s.type("Yn\r");
+  EXPECT_EQ(plat::bios_key_read(false), 0x1559);
+  EXPECT_EQ(plat::bios_key_read(false), 0x316E);
+  EXPECT_EQ(plat::bios_key_read(false), 0x1C0D);
+}
 
 TEST(Keyboard, StandardServicesPassOverEnhancedOnlyKeys) {
   Session s;
@@ -114,6 +137,43 @@ TEST(Keyboard, CtrlF4ChangesDiskettesAndIsNotQueued) {
   s.keys({plat::KEY_CTRL_F4, 0x1C0D});
   EXPECT_EQ(plat::bios_key_read(false), 0x1C0D);
   EXPECT_EQ(plat::dos::drive_root(0), first);
+}
+
+}  // namespace
+
+namespace {
+
+// Standard input replaced by a pipe holding the given bytes, for the plain face.
+class PipedStdin {
+ public:
+  explicit PipedStdin(const std::string& bytes) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fds[1]);
+    saved_ = dup(STDIN_FILENO);
+    dup2(fds[0], STDIN_FILENO);
+    close(fds[0]);
+  }
+  ~PipedStdin() {
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+TEST(PlainFace, WaitingReadsStandardInputAndItsEndIsAnError) {
+  Session s;
+  plat::install_face(nullptr);
+  PipedStdin in("yes\nq\x1b");
+  EXPECT_EQ(plat::console_read_stdin_char(), 'y');
+  EXPECT_EQ(plat::bios_key_read(false), 0x1071);  // 'q' as its key
+  EXPECT_EQ(plat::bios_key_read(false), 0x011B);
+  uint16_t key = 0;
+  EXPECT_FALSE(plat::bios_key_check(false, key));  // a check never waits for input
+  EXPECT_THROW(plat::bios_key_read(false), plat::SetupError);
 }
 
 }  // namespace

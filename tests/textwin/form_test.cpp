@@ -207,6 +207,14 @@ TEST_F(LongForm, PageDownNearTheEndLeavesBlankRows) {
   EXPECT_EQ(session.text_at(10, 11, 29), std::string(29, ' '));
 }
 
+TEST_F(LongForm, PageDownKeepsAViewPastTheLastPage) {
+  using View = std::pair<int, int>;
+  Rows rows(names(20), "X");
+  EXPECT_EQ(view_after(rows, {PGDN}, 17, 18), View(17, 19));
+  EXPECT_EQ(session.text_at(9, 11, 29), std::string(29, ' '));
+  EXPECT_EQ(session.text_at(10, 11, 29), std::string(29, ' '));
+}
+
 TEST_F(LongForm, OtherMovements) {
   using View = std::pair<int, int>;
   Rows rows(names(20), "X");
@@ -299,6 +307,18 @@ TEST_F(LongForm, FormsWithoutUsableColumnsOrRows) {
   EXPECT_EQ(form_place(1, rows.data(), 0, rows.last(), 0, PLACE_TOP), -1);
 }
 
+TEST_F(LongForm, SearchNeverLooksPastTheEndOfARowText) {
+  Rows rows({"ABCDEFX", "ABCDEFGHIJ"}, "X");
+  rows.list[0]->text[2] = '\0';  // "AB", with old characters behind its end
+  session.keys({'x', KEY_ESC});
+  EXPECT_EQ(run_form(1, rows.data(), 0, rows.last(), 1, COLUMNS, 6), -1);
+  std::vector<int> tones;
+  for (const auto& e : session.sounds())
+    if (e.hz != 0) tones.push_back(e.hz);
+  EXPECT_EQ(tones, (std::vector<int>{400, 500}));
+  EXPECT_EQ(session.attr(7, 11), 0x70);
+}
+
 TEST_F(LongForm, BadPlacementIsFatal) {
   Rows rows(names(20), "X");
   plat::reset_screen();
@@ -306,6 +326,9 @@ TEST_F(LongForm, BadPlacementIsFatal) {
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 1);
   EXPECT_EQ(session.row_text(1).rfind("Error in place parm - -4", 0), 0u) << session.row_text(1);
+  // No line break after this one.
+  EXPECT_EQ(plat::cursor_row(), 1);
+  EXPECT_EQ(plat::cursor_col(), 24);
 }
 
 }  // namespace

@@ -222,6 +222,30 @@ TEST_F(LongMenu, PageDownSequence) {
   EXPECT_TRUE(session.sounds().empty());
 }
 
+TEST_F(TextwinTest, PageDownOntoTheLastPageJumpsToTheLastEntry) {
+  // 16 entries in 5 rows: the second PgDn makes first 10, which is last - h: the last page.
+  std::vector<Entry> entries;
+  static const char* const names[] = {"a", "b", "c", "d", "e", "f", "g", "h",
+                                      "i", "j", "k", "l", "m", "n", "o", "p"};
+  for (const char* n : names) entries.push_back({n, n, 0});
+  Items items(entries, "I", 5);
+  define_window(1, "", 5, 10, 11, 40, FRAME_SINGLE, 0x1F, 0x1E, 0x70, 0x17);
+  show_window(1);
+  session.keys({PGDN, PGDN, KEY_ENTER});
+  EXPECT_EQ(menu_select(1, items.data(), 0, items.last(), 2), 15);
+  EXPECT_EQ(session.ch(6, 11), 'l');  // first 11
+}
+
+TEST_F(TextwinTest, CodePrefixOfTwelveStartsAgain) {
+  Items items({{" long", "ABCDEFGHIJKLMN", 0}, {" other", "ABCDEFGHIJKLX", 0}, {" m", "M", 0}}, "C",
+              10);
+  define_window(1, "", 5, 10, 11, 40, FRAME_SINGLE, 0x1F, 0x1E, 0x70, 0x17);
+  show_window(1);
+  session.type("abcdefghijklm");
+  session.key(KEY_ENTER);
+  EXPECT_EQ(menu_select(1, items.data(), 0, items.last(), 1), 2);
+}
+
 TEST_F(LongMenu, OtherMovements) {
   using View = std::pair<int, int>;
   EXPECT_EQ(view_after({END}), View(15, 19));
@@ -280,7 +304,7 @@ TEST_F(TextwinTest, InactiveEntriesAreSkipped) {
     session.clear_logs();
     for (uint16_t k : c.keys) session.key(k);
     EXPECT_EQ(menu_select(1, items.data(), 0, items.last(), c.start), c.result);
-    EXPECT_EQ(!session.sounds().empty(), c.tone);
+    ASSERT_EQ(!session.sounds().empty(), c.tone);
     if (c.tone) {
       EXPECT_EQ(session.sounds().front().hz, 400);
     }
@@ -339,6 +363,9 @@ TEST_F(TextwinTest, MenuPlaceRules) {
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 1);
   EXPECT_EQ(session.row_text(1).rfind("Error in place parm - 3", 0), 0u) << session.row_text(1);
+  // No line break after this one.
+  EXPECT_EQ(plat::cursor_row(), 1);
+  EXPECT_EQ(plat::cursor_col(), 23);
 }
 
 }  // namespace

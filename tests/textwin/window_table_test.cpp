@@ -39,6 +39,9 @@ TEST_F(WindowTable, BadDefinitionsEndTheProgramWithTheirMessage) {
     // A line break before the message: it stands at the start of the second row.
     EXPECT_EQ(session.row_text(0).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(session.row_text(1).rfind(bad.message, 0), 0u) << session.row_text(1);
+    // and a line break after it.
+    EXPECT_EQ(plat::cursor_row(), 2);
+    EXPECT_EQ(plat::cursor_col(), 0);
   }
 }
 

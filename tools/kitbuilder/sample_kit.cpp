@@ -47,13 +47,26 @@ std::vector<uint8_t> read_file(const fs::path& path) {
 }
 
 std::vector<uint8_t> text_contents(const std::string& name, std::size_t size) {
-  static constexpr const char* PHRASES[] = {
-      "Qurel talks to your TNC over a serial port and keeps a log of every connection.",
-      "Press <Alt-Z> for the configuration screens; <F1> lists the command keys.",
-      "Scripts can dial a BBS, collect your mail and hang up again while you sleep.",
-      "The monitor window shows the frames heard on the channel as they arrive.",
-      "Binary files travel with the YAPP protocol; text files may simply be sent.",
-      "Set MYCALL to your own call sign before you transmit for the first time.",
+  static constexpr const char* WORDS[] = {
+      "Qurel", "talks",         "to",         "your",     "TNC",         "over",
+      "a",     "serial",        "port",       "and",      "keeps",       "log",
+      "of",    "every",         "connection", "press",    "<Alt-Z>",     "for",
+      "the",   "configuration", "screens",    "<F1>",     "lists",       "command",
+      "keys",  "scripts",       "can",        "dial",     "BBS",         "collect",
+      "mail",  "hang",          "up",         "again",    "while",       "you",
+      "sleep", "monitor",       "window",     "shows",    "frames",      "heard",
+      "on",    "channel",       "as",         "they",     "arrive",      "binary",
+      "files", "travel",        "with",       "YAPP",     "protocol",    "text",
+      "may",   "simply",        "be",         "sent",     "set",         "MYCALL",
+      "call",  "sign",          "before",     "transmit", "first",       "time",
+      "baud",  "rate",          "parity",     "bits",     "digipeater",  "beacon",
+      "node",  "unproto",       "mode",       "converse", "transparent", "KISS"};
+  constexpr std::size_t WORD_COUNT = sizeof WORDS / sizeof WORDS[0];
+  uint32_t state = 2166136261u;
+  for (char c : name) state = (state ^ static_cast<uint8_t>(c)) * 16777619u;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
   };
   std::string text;
   text.reserve(size + 128);
@@ -64,8 +77,13 @@ std::vector<uint8_t> text_contents(const std::string& name, std::size_t size) {
       text += "  " + name + " - page " + std::to_string(page) + "\r\n\r\n";
       line = 2;
     }
-    text += PHRASES[(line + page) % 6];
-    text += "\r\n";
+    std::size_t words = 6 + next() % 8;
+    for (std::size_t w = 0; w < words; ++w) {
+      const char* word = WORDS[next() % WORD_COUNT];
+      text += word;
+      if (w + 1 < words) text += ' ';
+    }
+    text += ".\r\n";
     if (++line == LINES_PER_PAGE) {
       text += '\f';
       line = 0;
@@ -125,6 +143,12 @@ std::vector<uint8_t> make_archive(const std::vector<LzhMember>& members,
   out.insert(out.end(), lzh.begin(), lzh.end());
   fs::remove_all(work);
   return out;
+}
+
+// The built programs run on this host, so their copies in the kit stay runnable.
+void make_runnable(const fs::path& path) {
+  fs::permissions(path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add);
 }
 
 std::vector<uint8_t> program_or_stand_in(const std::optional<fs::path>& built,
@@ -204,6 +228,10 @@ KitReport build_sample_kit(const KitOptions& options) {
         data = sample_contents(row.target_name, static_cast<std::size_t>(row.size));
       }
       write_file(dest, data);
+      const bool built =
+          (std::string_view(row.target_name) == "INSTALL.EXE" && options.install_exe) ||
+          (std::string_view(row.target_name) == "VELDRO.EXE" && options.veldro_exe);
+      if (built) make_runnable(dest);
       ++report.plain_files;
       continue;
     }
@@ -228,6 +256,7 @@ KitReport build_sample_kit(const KitOptions& options) {
   write_file(first / "READ.ME", std::vector<uint8_t>(readme.begin(), readme.end()));
   if (options.list_com) {
     write_file(first / "LIST.COM", read_file(*options.list_com));
+    make_runnable(first / "LIST.COM");
   }
   return report;
 }

@@ -1,0 +1,202 @@
+// The whole installation of the sample kit, headless with scripted answers and no pauses,
+// side by side with what copying the installed files and joining the manual by hand costs
+// (cp and cat). Reports the CPU time of both and the installer's peak memory.
+//
+//   install_bench [ITERATIONS]           build the kit, measure, print the report
+//   install_bench --run KIT OUT REPORT   one installation (used by the measuring run)
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "installer/install_state.h"
+#include "installer/main_sequence.h"
+#include "platform/clock.h"
+#include "platform/face.h"
+#include "platform/headless.h"
+#include "tools/kitbuilder/sample_kit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t KEY_ENTER_WORD = 0x1C0D;
+constexpr uint16_t KEY_X_WORD = 0x2D78;
+constexpr uint16_t KEY_ESC_WORD = 0x011B;
+
+// Fields 14-17 of /proc/self/stat: user and system time of the process and of the children it
+// has waited for, in clock ticks of 1/100 s.
+struct Ticks {
+  long self = 0;
+  long children = 0;
+};
+
+Ticks read_ticks() {
+  std::ifstream in("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::istringstream rest(text.substr(text.rfind(')') + 2));
+  std::vector<std::string> f;
+  for (std::string w; rest >> w;) f.push_back(w);
+  // f[0] is field 3 (state): utime is field 14 = f[11].
+  Ticks t;
+  t.self = std::stol(f[11]) + std::stol(f[12]);
+  t.children = std::stol(f[13]) + std::stol(f[14]);
+  return t;
+}
+
+long peak_kib() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// One installation: the kit in A:\ (all in one folder, a hard disk), the output in C:\QUREL\.
+int run_once(const fs::path& kit, const fs::path& out, const fs::path& report) {
+  plat::headless::Session s;
+  plat::set_pace_percent(0);
+  s.drive('A', plat::dos::DiskType::Hard, {}, kit);
+  s.drive('C', plat::dos::DiskType::Hard, {}, out);
+  s.on_child("LIST.COM", plat::StartResult::Started);
+  // Each key is typed once the installer waits for one (its start-up drains type-ahead).
+  for (char c : {'n', '1', '1'})
+    s.key_at_wait(static_cast<uint8_t>(c));                   // no print, colour, install
+  s.key_at_wait(KEY_X_WORD);                                  // past the introduction
+  for (int i = 0; i < 3; ++i) s.key_at_wait(KEY_ENTER_WORD);  // both locations, the standard TNC
+  s.key_at_wait(KEY_ESC_WORD);                                // the settings form as it stands
+  s.key_at_wait(KEY_X_WORD);                                  // the manual's closing lines
+  std::optional<int> code;
+  try {
+    code = s.run([] { run_installer({"A:\\INSTALL.EXE"}); });
+  } catch (const plat::headless::KeysExhausted& e) {
+    std::fprintf(stderr, "install_bench: the script ran out of keys\n%s\n", e.what());
+    return 1;
+  }
+  std::ofstream(report) << peak_kib() << "\n";
+  return code.value_or(0);
+}
+
+}  // namespace
+
+// Everything the installation put in OUT but the files it writes itself, for cp.
+std::vector<std::string> installed_files(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string n = e.path().filename().string();
+    if (n != "QUREL.DOC" && n != "QUREL.CFG") names.push_back(e.path().string());
+  }
+  return names;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+bool spawn(const std::vector<std::string>& args) {
+  return plat::spawn_and_wait(args[0], args, fs::current_path()) == plat::StartResult::Started;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--run") return run_once(argv[2], argv[3], argv[4]);
+  const int iterations = argc >= 2 ? std::atoi(argv[1]) : 20;
+  const fs::path self = fs::canonical("/proc/self/exe");
+  const fs::path build = self.parent_path().parent_path().parent_path();
+  const fs::path root = fs::temp_directory_path() / ("qurel-bench-" + std::to_string(std::rand()));
+  fs::create_directories(root);
+
+  kit::KitOptions options;
+  options.out = root / "kit";
+  options.single_folder = true;
+  options.install_exe = build / "installer" / "INSTALL.EXE";
+  options.veldro_exe = build / "docprint" / "VELDRO.EXE";
+  options.list_com = build / "tools" / "list_com" / "LIST.COM";
+  for (auto* p : {&options.install_exe, &options.veldro_exe, &options.list_com}) {
+    if (!fs::exists(**p)) p->reset();
+  }
+  kit::KitReport kit_report = kit::build_sample_kit(options);
+
+  // One installation first: it warms the caches and gives the files that cp copies.
+  long peak = 0;
+  auto install = [&](const std::string& tag) -> bool {
+    fs::path out = root / ("out" + tag);
+    fs::create_directories(out);
+    fs::path report = root / "report";
+    fs::remove(report);
+    if (!spawn({self.string(), "--run", options.out.string(), out.string(), report.string()})) {
+      return false;
+    }
+    std::ifstream in(report);
+    long kib = -1;
+    in >> kib;
+    if (kib > peak) peak = kib;
+    return kib >= 0;
+  };
+  if (!install("0")) {
+    std::fprintf(stderr, "install_bench: the installation failed\n");
+    return 1;
+  }
+
+  // By hand: cp of the same installed files, cat of the manual parts.
+  const fs::path model = root / "out0" / "QUREL";
+  std::vector<std::string> files = installed_files(model);
+  std::string cat = "cat";
+  for (int part = 1; part <= 11; ++part) {
+    char name[16];
+    std::snprintf(name, sizeof name, "MAN%02d.DOC", part);
+    cat += ' ';
+    cat += quoted((model / name).string());
+  }
+  auto copy = [&](const std::string& tag) -> bool {
+    fs::path dest = root / ("copy" + tag);
+    fs::create_directories(dest);
+    std::vector<std::string> cp = {"/bin/cp"};
+    cp.insert(cp.end(), files.begin(), files.end());
+    cp.push_back(dest.string());
+    std::string join = cat + " > " + quoted((dest / "QUREL.DOC").string());
+    return spawn(cp) && spawn({"/bin/sh", "-c", join});
+  };
+
+  // Side by side, one of each in turn, so that the machine's load falls on both alike.
+  long install_ticks = 0;
+  long copy_ticks = 0;
+  for (int i = 1; i <= iterations; ++i) {
+    Ticks t0 = read_ticks();
+    if (!install(std::to_string(i))) {
+      std::fprintf(stderr, "install_bench: installation %d failed\n", i);
+      return 1;
+    }
+    Ticks t1 = read_ticks();
+    if (!copy(std::to_string(i))) {
+      std::fprintf(stderr, "install_bench: cp or cat could not be started\n");
+      return 1;
+    }
+    Ticks t2 = read_ticks();
+    install_ticks += t1.children - t0.children;
+    copy_ticks += t2.children - t1.children;
+  }
+
+  const double install_ms = 10.0 * static_cast<double>(install_ticks) / iterations;
+  const double copy_ms = 10.0 * static_cast<double>(copy_ticks) / iterations;
+  std::uintmax_t bytes = 0;
+  for (const auto& e : fs::directory_iterator(model)) bytes += fs::file_size(e.path());
+  std::printf("sample kit: %s archives, %zu files installed, %.1f MiB\n",
+              kit_report.compressed ? "-lh5-" : "stored", files.size() + 1,
+              static_cast<double>(bytes) / (1024.0 * 1024.0));
+  std::printf("installation (headless, QUREL_PACE=0): %.1f ms CPU per run\n", install_ms);
+  std::printf("cp + cat of the same files:            %.1f ms CPU per run\n", copy_ms);
+  std::printf("ratio: %.2f (target <= 5)\n", copy_ms > 0 ? install_ms / copy_ms : 0.0);
+#ifndef __OPTIMIZE__
+  std::printf("(built without optimisation: build with -DCMAKE_BUILD_TYPE=Release to measure)\n");
+#endif
+  std::printf("installer peak memory: %.2f MiB (target <= 8)\n",
+              static_cast<double>(peak) / 1024.0);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return 0;
+}

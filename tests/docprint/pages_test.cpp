@@ -1,0 +1,215 @@
+// What reaches the printer: pages, form feeds, ranges, odd and even pages, the top margin and
+// the conversion of the extended characters.
+#include "veldro_fixture.h"
+
+namespace veldro_test {
+namespace {
+
+struct PageCase {
+  const char* what;
+  std::string document;
+  int pages;
+  std::string printed;
+};
+void PrintTo(const PageCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class PageCount : public VeldroRun, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(PageCount, CountsThePagesAndEjectsTheLastOneOnce) {
+  const PageCase& c = GetParam();
+  document("DOC.TXT", c.document);
+  console_.input(answers("doc.txt", 'Y', 'N'));
+  console_.input_later();
+  console_.input("N");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(printer_.received(), c.printed) << c.what;
+  const std::string last_count = "\rCounting the pages: " + std::to_string(c.pages);
+  EXPECT_NE(out().find(last_count + "\n\rDoes your printer"), std::string::npos) << out();
+  EXPECT_NE(out().find("Ending page number? <" + std::to_string(c.pages) + ">"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, PageCount,
+    ::testing::Values(PageCase{"three pages, each ended", "one\r\n\ftwo\r\n\fthree\r\n\f", 3,
+                               "one\r\n\ftwo\r\n\fthree\r\n\f"},
+                      PageCase{"no form feed at all", "only\r\npage\r\n", 1, "only\r\npage\r\n\f"},
+                      PageCase{"empty", "", 1, "\f"},
+                      PageCase{"line ends after the last form feed", "a\fb\f\r\n\r\n", 2, "a\fb\f"},
+                      PageCase{"last page not ended", "a\fb", 2, "a\fb\f"},
+                      PageCase{"only a form feed", "\f", 1, "\f"}),
+    case_name<PageCase>);
+
+struct RangeCase {
+  const char* what;
+  std::string document;
+  char mode;
+  std::string margin, first, last;
+  std::string printed;
+  std::vector<std::string> progress;  // the "Page n" lines, in order
+};
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class Range : public VeldroRun, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(Range, PrintsThePagesOfTheRangeAndKind) {
+  const RangeCase& c = GetParam();
+  document("DOC.TXT", c.document);
+  console_.input(answers("DOC.TXT", 'Y', c.mode, c.margin, c.first, c.last));
+  console_.input_later();
+  console_.input("N");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(printer_.received(), c.printed) << c.what;
+  std::size_t at = out().find("Press <Esc> to cancel printing");
+  ASSERT_NE(at, std::string::npos);
+  std::string shown;
+  for (at = out().find("\rPage ", at); at != std::string::npos;
+       at = out().find("\rPage ", at + 1)) {
+    shown += out().substr(at + 1, out().find_first_of("\r\n", at + 1) - at - 1) + ";";
+  }
+  std::string expected;
+  for (const std::string& p : c.progress) expected += p + ";";
+  EXPECT_EQ(shown, expected) << c.what;
+}
+
+const std::string FOUR = "1\f2\f3\f4\f";
+const std::string FIVE = "1\f2\f3\f4\f5\f";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, Range,
+    ::testing::Values(
+        RangeCase{"odd pages of four", FOUR, 'O', "", "", "", "1\f3\f", {"Page 1", "Page 3"}},
+        RangeCase{"even pages of five", FIVE, 'E', "", "", "", "2\f4\f", {"Page 2", "Page 4"}},
+        RangeCase{"even pages of four", FOUR, 'E', "", "", "", "2\f4\f", {"Page 2", "Page 4"}},
+        RangeCase{"odd from a typed even first page",
+                  FIVE,
+                  'O',
+                  "",
+                  "2",
+                  "",
+                  "3\f5\f",
+                  {"Page 3", "Page 5"}},
+        RangeCase{"a middle range", FIVE, 'N', "", "2", "3", "2\f3\f", {"Page 2", "Page 3"}},
+        RangeCase{"a margin before every page",
+                  "A\fB\f",
+                  'N',
+                  "2",
+                  "",
+                  "",
+                  "\n\nA\f\n\nB\f",
+                  {"Page 1", "Page 2"}},
+        RangeCase{"no margin for zero or less",
+                  "A\fB\f",
+                  'N',
+                  "-4",
+                  "",
+                  "",
+                  "A\fB\f",
+                  {"Page 1", "Page 2"}},
+        RangeCase{"first page beyond the end", "A\fB\f", 'N', "1", "5", "9", "\n\f", {"Page 3"}},
+        RangeCase{"odd pages ending in an even page",
+                  "1\f2\f3\f4",
+                  'O',
+                  "",
+                  "",
+                  "9",
+                  "1\f3\f",
+                  {"Page 1", "Page 3"}},
+        RangeCase{"the end within a skipped page ends even a large range",
+                  "1\f2\f3\f4",
+                  'O',
+                  "1",
+                  "",
+                  "20000",
+                  "\n1\f\n3\f",
+                  {"Page 1", "Page 3"}},
+        RangeCase{"text instead of a number takes the default",
+                  FOUR,
+                  'N',
+                  "",
+                  "abc",
+                  "x",
+                  FOUR,
+                  {"Page 1", "Page 2", "Page 3", "Page 4"}}),
+    case_name<RangeCase>);
+
+TEST_F(VeldroRun, AnEvenPageOfAOnePageDocumentIsTriedAgain) {
+  document("ONE.DOC", "just one\r\n");
+  console_.input("ONE.DOC\nYE\n\n\n");
+  console_.input("NONE\n");
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(out().find("Starting page number? <2>Ending page number? <0>Let's try that again, "
+                       "shall we?\r\n\rWhich file would you like to print? <ONE.DOC>"),
+            std::string::npos)
+      << out();
+  EXPECT_EQ(printer_.received(), "");
+}
+
+TEST_F(VeldroRun, AFirstPageBeyondTheEndOfTheOtherKindPrintsNothing) {
+  document("DOC.TXT", "1\f2\f3\f");
+  console_.input(answers("DOC.TXT", 'Y', 'O', "2", "5", "9"));
+  console_.input("NONE\n");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(printer_.received(), "");
+  EXPECT_NE(out().find("cancel printing\r\n\rWhich file would you like to print? <DOC.TXT>"),
+            std::string::npos);
+}
+
+// The replacements, one by one, as the printer manual of the kit lists them.
+uint8_t plain_ascii(int code) {
+  switch (code) {
+    case 0x10:
+      return '>';
+    case 0x11:
+      return '<';
+    case 0x1E:
+      return '^';
+    case 0x1F:
+      return 'v';
+    case 0xB3:
+    case 0xBA:
+      return '|';
+    case 0xC4:
+    case 0xCD:
+      return '-';
+    case 0xFD:
+      return '`';
+    default:
+      return static_cast<uint8_t>(code < 128 ? code : '+');
+  }
+}
+
+TEST_F(VeldroRun, PrintersWithoutExtendedCharactersGetEveryCodeConverted) {
+  std::string all;
+  for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
+  document("ALL.BIN", all);
+  console_.input(answers("ALL.BIN", 'N', 'N'));
+  console_.input_later();
+  console_.input("N");
+  EXPECT_EQ(run(), 0);
+  std::string expected;
+  for (int c = 0; c < 256; ++c) expected.push_back(static_cast<char>(plain_ascii(c)));
+  expected.push_back('\f');  // the page after the form feed is ended by the closing one
+  ASSERT_EQ(printer_.received().size(), expected.size());
+  for (int c = 0; c < 256; ++c) {
+    EXPECT_EQ(static_cast<uint8_t>(printer_.received()[c]), plain_ascii(c)) << "code " << c;
+  }
+  EXPECT_EQ(printer_.received(), expected);
+}
+
+TEST_F(VeldroRun, PrintersWithExtendedCharactersGetTheDocumentsOwnBytes) {
+  const std::string box = "\xC9\xCD\xBB\r\n\xBA\x10\xBA\r\n\xC8\xCD\xBC\r\n";
+  document("BOX.DOC", box);
+  console_.input(answers("BOX.DOC", '\r', 'N'));
+  console_.input_later();
+  console_.input("N");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(printer_.received(), box + "\f");
+  EXPECT_NE(out().find("<Y> Y\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veldro_test

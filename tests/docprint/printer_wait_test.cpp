@@ -1,0 +1,130 @@
+// Waiting for the printer: the poll before every byte, the not-ready message, and Escape.
+#include "platform/clock.h"
+#include "veldro_fixture.h"
+
+namespace veldro_test {
+namespace {
+
+const std::string NOT_READY = "\rPrinter is not ready... (Error code 0x10)...\r\n";
+
+struct WaitCase {
+  std::size_t not_ready_polls;
+  std::size_t messages;
+};
+void PrintTo(const WaitCase& c, std::ostream* os) {
+  *os << c.not_ready_polls << " polls";
+}
+
+class PrinterWait : public VeldroRun, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(PrinterWait, ReportsOncePerRunOfMoreThan10000Polls) {
+  const WaitCase& c = GetParam();
+  document("D.DOC", "ab\f");
+  printer_.script_status(plat::LPT_READY, 1);  // 'a' goes out
+  printer_.script_status(plat::LPT_BUSY, c.not_ready_polls);
+  console_.input(answers("D.DOC", 'Y', 'N'));
+  console_.input_later();
+  console_.input("N");
+  session_.clear_logs();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(printer_.received(), "ab\f");
+  EXPECT_EQ(printer_.not_ready_polls(), c.not_ready_polls);
+  EXPECT_EQ(count_in_output(NOT_READY), c.messages);
+  // A 2 ms pause after every poll that found the printer not ready, and no other.
+  EXPECT_EQ(session_.pauses().size(), c.not_ready_polls);
+  EXPECT_EQ(printer_.rests(), 0u);
+  for (const uint32_t ms : session_.pauses()) ASSERT_EQ(ms, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Polls, PrinterWait,
+                         ::testing::Values(WaitCase{1, 0}, WaitCase{10000, 0}, WaitCase{10001, 1},
+                                           WaitCase{20002, 2}, WaitCase{25000, 2},
+                                           WaitCase{30003, 3}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.not_ready_polls) + "_polls";
+                         });
+
+TEST_F(VeldroRun, WithoutPausesAWaitRestsThePortInstead) {
+  document("D.DOC", "ab\f");
+  printer_.script_status(plat::LPT_READY, 1);
+  printer_.script_status(plat::LPT_BUSY, 500);
+  console_.input(answers("D.DOC", 'Y', 'N'));
+  console_.input_later();
+  console_.input("N");
+  plat::set_pace_percent(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(printer_.rests(), 500u);
+  EXPECT_EQ(printer_.received(), "ab\f");
+}
+
+TEST_F(VeldroRun, ThePollCountStartsAgainAfterAReadyByte) {
+  document("D.DOC", "abc\f");
+  printer_.script_status(plat::LPT_READY, 1);
+  printer_.script_status(0x30, 6000);  // out of paper
+  printer_.script_status(plat::LPT_READY, 1);
+  printer_.script_status(0x30, 6000);
+  console_.input(answers("D.DOC", 'Y', 'N'));
+  console_.input_later();
+  console_.input("N");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(printer_.received(), "abc\f");
+  EXPECT_EQ(count_in_output("Printer is not ready"), 0u);
+}
+
+TEST_F(VeldroRun, EscapeWhileWaitingEndsWithoutTheClosingFormFeed) {
+  document("D.DOC", "ab\fcd\f");
+  printer_.script_status(plat::LPT_READY, 2);
+  printer_.script_status(plat::LPT_FAILED, 100000);
+  console_.input(answers("D.DOC", 'Y', 'N'));
+  console_.input_after_output("Printer is not ready");
+  console_.input("\x1b");
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(printer_.received(), "ab");
+  EXPECT_EQ(count_in_output("\rPrinter is not ready... (Error code 0x8)...\r\n"), 1u);
+  EXPECT_EQ(out().find("Printing completed"), std::string::npos);
+}
+
+TEST_F(VeldroRun, OtherKeysWhileWaitingAreDropped) {
+  document("D.DOC", "ab\f");
+  printer_.script_status(plat::LPT_READY, 1);
+  printer_.script_status(plat::LPT_BUSY, 10001);
+  console_.input(answers("D.DOC", 'Y', 'N'));
+  console_.input_after_output("Printer is not ready");
+  console_.input("xyz");
+  console_.input_later();
+  console_.input("N");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(printer_.received(), "ab\f");
+  EXPECT_EQ(console_.input_left(), 0u);
+}
+
+TEST_F(VeldroRun, EscapeWhilePrintingEndsAtOnce) {
+  document("D.DOC", "abc\fdef\f");
+  console_.input(answers("D.DOC", 'Y', 'N'));
+  console_.input("\x1b");  // already waiting when printing starts
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(printer_.received(), "a");
+  EXPECT_EQ(out().find("Printing completed"), std::string::npos);
+}
+
+TEST_F(VeldroRun, OtherKeysWhilePrintingAreDropped) {
+  document("D.DOC", "abc\fdef\f");
+  console_.input(answers("D.DOC", 'Y', 'N'));
+  console_.input("qq");
+  console_.input_later();
+  console_.input("N");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(printer_.received(), "abc\fdef\f");
+}
+
+TEST_F(VeldroRun, EscapeWhileTheTestSampleWaitsEndsTheProgram) {
+  printer_.script_status(plat::LPT_BUSY, 100000);
+  console_.input("TEST\n");
+  console_.input_after_output("Printer is not ready");
+  console_.input("\x1b");
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(printer_.received(), "");
+}
+
+}  // namespace
+}  // namespace veldro_test

@@ -1,0 +1,121 @@
+// VELDRO.EXE itself, scripted through a pipe, with the drives and the printer set in its
+// environment.
+#include <fstream>
+#include <iterator>
+
+#include "platform/headless.h"
+#include "platform/printer/testing_host.h"
+#include "veldro_fixture.h"
+
+namespace veldro_test {
+namespace {
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Program : public ::testing::Test {
+ protected:
+  Program() : folder_(session_.folder("kit")) {}
+
+  plat::testing::ProgramRun run(const std::vector<std::string>& args, const std::string& input,
+                                std::map<std::string, std::string> settings = {}) {
+    settings.emplace("QUREL_PRINTER", "file:" + (folder_ / "printer.out").string());
+    settings.emplace("QUREL_PACE", "0");
+    settings.emplace("QUREL_DRIVE_C", folder_.string());
+    return plat::testing::run_with_input(VELDRO_EXE, args, settings, folder_, input);
+  }
+
+  plat::headless::Session session_;  // only for its temporary folder
+  std::filesystem::path folder_;
+};
+
+TEST_F(Program, PrintsADocumentScriptedThroughAPipe) {
+  std::ofstream(folder_ / "man01.doc", std::ios::binary) << "\xC9\xCD\xBB\r\n\fpage 2\r\n";
+  // Enter takes the name from the command line; Y, N are keys; three empty lines; Y confirms;
+  // N at the end is not taken for a key pressed while printing.
+  const auto result = run({"man01.doc"}, "\nYN\n\n\nYN");
+  EXPECT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_EQ(file_text(folder_ / "printer.out"), "\xC9\xCD\xBB\r\n\fpage 2\r\n\f");
+  EXPECT_NE(result.output.find("  ╔═════"), std::string::npos);
+  EXPECT_NE(result.output.find("Which file would you like to print? <MAN01.DOC>"),
+            std::string::npos);
+  EXPECT_NE(result.output.find("\rCounting the pages: 2"), std::string::npos);
+  EXPECT_NE(result.output.find("Printing completed... any more to print? <Y/N> N"),
+            std::string::npos);
+}
+
+TEST_F(Program, TwoDocumentsInOneRunConvertedAsAnsweredOnce) {
+  std::ofstream(folder_ / "A.DOC", std::ios::binary) << "\xC4\xC4\f";
+  std::ofstream(folder_ / "B.DOC", std::ios::binary) << "\xB3";
+  const auto result = run({}, "a.doc\nNN\n\n\nYYb.doc\nN\n\n\nYN");
+  EXPECT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_EQ(file_text(folder_ / "printer.out"), "--\f|\f");
+}
+
+TEST_F(Program, ScriptsWithCarriageReturnsReadTheSame) {
+  std::ofstream(folder_ / "A.DOC", std::ios::binary) << "1\f2\f3\f";
+  for (const std::string& script :
+       {std::string("a.doc\nYO\n\n\nYN"), std::string("a.doc\r\nYO\r\n\r\n\r\nYN"),
+        std::string("a.doc\rYO\r\r\rYN")}) {
+    std::filesystem::remove(folder_ / "printer.out");
+    const auto result = run({}, script);
+    EXPECT_EQ(result.exit_code, 0) << result.errors;
+    EXPECT_EQ(file_text(folder_ / "printer.out"), "1\f3\f") << result.output;
+  }
+}
+
+TEST_F(Program, AnEscapeInTheScriptCancelsPrinting) {
+  std::string doc(3 * 1024 * 1024, 'x');
+  std::ofstream(folder_ / "BIG.DOC", std::ios::binary) << doc;
+  const auto result = run({"BIG.DOC"}, "\nYN\n\n\nY\x1b");
+  EXPECT_EQ(result.exit_code, 1);
+  const std::string printed = file_text(folder_ / "printer.out");
+  EXPECT_LT(printed.size(), doc.size());
+  EXPECT_EQ(printed.find('\f'), std::string::npos);
+}
+
+TEST_F(Program, TheEndOfTheScriptEndsTheDialog) {
+  const auto result = run({}, "");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.output.find("<NONE>"), std::string::npos);
+}
+
+TEST_F(Program, ABadPrinterSettingStopsBeforeTheDialog) {
+  const auto result = run({}, "\n", {{"QUREL_PRINTER", "parallel"}});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output, "");
+  EXPECT_NE(result.errors.find("QUREL_PRINTER=parallel"), std::string::npos) << result.errors;
+  EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
+}
+
+TEST_F(Program, TheSpoolerGetsOneJobPerDocument) {
+  // A stand-in `lp` that keeps each job and its arguments.
+  const std::filesystem::path bin = session_.folder("bin");
+  const std::filesystem::path jobs = session_.folder("jobs");
+  std::ofstream(bin / "lp") << "#!/bin/sh\n"
+                               "n=$(ls \"" +
+                                   jobs.string() +
+                                   "\" | wc -l)\n"
+                                   "echo \"$@\" > \"" +
+                                   jobs.string() +
+                                   "/args$n\"\n"
+                                   "cat > \"" +
+                                   jobs.string() + "/job$n\"\n";
+  std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
+  std::ofstream(folder_ / "A.DOC", std::ios::binary) << "first\f";
+  const char* path = std::getenv("PATH");
+  const auto result = run({}, "A.DOC\nYN\n\n\nYYTEST\nNONE\n",
+                          {{"QUREL_PRINTER", "lp:office"},
+                           {"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}});
+  EXPECT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_EQ(file_text(jobs / "job0"), "first\f");
+  EXPECT_EQ(file_text(jobs / "args0"), "-d office\n");
+  const std::string sample = file_text(jobs / "job2");
+  EXPECT_EQ(sample.size(), 12u * 76u + 1u);
+  EXPECT_EQ(sample.substr(0, 1), "\xC9");
+}
+
+}  // namespace
+}  // namespace veldro_test
