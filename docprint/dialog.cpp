@@ -30,20 +30,28 @@ int ask_key(Veldro& v, const char* accepted, int enter_means) {
   }
 }
 
-int read_answer_or_leave(Veldro& v) {
+void read_answer_or_leave(Veldro& v) {
   if (read_answer(v) == -1) plat::exit_program(0);
-  return 0;
 }
 
-const char* mode_text(char mode) {
-  switch (mode) {
-    case 'O':
-      return "Odd pages";
-    case 'E':
-      return "Even pages";
-    default:
-      return "both Odd and Even pages";
+// The answers to the mode question.
+struct PrintModeEntry {
+  char letter;
+  int first_page_default;
+  const char* text;  // in the summary
+};
+
+constexpr PrintModeEntry PRINT_MODES[] = {
+    {'N', 1, "both Odd and Even pages"},
+    {'O', 1, "Odd pages"},
+    {'E', 2, "Even pages"},
+};
+
+const PrintModeEntry& print_mode_entry(char letter) {
+  for (const PrintModeEntry& m : PRINT_MODES) {
+    if (m.letter == letter) return m;
   }
+  return PRINT_MODES[0];
 }
 
 void ask_printer_and_range(Veldro& v) {
@@ -55,7 +63,7 @@ void ask_printer_and_range(Veldro& v) {
 
   v.console.print("Do you want Normal (single-sided) print, or Odd or Even pages (N/O/E)?  <N> ");
   v.print_mode = static_cast<char>(ask_key(v, "NOE", 'N'));
-  const int first_default = v.print_mode == 'E' ? 2 : 1;
+  const int first_default = print_mode_entry(v.print_mode).first_page_default;
 
   v.console.print("%c\r\n", v.print_mode);
   v.console.print("Number of additional blank lines for Top Margin? <%d> ", v.run.top_margin);
@@ -79,7 +87,7 @@ void ask_printer_and_range(Veldro& v) {
 }
 
 void confirm(Veldro& v) {
-  v.console.print("\n\tPrinting %s from file %s.\n\r", mode_text(v.print_mode),
+  v.console.print("\n\tPrinting %s from file %s.\n\r", print_mode_entry(v.print_mode).text,
                   v.run.file_name.c_str());
   if (v.run.top_margin > 0) {
     v.console.print("\tWith %d additional blank lines as Top Margin\n\r", v.run.top_margin);

@@ -73,6 +73,12 @@ int main(int argc, char** argv) {
     ok = ok && r.exit_code == 0;
   });
   const bool printed_right = fs::file_size(out) == doc.size();
+  const double veldro_convert = best_ms(runs, [&] {
+    fs::remove(out);
+    const auto r =
+        plat::testing::run_with_input(VELDRO_EXE, {"MANUAL.DOC"}, settings, dir, "\nNN\n\n\nYN");
+    ok = ok && r.exit_code == 0;
+  });
   const double cat = best_ms(runs, [&] { shell("cat MANUAL.DOC > cat.out"); });
   std::string pages;
   const double veldro_count = best_ms(runs, [&] {
@@ -92,6 +98,8 @@ int main(int argc, char** argv) {
               doc.size(), pages.c_str(), form_feeds.c_str(), runs);
   std::printf("%-36s %9.1f ms\n", "VELDRO count + print to file:", veldro_print);
   std::printf("%-36s %9.1f ms   ratio %.2f\n", "cat DOC > FILE:", cat, veldro_print / cat);
+  std::printf("%-36s %9.1f ms   ratio %.2f\n", "VELDRO, converting to plain ASCII:", veldro_convert,
+              veldro_convert / cat);
   std::printf("%-36s %9.1f ms\n", "VELDRO count only:", veldro_count);
   std::printf("%-36s %9.1f ms   ratio %.2f\n", "tr -cd '\\f' < DOC | wc -c:", tr_wc,
               veldro_count / tr_wc);

@@ -13,6 +13,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -40,26 +41,47 @@ StallingNetworkPrinter::StallingNetworkPrinter() {
 }
 
 StallingNetworkPrinter::~StallingNetworkPrinter() {
+  if (reader_.joinable()) reader_.join();
+  if (connection_ >= 0) ::close(connection_);
   if (listener_ >= 0) ::close(listener_);
 }
 
-std::string StallingNetworkPrinter::read_all() {
-  std::string all;
-  pollfd p{listener_, POLLIN, 0};
-  if (::poll(&p, 1, 5000) <= 0) return all;
-  const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return all;
+namespace {
+
+int accept_within(int listener, int timeout_ms) {
+  pollfd p{listener, POLLIN, 0};
+  if (::poll(&p, 1, timeout_ms) <= 0) return -1;
+  return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+// Reads until count bytes (or the end) have come; gives up after 5 s without a byte.
+void read_into(int fd, std::string& out, std::size_t count) {
   char buffer[65536];
-  while (true) {
+  while (out.size() < count) {
     pollfd q{fd, POLLIN, 0};
-    if (::poll(&q, 1, 5000) <= 0) break;  // a sender that never closes: stop after a while
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (::poll(&q, 1, 5000) <= 0) break;
+    const std::size_t want = std::min(sizeof buffer, count - out.size());
+    const ssize_t n = ::read(fd, buffer, want);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    all.append(buffer, static_cast<std::size_t>(n));
+    out.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
-  return all;
+}
+
+}  // namespace
+
+void StallingNetworkPrinter::read_then_stop(std::size_t count) {
+  reader_ = std::thread([this, count] {
+    connection_ = accept_within(listener_, 5000);
+    if (connection_ >= 0) read_into(connection_, received_, count);
+  });
+}
+
+std::string StallingNetworkPrinter::read_all() {
+  if (reader_.joinable()) reader_.join();
+  if (connection_ < 0) connection_ = accept_within(listener_, 5000);
+  if (connection_ >= 0) read_into(connection_, received_, std::string::npos);
+  return received_;
 }
 
 FifoReader::FifoReader(const std::filesystem::path& fifo) {

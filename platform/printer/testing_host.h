@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace plat::testing {
@@ -20,12 +21,18 @@ class StallingNetworkPrinter {
   StallingNetworkPrinter& operator=(const StallingNetworkPrinter&) = delete;
 
   uint16_t port() const { return port_; }
-  // Takes the waiting connection and reads everything until the sender closes it.
+  // In the background: takes the connection, reads `count` bytes and then stops reading.
+  void read_then_stop(std::size_t count);
+  // Takes the connection (unless taken already) and reads everything until the sender closes
+  // it; all that was received, the background reading's bytes first.
   std::string read_all();
 
  private:
   int listener_ = -1;
+  int connection_ = -1;
   uint16_t port_ = 0;
+  std::thread reader_;
+  std::string received_;
 };
 
 // The reading end of a FIFO, opened without waiting for a writer.

@@ -159,6 +159,7 @@ TEST_F(VeldroRun, ANetworkPrinterThatStopsReadingIsNotReadyUntilEscape) {
     doc += std::string(3000, static_cast<char>('a' + page % 26)) + "\r\n\f";
   }
   document("BIG.DOC", doc);
+  network.read_then_stop(200'000);
   std::string received;
   {
     const auto port = plat::open_printer(
@@ -171,7 +172,7 @@ TEST_F(VeldroRun, ANetworkPrinterThatStopsReadingIsNotReadyUntilEscape) {
   received = network.read_all();
   EXPECT_NE(out().find("\rPrinter is not ready... (Error code 0x10)...\r\n"), std::string::npos);
   EXPECT_EQ(out().find("Printing completed"), std::string::npos);
-  ASSERT_GT(received.size(), 0u);
+  ASSERT_GT(received.size(), 200'000u);
   ASSERT_LT(received.size(), doc.size());
   EXPECT_EQ(received, doc.substr(0, received.size()));
 }
