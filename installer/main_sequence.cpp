@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "installer/config_convert.h"
 #include "installer/config_values.h"
@@ -59,10 +60,10 @@ void install_distribution() {
 void enter_output_location() {
   const char letter = install_state.output_drive[0];
   if (letter >= 'A' && letter <= 'Z') plat::dos::set_current_drive(letter - 'A');
-  std::string dir = install_state.output_dir;
-  if (dir.size() > 1 && dir.back() == '\\') dir.pop_back();
-  if (dir.empty()) dir = "\\";
-  plat::dos::change_directory(dir);
+  // The root keeps its backslash; any other directory loses its final one.
+  std::string_view dir = install_state.output_dir;
+  if (dir.size() > 1 && dir.back() == '\\') dir.remove_suffix(1);
+  plat::dos::change_directory(dir.empty() ? std::string_view("\\") : dir);
 }
 
 bool file_present(const char* name) {
