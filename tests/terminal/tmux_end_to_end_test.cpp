@@ -91,7 +91,7 @@ class TmuxPane : public ::testing::Test {
   }
 
   std::string tmux(const std::string& args) const {
-    return "LC_ALL=C.UTF-8 tmux -L " + shell_quoted(socket_) + " -f /dev/null " + args;
+    return "env -u TMUX LC_ALL=C.UTF-8 tmux -L " + shell_quoted(socket_) + " -f /dev/null " + args;
   }
 
   void stop() {
@@ -123,12 +123,13 @@ class TmuxPane : public ::testing::Test {
 
   void keys(const std::string& names) const { run(tmux("send-keys " + names)); }
 
-  // The demo is the one child of the pane's shell.
+  // The demo writes its process id beside its screen.
   void signal_demo(const std::string& name) const {
-    std::string pane_pid = run(tmux("display -p '#{pane_pid}'"));
-    std::string pid = run("pgrep -P " + pane_pid);
-    ASSERT_FALSE(pid.empty());
-    run("kill -" + name + " " + pid);
+    std::ifstream in(dump_.string() + ".pid");
+    long pid = 0;
+    in >> pid;
+    ASSERT_GT(pid, 0);
+    run("kill -" + name + " " + std::to_string(pid));
   }
 
   // Polls the pane until it shows text (10 s at most).
