@@ -51,18 +51,9 @@ class PlainFace final : public Face {
  private:
   // A byte of a line on standard input as the key that types it.
   static uint16_t key_word_of(unsigned char byte) {
-    switch (byte) {
-      case '\n':
-      case '\r':
-        return 0x1C0D;
-      case 0x1B:
-        return 0x011B;
-      case 0x7F:
-      case '\b':
-        return 0x0E08;
-      default:
-        return byte;
-    }
+    if (byte == '\n') return key_word_for_char('\r');
+    if (byte == 0x7F) return key_word_for_char('\b');
+    return key_word_for_char(byte);
   }
 
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

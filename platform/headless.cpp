@@ -162,7 +162,7 @@ void Session::key_at_wait(uint16_t key_word) {
 }
 
 void Session::type(std::string_view text) {
-  for (char c : text) key(static_cast<uint8_t>(c));
+  for (char c : text) key(key_word_for_char(static_cast<uint8_t>(c)));
 }
 
 std::size_t Session::keys_left() const {

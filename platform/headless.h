@@ -30,7 +30,7 @@ struct SoundEvent {
 };
 
 struct ChildStart {
-  std::string program;            // DOS name as started
+  std::string program;            // the program file's DOS name, "LIST.COM"
   std::vector<std::string> args;  // args[0] first
   std::string dos_directory;      // current drive and directory, "A:\KIT"
 };
@@ -53,7 +53,7 @@ class Session {
   // checking an empty keyboard in a loop): a program that empties the keyboard at its start
   // does not swallow it.
   void key_at_wait(uint16_t key_word);
-  // Printable text as the key words of its characters.
+  // Text as the key words that type its characters on a US keyboard ('\r' is Enter).
   void type(std::string_view text);
   std::size_t keys_left() const;
 
@@ -74,8 +74,9 @@ class Session {
   int sound_patterns() const;
   void clear_logs();  // pauses and sounds
 
-  // Child programs: each start is logged; the result is the one scripted for its DOS name
-  // (Started by default); action runs in place of the child.
+  // Child programs: each start of a program file that exists is logged; the result is the one
+  // scripted for its DOS file name, in any case (Started by default); action runs in place of
+  // the child.
   void on_child(std::string dos_name, StartResult result, std::function<void()> action = {});
   const std::vector<ChildStart>& children() const;
 

@@ -122,8 +122,8 @@ namespace {
 TEST(Spawn, ChildGetsDefaultSignalHandlingAndNothingBlocked) {
   Session s;
   const fs::path dir = s.folder("kit");
-  make_file(dir / "SIGS.EXE", "#!/bin/sh\ngrep -E '^Sig(Blk|Ign):' /proc/$$/status > SIGNALS.TXT\n",
-            true);
+  make_file(dir / "SIGS.EXE",
+            "#!/bin/sh\nexec grep -E '^Sig(Blk|Ign):' /proc/self/status > SIGNALS.TXT\n", true);
   // As a terminal program does while it owns the terminal.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

@@ -47,6 +47,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, StandardForm,
                                            FormCase{"f10", 0x4400, 0x4400}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Keyboard, CharactersAsTheKeysThatTypeThem) {
+  struct Case {
+    uint8_t ch;
+    uint16_t word;
+  };
+  const Case cases[] = {
+      {'a', 0x1E61},  {'A', 0x1E41},  {'n', 0x316E},  {'Y', 0x1559},  {'1', 0x0231},
+      {'!', 0x0221},  {'0', 0x0B30},  {' ', 0x3920},  {'\\', 0x2B5C}, {'"', 0x2822},
+      {'~', 0x297E},  {'/', 0x352F},  {'\r', 0x1C0D}, {'\b', 0x0E08}, {'\t', 0x0F09},
+      {0x1B, 0x011B}, {0x03, 0x2E03}, {0x1A, 0x2C1A}, {0xE0, 0x00E0}, {0xC9, 0x00C9},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::key_word_for_char(c.ch), c.word) << int(c.ch);
+
+  Session s;
+  s.type("Yn\r");
+  EXPECT_EQ(plat::bios_key_read(false), 0x1559);
+  EXPECT_EQ(plat::bios_key_read(false), 0x316E);
+  EXPECT_EQ(plat::bios_key_read(false), 0x1C0D);
+}
+
 TEST(Keyboard, StandardServicesPassOverEnhancedOnlyKeys) {
   Session s;
   plat::keyboard_push(0x8500);  // F11
@@ -149,7 +169,7 @@ TEST(PlainFace, WaitingReadsStandardInputAndItsEndIsAnError) {
   plat::install_face(nullptr);
   PipedStdin in("yes\nq\x1b");
   EXPECT_EQ(plat::console_read_stdin_char(), 'y');
-  EXPECT_EQ(plat::bios_key_read(false), 'q');
+  EXPECT_EQ(plat::bios_key_read(false), 0x1071);  // 'q' as its key
   EXPECT_EQ(plat::bios_key_read(false), 0x011B);
   uint16_t key = 0;
   EXPECT_FALSE(plat::bios_key_check(false, key));  // a check never waits for input
