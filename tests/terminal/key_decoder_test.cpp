@@ -214,7 +214,7 @@ namespace {
 
 // A character typed at the terminal and the same character typed by a test script
 // (headless face) are the same key.
-TEST(KeyDecoder, PrintableCharactersAgreeWithTheKeyboardTable) {
+TEST(KeyDecoder, TypedCharactersAgreeWithTheKeyboardTable) {
   for (int ch = 0x01; ch < 0x7F; ++ch) {
     if (ch >= 0x1B && ch < 0x20) continue;  // Esc, the break key and Ctrl with symbol keys
     EXPECT_EQ(ascii_key_word(static_cast<uint8_t>(ch)),
