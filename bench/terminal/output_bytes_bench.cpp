@@ -1,7 +1,9 @@
 // What the renderer sends for the installer's kind of screen work: windows shown and hidden
 // (frames, shadows, save and restore of what lies under them), status lines written, and a walk
 // through a menu's selection bar. Reports the bytes sent, the cells changed, bytes per changed
-// cell, and what redrawing the whole screen at each update would have cost instead.
+// cell, and what redrawing the whole screen at each update would have cost instead. "cells" are
+// the cells the renderer had to send: the first screen counts those that differ from a cleared
+// terminal, later updates those that changed in a way that shows.
 #include <array>
 #include <cstdint>
 #include <cstdio>

@@ -9,8 +9,11 @@
 
 namespace plat {
 
-// Throws SetupError when standard input or output is not a terminal or the terminal is
-// smaller than 80 x 25.
+// Throws SetupError when standard input or output is not a terminal, the terminal is smaller
+// than 80 x 25 or cannot place its cursor, or QUREL_SOUND is neither "on" nor "off". TERM
+// names the terminfo entry; the locale (LC_ALL, LC_CTYPE, LANG) says whether the terminal shows
+// UTF-8. SIGINT, SIGTERM, SIGHUP, Ctrl-\ and a break end the program at its next key check or
+// pause, with the terminal restored.
 std::unique_ptr<Face> make_terminal_face();
 
 }  // namespace plat

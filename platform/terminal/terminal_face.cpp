@@ -85,7 +85,8 @@ class TerminalFace final : public Face {
         decoder_(caps_.family, caps_.render.utf8, caps_.keys),
         tty_(IN_FD) {
     renderer_.set_terminal_size(size_.cols, size_.rows);
-    take_terminal();
+    // Nothing is drawn yet: the program's first screen is, at its first key check or pause.
+    take_terminal(false);
   }
 
   ~TerminalFace() override {
@@ -153,7 +154,6 @@ class TerminalFace final : public Face {
     term::SignalWatch::Pending p = signals_->take();
     if (p.ending != 0 && p.ending != SIGINT) deferred_ending_ = p.ending;
     take_terminal();
-    refresh();
     return result;
   }
 
@@ -165,14 +165,14 @@ class TerminalFace final : public Face {
   }
 
  private:
-  // Raw mode, keypad transmit, our signal handlers, and a redraw of the whole screen.
-  void take_terminal() {
+  // Raw mode, keypad transmit, our signal handlers, and (with draw) the whole screen again.
+  void take_terminal(bool draw = true) {
     tty_.enter_raw();
     if (!signals_) signals_.emplace();
     write_all(caps_.keypad_on);
     renderer_.invalidate();
     active_ = true;
-    check_size();
+    check_size(draw);
   }
 
   // The terminal as the user had it, with the screen left on it and the cursor on a fresh line
@@ -216,7 +216,7 @@ class TerminalFace final : public Face {
     if (ending != 0) throw ProgramExit{128 + ending, ending};
   }
 
-  void check_size() {
+  void check_size(bool draw = true) {
     Size s = terminal_size(caps_);
     bool was_small = too_small_;
     too_small_ = !term::big_enough(s.cols, s.rows);
@@ -230,7 +230,7 @@ class TerminalFace final : public Face {
       renderer_.invalidate();
     }
     size_ = s;
-    refresh();
+    if (draw) refresh();
   }
 
   // Reads what the terminal sent within timeout_ms (0: only what is there) into the keyboard.

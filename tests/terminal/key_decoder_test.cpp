@@ -1,5 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
+#include "platform/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -202,6 +204,23 @@ TEST(KeyDecoder, TerminfoStringsComeFirst) {
 TEST(KeyDecoder, LatinOneInputOutsideUtf8Locales) {
   EXPECT_EQ(decode_all(Family::Xterm, "\xe9", false), std::vector<uint16_t>{0x0082});
   EXPECT_EQ(decode_all(Family::Xterm, "\xe9", true), std::vector<uint16_t>{});
+}
+
+}  // namespace
+}  // namespace plat::term
+
+namespace plat::term {
+namespace {
+
+// A character typed at the terminal and the same character typed by a test script
+// (headless face) are the same key.
+TEST(KeyDecoder, TypedCharactersAgreeWithTheKeyboardTable) {
+  for (int ch = 0x01; ch < 0x7F; ++ch) {
+    if (ch >= 0x1B && ch < 0x20) continue;  // Esc, the break key and Ctrl with symbol keys
+    EXPECT_EQ(ascii_key_word(static_cast<uint8_t>(ch)),
+              plat::key_word_for_char(static_cast<uint8_t>(ch)))
+        << "'" << char(ch) << "'";
+  }
 }
 
 }  // namespace

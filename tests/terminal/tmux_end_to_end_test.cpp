@@ -91,7 +91,7 @@ class TmuxPane : public ::testing::Test {
   }
 
   std::string tmux(const std::string& args) const {
-    return "LC_ALL=C.UTF-8 tmux -L " + shell_quoted(socket_) + " -f /dev/null " + args;
+    return "env -u TMUX LC_ALL=C.UTF-8 tmux -L " + shell_quoted(socket_) + " -f /dev/null " + args;
   }
 
   void stop() {
@@ -122,6 +122,15 @@ class TmuxPane : public ::testing::Test {
   }
 
   void keys(const std::string& names) const { run(tmux("send-keys " + names)); }
+
+  // The demo writes its process id beside its screen.
+  void signal_demo(const std::string& name) const {
+    std::ifstream in(dump_.string() + ".pid");
+    long pid = 0;
+    in >> pid;
+    ASSERT_GT(pid, 0);
+    run("kill -" + name + " " + std::to_string(pid));
+  }
 
   // Polls the pane until it shows text (10 s at most).
   bool wait_for(const std::string& text) const {
@@ -254,13 +263,9 @@ TEST_F(TmuxPane, EveryWayOutRestoresTheTerminal) {
   const Ending endings[] = {
       {"exit code", [](TmuxPane& p) { p.keys("M-x"); }, "EXIT 3"},
       {"Ctrl-\\", [](TmuxPane& p) { p.keys("'C-\\'"); }, "EXIT 130"},
-      {"SIGTERM",
-       [](TmuxPane& p) {
-         std::string pane_pid = run(p.tmux("display -p '#{pane_pid}'"));
-         std::string pid = run("pgrep -P " + pane_pid);
-         run("kill -TERM " + pid);
-       },
-       "EXIT 143"},
+      {"SIGTERM", [](TmuxPane& p) { p.signal_demo("TERM"); }, "EXIT 143"},
+      {"SIGINT", [](TmuxPane& p) { p.signal_demo("INT"); }, "EXIT 130"},
+      {"SIGHUP", [](TmuxPane& p) { p.signal_demo("HUP"); }, "EXIT 129"},
   };
   for (const Ending& e : endings) {
     start(100, 30);
@@ -268,8 +273,8 @@ TEST_F(TmuxPane, EveryWayOutRestoresTheTerminal) {
     e.act(*this);
     ASSERT_TRUE(wait_for(e.exit_line)) << e.how << "\n" << capture();
     ASSERT_TRUE(wait_for("icanon echo")) << e.how << "\n" << capture();
-    // The screen stays: the frame is still there.
-    EXPECT_NE(capture().find("Terminal demo"), std::string::npos) << e.how;
+    // The screen stays (the shell's own report of a signal may scroll it up a line).
+    EXPECT_NE(capture().find("READY"), std::string::npos) << e.how << "\n" << capture();
     stop();
   }
 }

@@ -3,8 +3,10 @@
 // screen. With a file argument it writes its cell memory there before each key read (rows of
 // UTF-8 text, then rows of attribute bytes in hex), so the test can compare the terminal with
 // it. c runs a child program that writes the terminal's line settings to that file with
-// ".child" added. q ends it with code 0, Alt-X with exit code 3.
+// ".child" added, and its process id to the file with ".pid" added. q ends it with code 0,
+// Alt-X with exit code 3.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -63,6 +65,11 @@ void dump(const char* path) {
 
 int demo(const std::vector<std::string>& args) {
   const char* dump_path = args.size() > 1 ? args[1].c_str() : nullptr;
+  if (dump_path) {
+    std::error_code ec;
+    std::ofstream(std::string(dump_path) + ".pid")
+        << std::filesystem::read_symlink("/proc/self", ec).string() << '\n';
+  }
   plat::reset_screen();
   put_text(0, 0, std::string(80, ' '), 0x1F);
   put_text(0, 30, " Terminal demo ", 0x1F);
