@@ -368,14 +368,9 @@ int write_config_file() {
   bool complete = file->write(text.data(), text.size()) == static_cast<long>(text.size());
   complete = complete && file->sync();
   complete = file->close() && complete;
-  // A DOS rename does not replace an existing file: the old one goes only now, once the new
-  // one is complete on the disk beside it.
+  // The new file takes the old one's name in one step, so a crash leaves one of the two whole.
   const std::string directory = without_final_backslash(folder);
-  if (complete && plat::dos::find_first(path, ANY_FILE)) {
-    plat::dos::sync_directory(directory);
-    complete = plat::dos::delete_file(path);
-  }
-  if (complete) complete = plat::dos::rename_file(temp_path, path);
+  if (complete) complete = plat::dos::replace_file(temp_path, path);
   if (!complete) {
     plat::dos::delete_file(temp_path);
     report_cannot_create(path);

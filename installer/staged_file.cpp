@@ -28,12 +28,7 @@ bool StagedFile::commit(std::string_view name) {
   bool closed = file_->close();
   file_.reset();
   std::string target = dir_ + std::string(name);
-  if (closed) {
-    // DOS renames only onto a free name; the old file goes only when there is one.
-    if (plat::dos::rename_file(temp_path_, target)) return true;
-    plat::dos::delete_file(target);
-    if (plat::dos::rename_file(temp_path_, target)) return true;
-  }
+  if (closed && plat::dos::replace_file(temp_path_, target)) return true;
   plat::dos::delete_file(temp_path_);
   return false;
 }

@@ -218,7 +218,9 @@ bool delete_file(std::string_view path) {
   return fs::remove(*host, ec);
 }
 
-bool rename_file(std::string_view from, std::string_view to) {
+namespace {
+
+bool move_file(std::string_view from, std::string_view to, bool replace) {
   auto a = locate(from);
   auto b = locate(to);
   if (!a || !b || a->drive != b->drive) return false;
@@ -226,9 +228,24 @@ bool rename_file(std::string_view from, std::string_view to) {
   auto target = resolve_for_create(to);
   if (!source || !target) return false;
   std::error_code ec;
-  if (fs::exists(*target, ec) && !fs::equivalent(*source, *target, ec)) return false;
+  if (fs::exists(*target, ec) && !fs::equivalent(*source, *target, ec)) {
+    if (!replace || !fs::is_regular_file(*target, ec)) return false;
+    // The existing host name (in whatever case) is the one replaced.
+    fs::rename(*source, *target, ec);
+    return !ec;
+  }
   fs::rename(*source, target->parent_path() / b->names.back(), ec);
   return !ec;
+}
+
+}  // namespace
+
+bool rename_file(std::string_view from, std::string_view to) {
+  return move_file(from, to, false);
+}
+
+bool replace_file(std::string_view from, std::string_view to) {
+  return move_file(from, to, true);
 }
 
 bool make_directory(std::string_view path) {

@@ -64,8 +64,11 @@ std::optional<File> open_file(std::string_view path, OpenMode mode = OpenMode::R
 std::optional<File> create_file(std::string_view path);
 bool delete_file(std::string_view path);
 bool rename_file(std::string_view from, std::string_view to);  // same drive
-bool make_directory(std::string_view path);                    // one level
-bool sync_directory(std::string_view path);                    // flush a directory's entries
+// As rename_file, but an existing file named to is replaced in the same step, so that at every
+// moment one of the two complete files bears the name.
+bool replace_file(std::string_view from, std::string_view to);
+bool make_directory(std::string_view path);  // one level
+bool sync_directory(std::string_view path);  // flush a directory's entries
 
 // Allocation information (DOS 0x1C) of drive n (0 = current, 1 = A, 2 = B ...): the media
 // descriptor byte, or nullopt for an invalid drive.

@@ -30,6 +30,13 @@ constexpr KeyMapping STANDARD_FORMS[] = {
 // enhanced keyboard.
 constexpr int LAST_STANDARD_SCAN = 0x84;
 
+// Enhanced-only keys that the standard services still hand out, in their standard form: the
+// installer reads every key through the standard services, and its line editor clears the
+// field with Ctrl-Del.
+constexpr uint8_t KEPT_ENHANCED_SCANS[] = {
+    0x93,  // Ctrl-Del
+};
+
 struct KeyChars {
   uint8_t scan;
   std::string_view chars;  // unshifted, then shifted
@@ -54,6 +61,10 @@ constexpr KeyMapping CONTROL_KEYS[] = {
     {0x0A, 0x1C0A},  // Ctrl + Enter
     {0x0D, 0x1C0D},  // Enter
     {0x1B, 0x011B},  // Esc
+    {0x00, 0x0300},  // Ctrl-@ (Ctrl-2)
+    {0x1E, 0x071E},  // Ctrl-^ (Ctrl-6)
+    {0x1F, 0x0C1F},  // Ctrl-_ (Ctrl-minus)
+    {0x7F, 0x0E7F},  // Ctrl-Backspace
 };
 
 constexpr std::array<uint16_t, 128> ascii_key_words() {
@@ -94,6 +105,9 @@ bool standard_key_exists(uint16_t key) {
   }
   const int scan = key >> 8;
   const int ch = key & 0xFF;
+  for (uint8_t kept : KEPT_ENHANCED_SCANS) {
+    if (scan == kept) return true;
+  }
   if (scan > LAST_STANDARD_SCAN && scan != 0xE0) return false;
   if (scan == 0xE0) return ch == 0x0D || ch == 0x0A || ch == 0x2F;
   // Alt with a few keys gives character code 0xF0 on an enhanced keyboard only.

@@ -75,8 +75,9 @@ TEST_F(ConfigFile, AnOldFileNamedInLowerCaseIsReplacedNotDoubled) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"QUREL.CFG", "QUREL.EXE"}));
-  EXPECT_EQ(config_bytes(), golden("fresh_colour_none.cfg"));
+  // The user's file keeps its own host name, as any DOS file that is written over does.
+  EXPECT_EQ(names, (std::vector<std::string>{"QUREL.EXE", "qurel.cfg"}));
+  EXPECT_EQ(file_bytes(out_ / "qurel.cfg"), golden("fresh_colour_none.cfg"));
 }
 
 TEST_F(ConfigFile, OutputAtTheRootOfTheDrive) {

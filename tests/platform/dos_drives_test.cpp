@@ -164,6 +164,13 @@ TEST_F(Drives, FileServices) {
   EXPECT_TRUE(fs::exists(a_ / "Kit" / "OLD.CFG"));
   EXPECT_FALSE(rename_file("A:\\KIT\\OLD.CFG", "A:\\README.TXT"));
   EXPECT_FALSE(rename_file("A:\\KIT\\OLD.CFG", "C:\\OLD.CFG"));
+  // Replacing takes the existing file's place under its own host name, in one step.
+  EXPECT_TRUE(replace_file("A:\\KIT\\OLD.CFG", "A:\\README.TXT"));
+  EXPECT_FALSE(fs::exists(a_ / "Kit" / "OLD.CFG"));
+  EXPECT_EQ(fs::file_size(a_ / "readme.txt"), 5u);
+  EXPECT_FALSE(fs::exists(a_ / "README.TXT"));
+  EXPECT_FALSE(replace_file("A:\\README.TXT", "A:\\KIT"));  // never over a directory
+  EXPECT_TRUE(rename_file("A:\\README.TXT", "A:\\KIT\\OLD.CFG"));
   EXPECT_TRUE(delete_file("A:\\KIT\\OLD.CFG"));
   EXPECT_FALSE(delete_file("A:\\KIT\\OLD.CFG"));
   EXPECT_FALSE(delete_file("A:\\KIT"));

@@ -34,18 +34,16 @@ TEST_P(StandardForm, ReadsAsAStandardKeyboardReportsIt) {
   EXPECT_EQ(plat::bios_key_read(true), c.enhanced);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StandardForm,
-                         ::testing::Values(FormCase{"letter", 0x1E61, 0x1E61},
-                                           FormCase{"escape", 0x011B, 0x011B},
-                                           FormCase{"grey_up", 0x48E0, 0x4800},
-                                           FormCase{"keypad_up", 0x4800, 0x4800},
-                                           FormCase{"grey_delete", 0x53E0, 0x5300},
-                                           FormCase{"keypad_enter", 0xE00D, 0x1C0D},
-                                           FormCase{"ctrl_keypad_enter", 0xE00A, 0x1C0A},
-                                           FormCase{"keypad_slash", 0xE02F, 0x352F},
-                                           FormCase{"alpha_typed_on_the_keypad", 0x00E0, 0x00E0},
-                                           FormCase{"f10", 0x4400, 0x4400}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandardForm,
+    ::testing::Values(
+        FormCase{"letter", 0x1E61, 0x1E61}, FormCase{"escape", 0x011B, 0x011B},
+        FormCase{"grey_up", 0x48E0, 0x4800}, FormCase{"keypad_up", 0x4800, 0x4800},
+        FormCase{"grey_delete", 0x53E0, 0x5300}, FormCase{"keypad_enter", 0xE00D, 0x1C0D},
+        FormCase{"ctrl_keypad_enter", 0xE00A, 0x1C0A}, FormCase{"keypad_slash", 0xE02F, 0x352F},
+        FormCase{"alpha_typed_on_the_keypad", 0x00E0, 0x00E0}, FormCase{"f10", 0x4400, 0x4400},
+        FormCase{"ctrl_delete", 0x9300, 0x9300}, FormCase{"ctrl_grey_delete", 0x93E0, 0x9300}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Keyboard, CharactersAsTheKeysThatTypeThem) {
   struct Case {
@@ -57,6 +55,8 @@ TEST(Keyboard, CharactersAsTheKeysThatTypeThem) {
       {'!', 0x0221},  {'0', 0x0B30},  {' ', 0x3920},  {'\\', 0x2B5C}, {'"', 0x2822},
       {'~', 0x297E},  {'/', 0x352F},  {'\r', 0x1C0D}, {'\b', 0x0E08}, {'\t', 0x0F09},
       {0x1B, 0x011B}, {0x03, 0x2E03}, {0x1A, 0x2C1A}, {0xE0, 0x00E0}, {0xC9, 0x00C9},
+      {0x00, 0x0300}, {0x1C, 0x2B1C}, {0x1D, 0x1B1D}, {0x1E, 0x071E}, {0x1F, 0x0C1F},
+      {0x7F, 0x0E7F},
   };
   for (const Case& c : cases) EXPECT_EQ(plat::key_word_for_char(c.ch), c.word) << int(c.ch);
 
