@@ -1,6 +1,5 @@
 // Waiting for a key without taking it: the installer's own pauses leave the key in the keyboard
-// buffer for whoever reads it next. The installer's idle routine, which the window library's
-// dialogs run while no key is waiting, lives here too.
+// buffer for whoever reads it next.
 #pragma once
 
 // Returns once key_ready reports a key; the idle routine is not run meanwhile.

@@ -137,6 +137,10 @@ uint16_t key_word_for_char(uint8_t ch) {
   return ch < 0x80 ? ASCII_KEY_WORDS[ch] : ch;
 }
 
+void wait_for_key() {
+  face().poll_keys(true);
+}
+
 bool bios_has_extended_services() {
   return true;
 }

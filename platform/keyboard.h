@@ -15,6 +15,10 @@ inline constexpr uint16_t KEY_CTRL_F4 = 0x6100;  // changes diskettes; never rea
 bool bios_key_check(bool enhanced, uint16_t& key);
 // Keyboard BIOS "read keystroke" (0x00, or 0x10 enhanced): waits for a key and removes it.
 uint16_t bios_key_read(bool enhanced);
+// Returns once the user has typed a key (the face sleeps meanwhile); the key stays in the
+// buffer. A program that has nothing to do until then waits here instead of asking again and
+// again.
+void wait_for_key();
 // Keyboard BIOS "get extended shift status" (0x12) is answered: the enhanced services exist.
 bool bios_has_extended_services();
 

@@ -1,7 +1,6 @@
 // Reading the keyboard through the keyboard BIOS, in its standard or enhanced form.
 #include "platform/keyboard.h"
 
-#include "platform/face.h"
 #include "textwin/textwin.h"
 
 int16_t use_enhanced_keyboard = 0;
@@ -21,7 +20,7 @@ int wait_key() {
       idle_routine();
     } else {
       // Nothing to do meanwhile: sleep until the user types instead of spinning on the check.
-      plat::face().poll_keys(true);
+      plat::wait_for_key();
     }
   }
   return 1;
