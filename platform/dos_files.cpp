@@ -117,9 +117,30 @@ bool is_regular(const fs::path& p) {
   return fs::is_regular_file(p, ec);
 }
 
+// DOS runs a file as a program by its extension; on the host the same file needs its execute
+// bits, so that an installed VELDRO.EXE or LIST.COM can be started like the kit's own.
+bool is_program_name(const fs::path& p) {
+  const std::string ext = upper(p.extension().string());
+  return ext == ".EXE" || ext == ".COM";
+}
+
+mode_t creation_mode(const fs::path& p) {
+  return is_program_name(p) ? 0777 : 0666;
+}
+
+// A file renamed to a program name becomes runnable wherever it can be read (the umask chose
+// who can read it when it was created).
+void mark_runnable_if_program(const fs::path& p) {
+  if (!is_program_name(p)) return;
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const mode_t readable = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+  ::chmod(p.c_str(), st.st_mode | (readable >> 2));
+}
+
 std::optional<File> open_host(const fs::path& p, int flags) {
   int fd;
-  do fd = ::open(p.c_str(), flags | O_CLOEXEC, 0666);
+  do fd = ::open(p.c_str(), flags | O_CLOEXEC, creation_mode(p));
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::nullopt;
   return File(fd);
@@ -232,9 +253,12 @@ bool move_file(std::string_view from, std::string_view to, bool replace) {
     if (!replace || !fs::is_regular_file(*target, ec)) return false;
     // The existing host name (in whatever case) is the one replaced.
     fs::rename(*source, *target, ec);
+    if (!ec) mark_runnable_if_program(*target);
     return !ec;
   }
-  fs::rename(*source, target->parent_path() / b->names.back(), ec);
+  const fs::path moved = target->parent_path() / b->names.back();
+  fs::rename(*source, moved, ec);
+  if (!ec) mark_runnable_if_program(moved);
   return !ec;
 }
 

@@ -181,6 +181,23 @@ TEST_F(Drives, FileServices) {
   EXPECT_TRUE(sync_directory("A:\\KIT\\NEW"));
 }
 
+TEST_F(Drives, ProgramNamesAreRunnableOnTheHost) {
+  const auto runnable = [](const fs::path& p) {
+    return (fs::status(p).permissions() & fs::perms::owner_exec) != fs::perms::none;
+  };
+  ASSERT_TRUE(create_file("A:\\TOOL.EXE"));
+  ASSERT_TRUE(create_file("A:\\NOTES.TXT"));
+  EXPECT_TRUE(runnable(a_ / "TOOL.EXE"));
+  EXPECT_FALSE(runnable(a_ / "NOTES.TXT"));
+  // An extracted program arrives under a temporary name and gets its own by a rename.
+  ASSERT_TRUE(create_file("A:\\STAGED.TMP"));
+  EXPECT_FALSE(runnable(a_ / "STAGED.TMP"));
+  ASSERT_TRUE(rename_file("A:\\STAGED.TMP", "A:\\LIST.COM"));
+  EXPECT_TRUE(runnable(a_ / "LIST.COM"));
+  ASSERT_TRUE(replace_file("A:\\NOTES.TXT", "A:\\TOOL.EXE"));
+  EXPECT_TRUE(runnable(a_ / "TOOL.EXE"));
+}
+
 TEST_F(Drives, FindSeesOnlyDosNames) {
   struct Case {
     const char* pattern;
