@@ -151,24 +151,7 @@ void typed_search(Form& f, uint16_t key, int offset) {
 }  // namespace
 
 int form_place(int id, FormRow** rows, int first, int last, int current, int placement) {
-  if (id < 0 || id >= WINDOW_SLOTS) return -1;
-  const WindowEntry& w = window_table[id];
-  if (w.save_buffer == nullptr || w.shown == 0) return -1;
-  const int h = list_rows(id);
-  first = place_first(first, current, h, placement);
-  int r = 0;
-  for (; r < h && first + r <= last; ++r) {
-    const FormRow& row = *rows[first + r];
-    window_goto(id, r, 0);
-    const int attr = row.inactive != 0 ? w.inactive_attr : w.text_attr;
-    for (const char* c = row.text; *c != '\0'; ++c) window_putc(id, static_cast<uint8_t>(*c), attr);
-    window_clear_eol(id);
-  }
-  for (; r < h; ++r) {
-    window_goto(id, r, 0);
-    window_clear_eol(id);
-  }
-  return first;
+  return place_list(id, rows, first, last, current, placement);
 }
 
 int run_form(int id, FormRow** rows, int first, int last, int current, const FormColumn* columns,

@@ -200,25 +200,7 @@ int answer_without_entry(uint16_t key) {
 }  // namespace
 
 int menu_place(int id, MenuItem** items, int first, int last, int selected, int placement) {
-  if (id < 0 || id >= WINDOW_SLOTS) return -1;
-  const WindowEntry& w = window_table[id];
-  if (w.save_buffer == nullptr || w.shown == 0) return -1;
-  const int h = list_rows(id);
-  first = place_first(first, selected, h, placement);
-  int r = 0;
-  for (; r < h && first + r <= last; ++r) {
-    const MenuItem& item = *items[first + r];
-    window_goto(id, r, 0);
-    const int attr = item.inactive != 0 ? w.inactive_attr : w.text_attr;
-    for (const char* c = item.text; *c != '\0'; ++c)
-      window_putc(id, static_cast<uint8_t>(*c), attr);
-    window_clear_eol(id);
-  }
-  for (; r < h; ++r) {
-    window_goto(id, r, 0);
-    window_clear_eol(id);
-  }
-  return first;
+  return place_list(id, items, first, last, selected, placement);
 }
 
 int menu_select(int id, MenuItem** items, int first, int last, int start) {
