@@ -7,17 +7,13 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_files.h"
 #include "platform/headless.h"
+#include "tests/platform/host_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace plat::dos;
 using plat::headless::Session;
-
-void write_file(const fs::path& p, std::size_t size) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << std::string(size, 'x');
-}
 
 uint64_t bytes_free(const DiskFree& f) {
   return uint64_t{f.avail_clusters} * f.sectors_per_cluster * f.bytes_per_sector;
