@@ -46,6 +46,39 @@ std::vector<uint8_t> read_file(const fs::path& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// The first page of the sample INSTALL.DOC: how to install from this kit, so that what the
+// user reads (and can print with VELDRO) before the installation starts is of use.
+constexpr const char INSTALL_DOC_FIRST_PAGE[] =
+    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+    "\xCD"
+    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
+    "\xBA  Installing Qurel 6 from this sample kit  \xBA\r\n"
+    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+    "\xCD"
+    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n"
+    "\r\n"
+    "This kit holds every file of the Qurel 6 distribution with its real name and\r\n"
+    "size; the contents are samples. INSTALL installs it as it installs the real one:\r\n"
+    "\r\n"
+    "  1. Answer N to the printing question (or Y to print this file with VELDRO).\r\n"
+    "  2. Choose the display setting: 1 for monochrome, 2 for colour.\r\n"
+    "  3. Choose \"Full Installation\" in the main menu and read the introduction.\r\n"
+    "  4. Give the input location (the kit's drive and directory, offered as the\r\n"
+    "     default) and the output location (C:\\QUREL\\ when C: is a hard disk).\r\n"
+    "  5. Choose the help file of your TNC, or None.\r\n"
+    "  6. Watch the files being extracted; a diskette kit asks for Disk 2 and 3.\r\n"
+    "     Press Ctrl-F4 to put the next diskette in the drive, then any key.\r\n"
+    "  7. Set the COM port, baud rate, parity, data bits and stop bits of your TNC\r\n"
+    "     with Enter and the arrow keys; Esc when all finished.\r\n"
+    "  8. The manual parts are joined into QUREL.DOC when there is room.\r\n"
+    "\r\n"
+    "Esc at any question leaves the installation. Drives are folders of this\r\n"
+    "machine: QUREL_DRIVE_A=<folder> makes a folder drive A:, QUREL_DRIVE_A_TYPE=720\r\n"
+    "makes it a 720 KB diskette drive, QUREL_DRIVE_C=<folder> chooses where C: is.\r\n"
+    "\r\n"
+    "To print the manual afterwards, section by section:  VELDRO MAN01.DOC\r\n"
+    "\f";
+
 std::vector<uint8_t> text_contents(const std::string& name, std::size_t size) {
   static constexpr const char* WORDS[] = {
       "Qurel", "talks",         "to",         "your",     "TNC",         "over",
@@ -72,6 +105,10 @@ std::vector<uint8_t> text_contents(const std::string& name, std::size_t size) {
   text.reserve(size + 128);
   int line = 0;
   int page = 1;
+  if (name == "INSTALL.DOC") {
+    text = INSTALL_DOC_FIRST_PAGE;
+    page = 2;
+  }
   while (text.size() < size) {
     if (line == 0) {
       text += "  " + name + " - page " + std::to_string(page) + "\r\n\r\n";
@@ -252,7 +289,10 @@ KitReport build_sample_kit(const KitOptions& options) {
   std::string readme =
       "QUREL 6 - sample distribution kit\r\n\r\n"
       "This kit was laid out by the kit builder. Its files have the sizes of the real\r\n"
-      "distribution; their contents are samples. Run INSTALL to install them.\r\n";
+      "distribution; their contents are samples. Run INSTALL to install them.\r\n"
+      "\r\n"
+      "INSTALL.DOC, shown next, says how the installation goes; INSTALL then offers\r\n"
+      "to print it with VELDRO before its first question.\r\n";
   write_file(first / "READ.ME", std::vector<uint8_t>(readme.begin(), readme.end()));
   if (options.list_com) {
     write_file(first / "LIST.COM", read_file(*options.list_com));
