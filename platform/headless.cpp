@@ -45,6 +45,7 @@ void reset_platform() {
   set_video_mode(VIDEO_MODE_COLOUR);
   console_reset();
   keyboard_clear();
+  set_bios_extended_services(true);
   dos::clear_drives();
   set_pace_percent(100);
 }
@@ -156,6 +157,9 @@ void Session::keys(std::initializer_list<uint16_t> key_words) {
 }
 void Session::key(uint16_t key_word) {
   state_->script.push_back({key_word, false});
+}
+void Session::extended_keyboard(bool present) {
+  set_bios_extended_services(present);
 }
 void Session::key_at_wait(uint16_t key_word) {
   state_->script.push_back({key_word, true});

@@ -56,6 +56,8 @@ class Session {
   // Text as the key words that type its characters on a US keyboard ('\r' is Enter).
   void type(std::string_view text);
   std::size_t keys_left() const;
+  // Whether the keyboard BIOS has the enhanced services (it has unless told otherwise).
+  void extended_keyboard(bool present);
 
   // Runs body; returns its exit code when it ends through exit_program, nullopt when it
   // returns normally.

@@ -13,6 +13,8 @@ namespace plat {
 namespace {
 
 std::deque<uint16_t> buffer;
+// Every machine this runs on answers the extended services; tests can take them away.
+bool extended_services = true;
 
 struct KeyMapping {
   uint16_t enhanced;
@@ -142,7 +144,11 @@ void wait_for_key() {
 }
 
 bool bios_has_extended_services() {
-  return true;
+  return extended_services;
+}
+
+void set_bios_extended_services(bool present) {
+  extended_services = present;
 }
 
 void keyboard_push(uint16_t key) {

@@ -21,6 +21,8 @@ uint16_t bios_key_read(bool enhanced);
 void wait_for_key();
 // Keyboard BIOS "get extended shift status" (0x12) is answered: the enhanced services exist.
 bool bios_has_extended_services();
+// For the headless face: a BIOS with (true, the default) or without the enhanced services.
+void set_bios_extended_services(bool present);
 
 // For the faces: a key typed by the user, in enhanced form. Ctrl-F4 changes the diskettes of
 // every drive with a changer instead of being queued.

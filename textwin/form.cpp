@@ -162,8 +162,7 @@ int run_form(int id, FormRow** rows, int first, int last, int current, const For
   const WindowEntry& w = window_table[id];
   if (w.save_buffer == nullptr || w.shown == 0 || list_rows(id) < 1) return FORM_ESC;
 
-  Form f{id,      rows,    last, list_rows(id), first < 0 ? 0 : (first > last ? last : first),
-         current, columns, 0,    false};
+  Form f{id, rows, last, list_rows(id), first < 0 ? 0 : first, current, columns, 0, false};
   if (f.current > last || f.current < 0) f.current = 0;
   while (!is_end_entry(columns[f.column_count])) {
     if (columns[f.column_count].skip == 0) f.usable = true;

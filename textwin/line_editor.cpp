@@ -22,6 +22,7 @@ enum class EditAction {
   Insert,
   ClearField,
   Type,
+  Refuse,  // a key without a character and without a meaning here
 };
 
 struct EditKey {
@@ -110,11 +111,9 @@ int edit_line(char* text, int attr, int width, int row, int col) {
     const uint16_t key = get_key();
 
     const EditKey* e = find_edit_key(key);
-    if (e == nullptr && is_special_key(key)) {
-      beep(REFUSED_KEY_SOUND);
-      continue;
-    }
-    const EditAction action = e != nullptr ? e->action : EditAction::Type;
+    const EditAction action = e != nullptr          ? e->action
+                              : is_special_key(key) ? EditAction::Refuse
+                                                    : EditAction::Type;
     switch (action) {
       case EditAction::Accept:
         restore_cursor();
@@ -156,6 +155,9 @@ int edit_line(char* text, int attr, int width, int row, int col) {
       case EditAction::Type:
         type_char(work, width, cursor, static_cast<char>(key & 0xFF));
         ++cursor;
+        break;
+      case EditAction::Refuse:
+        beep(REFUSED_KEY_SOUND);
         break;
     }
     if (cursor >= width) cursor = width - 1;

@@ -208,12 +208,8 @@ int menu_select(int id, MenuItem** items, int first, int last, int start) {
   const WindowEntry& w = window_table[id];
   if (w.save_buffer == nullptr || w.shown == 0 || list_rows(id) < 1) return MENU_ESC;
 
-  Menu m{id,
-         items,
-         last,
-         list_rows(id),
-         first < 0 ? 0 : (first > last ? last : first),
-         start > last || start < 0 ? 0 : start};
+  Menu m{
+      id, items, last, list_rows(id), first < 0 ? 0 : first, start > last || start < 0 ? 0 : start};
   const bool choosable = any_active(items, last);
   if (choosable) {
     while (!active(m, m.selected)) m.selected = m.selected == last ? 0 : m.selected + 1;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "config_fixture.h"
 #include "installer/config_values.h"
@@ -48,6 +49,15 @@ TEST_F(ConfigFile, FreshInstallationMatchesTheHandWrittenFiles) {
     EXPECT_FALSE(std::filesystem::exists(out_ / "QUREL.$$$"));
     EXPECT_EQ(window_table[WIN_STATUS].shown, 0);
   }
+}
+
+TEST_F(ConfigFile, WritingPausesTwiceAndClosesTheStatusWindow) {
+  set_config_defaults();
+  session_.clear_logs();
+  ASSERT_EQ(write_config_file(), 0);
+  // Two seconds for the announcement, one second once the file is in place.
+  EXPECT_EQ(session_.pauses(), (std::vector<uint32_t>{2000, 1000}));
+  EXPECT_EQ(window_table[WIN_STATUS].shown, 0);
 }
 
 TEST_F(ConfigFile, TncFileIsTheSharedHelpPath) {
@@ -244,15 +254,25 @@ class ProgramFileMissing : public ConfigRun {
   }
 };
 
-TEST_F(ProgramFileMissing, OnAHardDiskTheInstallationEndsWithCode4) {
-  set_config_defaults();
-  EXPECT_EQ(session_.run([] { write_config_file(); }), 4);
-  EXPECT_FALSE(std::filesystem::exists(out_ / "QUREL.CFG"));
+TEST_F(ProgramFileMissing, OffAWorkDisketteTheInstallationEndsWithCode4) {
+  for (int16_t kind : {KIND_HARD, KIND_144}) {
+    SCOPED_TRACE(kind);
+    install_state.output_kind = kind;
+    set_config_defaults();
+    session_.clear_logs();
+    EXPECT_EQ(session_.run([] { write_config_file(); }), 4);
+    EXPECT_TRUE(screen_shows("I can't find the Qurel program (QUREL.EXE) on C:\\QUREL\\."));
+    EXPECT_TRUE(screen_shows("Please try the Installation again"));
+    EXPECT_EQ(std::count(session_.pauses().begin(), session_.pauses().end(), 2000u), 0);
+    EXPECT_FALSE(std::filesystem::exists(out_ / "QUREL.CFG"));
+    hide_window(WIN_STATUS);
+  }
 }
 
 TEST_F(ProgramFileMissing, OnAWorkDisketteTheUserIsAskedForIt) {
-  install_state.output_kind = KIND_360;
+  install_state.output_kind = KIND_720;
   set_config_defaults();
+  session_.clear_logs();
   try {
     write_config_file();
     FAIL() << "expected the diskette prompt";
@@ -263,6 +283,12 @@ TEST_F(ProgramFileMissing, OnAWorkDisketteTheUserIsAskedForIt) {
               std::string::npos);
     EXPECT_NE(screen.find("Press any key when ready...(<Esc> to Quit)"), std::string::npos);
   }
+  // The error sound, then two seconds before the key prompt.
+  ASSERT_FALSE(session_.pauses().empty());
+  EXPECT_EQ(session_.pauses().back(), 2000u);
+  EXPECT_EQ(std::count(session_.pauses().begin(), session_.pauses().end(), 2000u), 1);
+
+  install_state.output_kind = KIND_360;
   session_.type("x");
   session_.key(KEY_ESC);  // the first key looks again, Esc gives up
   EXPECT_EQ(session_.run([] { write_config_file(); }), 7);

@@ -160,6 +160,9 @@ TEST_F(Convert, EveryLineGoesToItsKey) {
     EXPECT_EQ(config_value(windows[key]), per_window(key)) << config_key_info(windows[key]).name;
   }
   EXPECT_EQ(install_state.keep_existing_config, 0);
+  // The announcement stays for three seconds; nothing else waits.
+  EXPECT_EQ(session_.pauses(), std::vector<uint32_t>{3000});
+  EXPECT_EQ(window_table[WIN_STATUS].shown, 0);
 }
 
 struct LineCase {

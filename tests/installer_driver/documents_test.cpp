@@ -12,6 +12,7 @@
 
 #include "driver_fixture.h"
 #include "platform/dos_drives.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -141,6 +142,44 @@ TEST_F(Documents, BothMissingGivesUp) {
       screen_shows("Perhaps you could try again with a copy of the original Qurel diskette?"));
   EXPECT_FALSE(screen_shows("Would you like to print"));
   EXPECT_TRUE(s.children().empty());
+}
+
+TEST_F(Documents, MessagesKeepTheirEmptyLines) {
+  // From the top of a fresh screen: each message line, and an empty line after the texts that
+  // end a message.
+  const std::vector<std::string> rows = {
+      "I can't find the READ.ME file...",
+      "",
+      "That's strange, because all these files should be together.",
+      "I'll continue for now, but you should check this out",
+      "and type INSTALL again when ready to have another try.",
+      "",
+      "I can't find the INSTALL.DOC file...",
+      "",
+      "I give up!   There's definitely something wrong here.",
+      "Perhaps you could try again with a copy of the original Qurel diskette?",
+      "",
+  };
+  EXPECT_EQ(show(), -1);
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const std::string text = rows[row] + std::string(80 - rows[row].size(), ' ');
+    EXPECT_EQ(s.row_text(static_cast<int>(row)), text) << row;
+  }
+  EXPECT_EQ(plat::cursor_row(), static_cast<int>(rows.size()));
+  EXPECT_EQ(plat::cursor_col(), 0);
+}
+
+TEST_F(Documents, ThePrintingQuestionFollowsTwoLineBreaks) {
+  put("READ.ME");
+  put("INSTALL.DOC");
+  s.key(keys::N);
+  EXPECT_EQ(show(), 0);
+  // The announcement of INSTALL.DOC ends on row 12; the question stands two rows below it.
+  EXPECT_EQ(s.row_text(13), std::string(80, ' '));
+  EXPECT_EQ(at(14, 0, 53), "Would you like to print the INSTALL.DOC file? (Y/N) N");
+  // The answer is followed by a line feed and a carriage return.
+  EXPECT_EQ(plat::cursor_row(), 15);
+  EXPECT_EQ(plat::cursor_col(), 0);
 }
 
 struct StartFailureCase {

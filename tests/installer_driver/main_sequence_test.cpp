@@ -140,14 +140,39 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectoryCase{"C:\\KIT\\SUB", "\\OTHER", "\\KIT\\SUB"},
                       DirectoryCase{"C:\\", "\\OTHER", "\\"}));
 
-using KeyboardProbe = DriverTest;
+struct ProbeCase {
+  const char* name;
+  bool extended_services;
+  std::vector<uint16_t> keys;  // typed while the probe looks at the keyboard
+  const char* enhkb;
+};
 
-TEST_F(KeyboardProbe, DecidesEnhancedKeyboardAndLeavesTheStandardServices) {
+class KeyboardProbe : public DriverTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(KeyboardProbe, DecidesEnhancedKeyboardAndLeavesTheStandardServices) {
+  const ProbeCase& c = GetParam();
+  s.extended_keyboard(c.extended_services);
+  for (uint16_t k : c.keys) s.key(k);
   probe_extended_keyboard();
-  const bool extended = plat::bios_has_extended_services();
-  EXPECT_STREQ(config_value(ConfigKey::ENHKB), extended ? "Y" : "N");
+  EXPECT_STREQ(config_value(ConfigKey::ENHKB), c.enhkb);
   EXPECT_EQ(use_enhanced_keyboard, 0);
+  EXPECT_EQ(s.keys_left(), 0u);
 }
+
+constexpr uint16_t F11 = 0x8500;
+constexpr uint16_t F12 = 0x8600;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyboards, KeyboardProbe,
+    ::testing::Values(ProbeCase{"Enhanced", true, {}, "Y"},
+                      // The console empties the keyboard buffer before the last check.
+                      ProbeCase{
+                          "EnhancedWithKeysTyped", true, {keys::A, keys::F1, keys::ENTER}, "Y"},
+                      // F11 is passed over by the console; F12 then waits where only the
+                      // enhanced services see it.
+                      ProbeCase{"EnhancedKeyLeftOver", true, {F11, F12}, "N"},
+                      ProbeCase{"NoExtendedServices", false, {}, "N"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(Sequence, KeysTypedBeforeTheStartUpAreDropped) {
   put("READ.ME");
@@ -156,14 +181,6 @@ TEST_F(Sequence, KeysTypedBeforeTheStartUpAreDropped) {
   int result = 0;
   EXPECT_THROW(run(result), plat::headless::KeysExhausted);
   EXPECT_TRUE(screen_shows("Would you like to print the INSTALL.DOC file? (Y/N)"));
-}
-
-TEST_F(KeyboardProbe, EmptiesTheKeyboardBufferThroughTheConsole) {
-  if (!plat::bios_has_extended_services()) GTEST_SKIP() << "no extended keyboard services";
-  s.keys({keys::A, keys::F1, keys::ENTER});
-  probe_extended_keyboard();
-  EXPECT_EQ(s.keys_left(), 0u);
-  EXPECT_STREQ(config_value(ConfigKey::ENHKB), "Y");
 }
 
 }  // namespace

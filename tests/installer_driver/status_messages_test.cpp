@@ -158,6 +158,22 @@ TEST_F(ShowMessage, ALaterLineWithAPauseAfterAnEmptyFirstLineHidesTheWindowAgain
   EXPECT_EQ(s.pauses().back(), 3000u);
 }
 
+TEST_F(ShowMessage, ALaterLineWhileTheWindowIsHiddenShowsNothingButStillWaits) {
+  define_windows_for(1);
+  s.key(keys::A);
+  int result = -100;
+  s.run([&] {
+    show_message(1, "not shown", 3000, 'D');
+    result = show_message(2, "nor this", DELAY_KEY_PAUSE, 'D');
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(s.keys_left(), 0u);
+  EXPECT_EQ(window_table[WIN_STATUS].shown, 0);
+  EXPECT_FALSE(screen_shows("not shown"));
+  EXPECT_FALSE(screen_shows("nor this"));
+  EXPECT_EQ(s.pauses().front(), 3000u);
+}
+
 TEST_F(ShowMessage, PaceScalesThePause) {
   define_windows_for(1);
   plat::set_pace_percent(0);

@@ -110,6 +110,66 @@ TEST_F(WholeRun, ADiskOneInputAsksForItsFirstDiskBackAndLeavesTheKey) {
   EXPECT_TRUE(row_shows(22, "(Qurel's <F1> key will display a summary of it's command keys)"));
 }
 
+// The closing pauses: the success line for three seconds, then three seconds before each of
+// the last two hints; a 360 KB input adds two seconds after its Disk 1 prompt.
+struct ClosingPaceCase {
+  const char* name;
+  plat::dos::DiskType input;
+  std::vector<uint32_t> last_pauses;
+};
+
+class ClosingPace : public WholeRun, public ::testing::WithParamInterface<ClosingPaceCase> {};
+
+TEST_P(ClosingPace, PausesFallBetweenTheClosingMessages) {
+  lay_out_kit(GetParam().input);
+  std::vector<uint16_t> keys = TO_THE_FILES;
+  keys.push_back(keys::ESC);
+  keys.push_back(keys::ENTER);
+  answer(keys);
+  if (GetParam().input == plat::dos::DiskType::D360) answer({keys::A});
+
+  EXPECT_EQ(run(), std::nullopt);
+  // The tones of the error sound are pauses too; only the installer's own waits count here.
+  std::vector<uint32_t> pauses;
+  for (uint32_t p : s.pauses()) {
+    if (p >= 1000) pauses.push_back(p);
+  }
+  const std::vector<uint32_t>& expected = GetParam().last_pauses;
+  ASSERT_GE(pauses.size(), expected.size());
+  EXPECT_EQ(std::vector<uint32_t>(pauses.end() - static_cast<long>(expected.size()), pauses.end()),
+            expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ClosingPace,
+    ::testing::Values(
+        ClosingPaceCase{"Diskette1440", plat::dos::DiskType::D1440, {3000, 3000, 3000}},
+        ClosingPaceCase{"Diskette360", plat::dos::DiskType::D360, {3000, 2000, 3000, 3000}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(WholeRun, TheDiskOnePromptWaitsWithTheCursorShown) {
+  lay_out_kit(plat::dos::DiskType::D360);
+  std::vector<uint16_t> keys = TO_THE_FILES;
+  keys.push_back(keys::ESC);
+  keys.push_back(keys::ENTER);
+  answer(keys);
+
+  EXPECT_THROW(run(), plat::headless::KeysExhausted);
+  EXPECT_EQ(window_table[WIN_STATUS].shown, 1);
+  EXPECT_TRUE(row_shows(20, "Please ensure Input Disk 1 is in drive A:"));
+  EXPECT_TRUE(row_shows(21, "Press any key when ready..."));
+  EXPECT_EQ(s.row_text(23).find("Press any key when ready to continue"), std::string::npos);
+  EXPECT_EQ(plat::cursor_col(), 55);
+  EXPECT_EQ(plat::cursor_row(), 21);
+  EXPECT_EQ(plat::cursor_shape(), plat::CursorShape::Underline);
+  // The prompt is an error on the first line: it sounds.
+  ASSERT_FALSE(s.sounds().empty());
+  bool error_sound = false;
+  for (const auto& e : s.sounds()) error_sound |= e.hz == 800;
+  EXPECT_TRUE(error_sound);
+  EXPECT_EQ(s.pauses().back(), 2000u);
+}
+
 TEST_F(WholeRun, AnOutputAtTheRootOfADriveMakesTheRootCurrent) {
   lay_out_kit(plat::dos::DiskType::D1440);
   constexpr uint16_t BACKSPACE = 0x0E08;

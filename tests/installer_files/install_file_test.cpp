@@ -274,6 +274,21 @@ TEST_F(InstallFile, ExistingTargetIsReplaced) {
             static_cast<std::size_t>(DIST_FILES[ROW_LHA_EXE].size));
 }
 
+TEST_F(InstallFile, PlainFileAlreadyInTheOutputDirectoryIsKept) {
+  lay_out(DiskType::Hard);
+  fs::create_directories(out_dir());
+  const std::vector<uint8_t> kit_copy = file_bytes(kit::disk_folder(kit_, 1) / "LHA.EXE");
+  put_file(out_dir() / "LHA.EXE", kit_copy);
+  plat::dos::configure_drive('A', {{out_root_}, DiskType::Hard, {}});
+  install_state.input_kind = 0;
+  std::strcpy(install_state.input_dir, "\\QUREL\\");
+  int result = 99;
+  EXPECT_EQ(install(ROW_LHA_EXE, &result), std::nullopt);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(file_bytes(out_dir() / "LHA.EXE"), kit_copy);
+  EXPECT_EQ(install_state.install_errors, 0);
+}
+
 // Archives the installer must not trust: nothing may land outside the output directory, and
 // the row is an installation error.
 struct HostileCase {

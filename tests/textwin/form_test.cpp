@@ -221,6 +221,7 @@ TEST_F(LongForm, OtherMovements) {
   EXPECT_EQ(view_after(rows, {END}, 0, 2), View(15, 19));
   EXPECT_EQ(view_after(rows, {END, PGUP}, 0, 2), View(10, 14));
   EXPECT_EQ(view_after(rows, {END, HOME}, 0, 2), View(0, 0));
+  EXPECT_EQ(view_after(rows, {}, 30, 19), View(17, 19));  // a first row past the list
   EXPECT_EQ(view_after(rows, {DOWN, DOWN, DOWN}, 0, 2), View(1, 5));
   EXPECT_EQ(view_after(rows, {END, UP, UP, UP, UP, UP}, 0, 2), View(14, 14));
   // A row found by typing outside the view goes to the top ("R1" finds row 10); inactive rows

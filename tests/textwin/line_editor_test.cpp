@@ -101,10 +101,11 @@ TEST_F(LineEditor, TheFieldIsDrawnOnceMoreBeforeANavigationResult) {
 
 TEST_F(LineEditor, HardwareCursorFollowsTheEditingPosition) {
   char text[20] = "abc";
-  session.keys({HOME, RIGHT, END, 'd'});
+  // A refused key (F1) changes nothing, but the cursor is placed after it as after any key.
+  session.keys({HOME, RIGHT, F1, END, 'd'});
   EXPECT_THROW(edit_line(text, 0x4F, 5, ROW, COL), plat::headless::KeysExhausted);
   const std::vector<std::pair<int, int>> expected = {
-      {COL + 3, ROW}, {COL, ROW}, {COL + 1, ROW}, {COL + 3, ROW}, {COL + 4, ROW}};
+      {COL + 3, ROW}, {COL, ROW}, {COL + 1, ROW}, {COL + 1, ROW}, {COL + 3, ROW}, {COL + 4, ROW}};
   EXPECT_EQ(host_record.cursor_places, expected);
   EXPECT_STREQ(text, "abc");  // the caller's text is not touched while the user edits
   EXPECT_EQ(session.text_at(ROW, COL, 5), "abcd ");

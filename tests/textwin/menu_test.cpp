@@ -250,6 +250,10 @@ TEST_F(LongMenu, OtherMovements) {
   using View = std::pair<int, int>;
   EXPECT_EQ(view_after({END}), View(15, 19));
   EXPECT_EQ(view_after({END, HOME}), View(0, 0));
+  // A first entry past the list does not show the start: the middle row rule places it.
+  EXPECT_THROW(menu_select(1, items.data(), 30, items.last(), 19), plat::headless::KeysExhausted);
+  EXPECT_EQ(session.text_at(6, 11, 3), "E17");
+  EXPECT_EQ(session.attr(8, 11), 0x70);
   EXPECT_EQ(view_after({END, PGUP}), View(10, 14));
   EXPECT_EQ(view_after({PGUP}), View(0, 0));
   // Down past the last row scrolls the view by one line and writes the new row.
