@@ -158,6 +158,40 @@ TEST_F(VeldroRun, AFirstPageBeyondTheEndOfTheOtherKindPrintsNothing) {
             std::string::npos);
 }
 
+// A printer port that cuts the document short when the first byte reaches it, as a user who
+// overwrites the file while it prints.
+class ShrinkingPrinter final : public plat::PrinterPort {
+ public:
+  explicit ShrinkingPrinter(std::filesystem::path document)
+      : PrinterPort(0), document_(std::move(document)) {}
+  std::string received;
+
+ protected:
+  uint8_t deliver() override { return plat::LPT_READY; }
+  uint8_t read_status_direct() override { return plat::LPT_READY; }
+  void print_direct(uint8_t byte) override {
+    if (received.empty()) std::filesystem::resize_file(document_, 0);
+    received.push_back(static_cast<char>(byte));
+  }
+
+ private:
+  std::filesystem::path document_;
+};
+
+TEST_F(VeldroRun, ADocumentCutShortWhilePrintingEndsWhereItWasCut) {
+  const std::string text(1 << 20, 'x');
+  document("BIG.DOC", text);
+  ShrinkingPrinter printer(folder_ / "BIG.DOC");
+  console_.input(answers("BIG.DOC", 'Y', 'N'));
+  console_.input_later();
+  console_.input("N");
+  EXPECT_EQ(run({}, &printer), 0);
+  ASSERT_GE(printer.received.size(), 2u);
+  EXPECT_LT(printer.received.size(), text.size());
+  EXPECT_EQ(printer.received.back(), '\f');
+  EXPECT_EQ(printer.received.find_first_not_of('x'), printer.received.size() - 1);
+}
+
 // The replacements, one by one, as the printer manual of the kit lists them.
 uint8_t plain_ascii(int code) {
   switch (code) {
