@@ -77,6 +77,10 @@ TEST_P(Range, PrintsThePagesOfTheRangeAndKind) {
 
 const std::string FOUR = "1\f2\f3\f4\f";
 const std::string FIVE = "1\f2\f3\f4\f5\f";
+// Pages longer than one read of the document, with form feeds at the last byte of the first
+// 64 KiB and at the first byte after it; the last page is not ended.
+const std::string LONG_PAGES = std::string(65535, 'a') + "\f" + "\f" + std::string(100000, 'c') +
+                               "\f" + std::string(70000, 'd') + "\f" + std::string(1000, 'e');
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, Range,
@@ -126,6 +130,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "20000",
                   "\n1\f\n3\f",
                   {"Page 1", "Page 3"}},
+        RangeCase{"odd pages longer than a read",
+                  LONG_PAGES,
+                  'O',
+                  "",
+                  "",
+                  "",
+                  std::string(65535, 'a') + "\f" + std::string(100000, 'c') + "\f" +
+                      std::string(1000, 'e') + "\f",
+                  {"Page 1", "Page 3", "Page 5"}},
+        RangeCase{"even pages longer than a read",
+                  LONG_PAGES,
+                  'E',
+                  "",
+                  "",
+                  "",
+                  "\f" + std::string(70000, 'd') + "\f",
+                  {"Page 2", "Page 4"}},
         RangeCase{"text instead of a number takes the default",
                   FOUR,
                   'N',
