@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "platform/dos_files.h"
 
@@ -19,6 +19,11 @@ inline constexpr uint8_t LINE_FEED = 10;
 
 class Document {
  public:
+  Document();
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
   bool open(const std::string& dos_name);
   void close();
 
@@ -29,8 +34,9 @@ class Document {
   void consume(std::size_t count) { begin_ += count; }
 
  private:
+  struct Chunk;
   std::optional<plat::dos::File> file_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<Chunk> chunk_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
 };
