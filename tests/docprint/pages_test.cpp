@@ -78,8 +78,8 @@ TEST_P(Range, PrintsThePagesOfTheRangeAndKind) {
 const std::string FOUR = "1\f2\f3\f4\f";
 const std::string FIVE = "1\f2\f3\f4\f5\f";
 // Pages longer than one read of the document, with form feeds at the last byte of the first
-// 64 KiB and at the first byte after it; the last page is not ended.
-const std::string LONG_PAGES = std::string(65535, 'a') + "\f" + "\f" + std::string(100000, 'c') +
+// 256 KiB and at the first byte after it; the last page is not ended.
+const std::string LONG_PAGES = std::string(262143, 'a') + "\f" + "\f" + std::string(100000, 'c') +
                                "\f" + std::string(70000, 'd') + "\f" + std::string(1000, 'e');
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "",
                   "",
-                  std::string(65535, 'a') + "\f" + std::string(100000, 'c') + "\f" +
+                  std::string(262143, 'a') + "\f" + std::string(100000, 'c') + "\f" +
                       std::string(1000, 'e') + "\f",
                   {"Page 1", "Page 3", "Page 5"}},
         RangeCase{"even pages longer than a read",
