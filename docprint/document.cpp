@@ -1,19 +1,40 @@
-// Opening and closing a document.
+// Opening, reading and closing a document.
 #include "docprint/document.h"
 
 namespace veldro {
 
+// Large enough that a read costs little next to looking at its bytes, small enough to stay in
+// the processor's cache. Page-aligned: the system copies into a buffer that starts within a
+// page markedly slower (several times, for reads of 128 KiB and more).
+struct alignas(4096) Document::Chunk {
+  uint8_t bytes[256 * 1024];
+};
+
+Document::Document() = default;
+Document::~Document() = default;
+
 bool Document::open(const std::string& dos_name) {
   close();
-  file_ = plat::MappedDocument::open(dos_name);
+  file_ = plat::dos::open_file(dos_name, plat::dos::OpenMode::Read);
   if (!file_) return false;
-  rest_ = file_->bytes();
+  if (!chunk_) chunk_ = std::make_unique<Chunk>();
   return true;
 }
 
 void Document::close() {
   file_.reset();
-  rest_ = {};
+  begin_ = end_ = 0;
+}
+
+std::span<const uint8_t> Document::unread() {
+  if (begin_ == end_ && file_) {
+    const long n = file_->read(chunk_->bytes, sizeof chunk_->bytes);
+    begin_ = 0;
+    end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (n <= 0) file_.reset();
+  }
+  if (!chunk_) return {};
+  return std::span<const uint8_t>(chunk_->bytes + begin_, end_ - begin_);
 }
 
 }  // namespace veldro

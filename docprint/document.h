@@ -1,14 +1,15 @@
 // A document being counted or printed: its raw bytes (no translation of line ends), found by its
-// DOS name from the current directory, read from the front.
+// DOS name from the current directory, read from the front in large chunks.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
-#include "platform/printer/document_map.h"
+#include "platform/dos_files.h"
 
 namespace veldro {
 
@@ -18,16 +19,26 @@ inline constexpr uint8_t LINE_FEED = 10;
 
 class Document {
  public:
+  Document();
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
   bool open(const std::string& dos_name);
   void close();
 
-  // The bytes not yet read; empty at the end of the document.
-  std::span<const uint8_t> unread() const { return rest_; }
-  void consume(std::size_t count) { rest_ = rest_.subspan(count); }
+  // The bytes read and not yet taken, reading the next chunk once they are all taken; empty at
+  // the end of the document. A read error ends the document there, as does a file that shrinks
+  // while it is read.
+  std::span<const uint8_t> unread();
+  void consume(std::size_t count) { begin_ += count; }
 
  private:
-  std::unique_ptr<plat::MappedDocument> file_;
-  std::span<const uint8_t> rest_;
+  struct Chunk;
+  std::optional<plat::dos::File> file_;
+  std::unique_ptr<Chunk> chunk_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
 };
 
 }  // namespace veldro

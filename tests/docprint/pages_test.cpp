@@ -77,6 +77,10 @@ TEST_P(Range, PrintsThePagesOfTheRangeAndKind) {
 
 const std::string FOUR = "1\f2\f3\f4\f";
 const std::string FIVE = "1\f2\f3\f4\f5\f";
+// Pages longer than one read of the document, with form feeds at the last byte of the first
+// 256 KiB and at the first byte after it; the last page is not ended.
+const std::string LONG_PAGES = std::string(262143, 'a') + "\f" + "\f" + std::string(100000, 'c') +
+                               "\f" + std::string(70000, 'd') + "\f" + std::string(1000, 'e');
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, Range,
@@ -126,6 +130,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "20000",
                   "\n1\f\n3\f",
                   {"Page 1", "Page 3"}},
+        RangeCase{"odd pages longer than a read",
+                  LONG_PAGES,
+                  'O',
+                  "",
+                  "",
+                  "",
+                  std::string(262143, 'a') + "\f" + std::string(100000, 'c') + "\f" +
+                      std::string(1000, 'e') + "\f",
+                  {"Page 1", "Page 3", "Page 5"}},
+        RangeCase{"even pages longer than a read",
+                  LONG_PAGES,
+                  'E',
+                  "",
+                  "",
+                  "",
+                  "\f" + std::string(70000, 'd') + "\f",
+                  {"Page 2", "Page 4"}},
         RangeCase{"text instead of a number takes the default",
                   FOUR,
                   'N',
@@ -156,6 +177,40 @@ TEST_F(VeldroRun, AFirstPageBeyondTheEndOfTheOtherKindPrintsNothing) {
   EXPECT_EQ(printer_.received(), "");
   EXPECT_NE(out().find("cancel printing\r\n\rWhich file would you like to print? <DOC.TXT>"),
             std::string::npos);
+}
+
+// A printer port that cuts the document short when the first byte reaches it, as a user who
+// overwrites the file while it prints.
+class ShrinkingPrinter final : public plat::PrinterPort {
+ public:
+  explicit ShrinkingPrinter(std::filesystem::path document)
+      : PrinterPort(0), document_(std::move(document)) {}
+  std::string received;
+
+ protected:
+  uint8_t deliver() override { return plat::LPT_READY; }
+  uint8_t read_status_direct() override { return plat::LPT_READY; }
+  void print_direct(uint8_t byte) override {
+    if (received.empty()) std::filesystem::resize_file(document_, 0);
+    received.push_back(static_cast<char>(byte));
+  }
+
+ private:
+  std::filesystem::path document_;
+};
+
+TEST_F(VeldroRun, ADocumentCutShortWhilePrintingEndsWhereItWasCut) {
+  const std::string text(1 << 20, 'x');
+  document("BIG.DOC", text);
+  ShrinkingPrinter printer(folder_ / "BIG.DOC");
+  console_.input(answers("BIG.DOC", 'Y', 'N'));
+  console_.input_later();
+  console_.input("N");
+  EXPECT_EQ(run({}, &printer), 0);
+  ASSERT_GE(printer.received.size(), 2u);
+  EXPECT_LT(printer.received.size(), text.size());
+  EXPECT_EQ(printer.received.back(), '\f');
+  EXPECT_EQ(printer.received.find_first_not_of('x'), printer.received.size() - 1);
 }
 
 // The replacements, one by one, as the printer manual of the kit lists them.
