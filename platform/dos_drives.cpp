@@ -24,7 +24,7 @@ constexpr int DRIVE_COUNT = 26;
 
 struct Drive {
   bool mapped = false;
-  DriveSpec spec;
+  DriveMapping mapping;
   std::size_t inserted = 0;  // which diskette of the changer is in the drive
   std::string cwd = "\\";
 };
@@ -66,14 +66,14 @@ int first_free_letter() {
 }
 
 // QUREL_DRIVE_<L>_TYPE and QUREL_DRIVE_<L>_FREE of one drive.
-void apply_drive_settings(const std::string& var, DriveSpec& spec) {
+void apply_drive_settings(const std::string& var, DriveMapping& mapping) {
   if (const char* type = env(var + "_TYPE")) {
     auto it = std::find_if(std::begin(DISK_TYPE_NAMES), std::end(DISK_TYPE_NAMES),
                            [&](const TypeName& t) { return t.text == type; });
     if (it == std::end(DISK_TYPE_NAMES)) {
       throw SetupError(var + "_TYPE must be 360, 720, 1200, 1440 or hd, not \"" + type + "\"");
     }
-    spec.type = it->type;
+    mapping.type = it->type;
   }
   if (const char* free = env(var + "_FREE")) {
     const std::string_view text = free;
@@ -83,12 +83,12 @@ void apply_drive_settings(const std::string& var, DriveSpec& spec) {
       throw SetupError(var + "_FREE must be a number of bytes from 0 to 2147483647, not \"" +
                        std::string(text) + "\"");
     }
-    spec.fixed_free = static_cast<uint32_t>(bytes);
+    mapping.fixed_free = static_cast<uint32_t>(bytes);
   }
 }
 
-DriveSpec spec_from_environment(const std::string& var, const char* folders) {
-  DriveSpec spec;
+DriveMapping spec_from_environment(const std::string& var, const char* folders) {
+  DriveMapping mapping;
   std::string_view list = folders;
   while (!list.empty()) {
     const std::size_t colon = list.find(':');
@@ -98,14 +98,14 @@ DriveSpec spec_from_environment(const std::string& var, const char* folders) {
       if (!fs::is_directory(fs::path(one), ec)) {
         throw SetupError(var + ": \"" + std::string(one) + "\" is not a folder");
       }
-      spec.diskettes.emplace_back(one);
+      mapping.diskettes.emplace_back(one);
     }
     if (colon == std::string_view::npos) break;
     list.remove_prefix(colon + 1);
   }
-  if (spec.diskettes.empty()) throw SetupError(var + " names no folder");
-  apply_drive_settings(var, spec);
-  return spec;
+  if (mapping.diskettes.empty()) throw SetupError(var + " names no folder");
+  apply_drive_settings(var, mapping);
+  return mapping;
 }
 
 // A host file name as close to a DOS name as it can be made: the program's own file need not
@@ -133,7 +133,7 @@ DosLocation place_folder(const fs::path& folder) {
     if (auto where = locate(*dos)) return *where;
   }
   const int letter = first_free_letter();
-  configure_drive(static_cast<char>('A' + letter), DriveSpec{{folder}, DiskType::Hard, {}});
+  configure_drive(static_cast<char>('A' + letter), DriveMapping{{folder}, DiskType::Hard, {}});
   return DosLocation{letter, {}};
 }
 
@@ -225,11 +225,11 @@ void clear_drives() {
   own_path.clear();
 }
 
-void configure_drive(char letter, DriveSpec spec) {
+void configure_drive(char letter, DriveMapping mapping) {
   const int d = upper(std::string(1, letter))[0] - 'A';
   if (d < 0 || d >= DRIVE_COUNT) return;
-  for (fs::path& folder : spec.diskettes) folder = host_folder(folder);
-  drives[d] = Drive{!spec.diskettes.empty(), std::move(spec), 0, "\\"};
+  for (fs::path& folder : mapping.diskettes) folder = host_folder(folder);
+  drives[d] = Drive{!mapping.diskettes.empty(), std::move(mapping), 0, "\\"};
   if (!drive_valid(current)) current = d;
 }
 
@@ -241,7 +241,7 @@ void configure_drives_from_environment(const fs::path& program_file) {
     if (const char* folders = env(var)) {
       configure_drive(letter, spec_from_environment(var, folders));
     } else if (letter == 'C' && env("HOME") && fs::is_directory(env("HOME"), ec)) {
-      DriveSpec home{{env("HOME")}, DiskType::Hard, {}};
+      DriveMapping home{{env("HOME")}, DiskType::Hard, {}};
       apply_drive_settings(var, home);
       configure_drive(letter, std::move(home));
     } else if (env(var + "_TYPE") || env(var + "_FREE")) {
@@ -280,18 +280,18 @@ bool drive_valid(int drive) {
 }
 
 DiskType drive_type(int drive) {
-  return drive_valid(drive) ? drives[drive].spec.type : DiskType::Hard;
+  return drive_valid(drive) ? drives[drive].mapping.type : DiskType::Hard;
 }
 
 std::optional<uint32_t> drive_fixed_free(int drive) {
   if (!drive_valid(drive)) return std::nullopt;
-  return drives[drive].spec.fixed_free;
+  return drives[drive].mapping.fixed_free;
 }
 
 std::optional<fs::path> drive_root(int drive) {
   if (!drive_valid(drive)) return std::nullopt;
   const Drive& d = drives[drive];
-  return d.spec.diskettes[d.inserted];
+  return d.mapping.diskettes[d.inserted];
 }
 
 int current_drive() {
@@ -320,8 +320,8 @@ bool change_directory(std::string_view path) {
 
 void change_diskettes() {
   for (Drive& d : drives) {
-    if (!d.mapped || d.spec.diskettes.size() < 2) continue;
-    d.inserted = (d.inserted + 1) % d.spec.diskettes.size();
+    if (!d.mapped || d.mapping.diskettes.size() < 2) continue;
+    d.inserted = (d.inserted + 1) % d.mapping.diskettes.size();
     // The directory that was current on the last diskette need not exist on this one.
     d.cwd.assign(1, '\\');
   }

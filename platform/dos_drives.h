@@ -20,7 +20,7 @@ namespace plat::dos {
 
 enum class DiskType { D360, D720, D1200, D1440, Hard };
 
-struct DriveSpec {
+struct DriveMapping {
   std::vector<std::filesystem::path> diskettes;  // one folder for a drive without a changer
   DiskType type = DiskType::Hard;
   std::optional<uint32_t> fixed_free;  // bytes
@@ -32,7 +32,7 @@ struct DriveSpec {
 void configure_drives_from_environment(const std::filesystem::path& program_file);
 // Tests: start with no drives, then map them one by one.
 void clear_drives();
-void configure_drive(char letter, DriveSpec spec);
+void configure_drive(char letter, DriveMapping mapping);
 // Makes a host folder the current drive and directory (it must lie on a mapped drive).
 bool enter_host_directory(const std::filesystem::path& folder);
 

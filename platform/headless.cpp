@@ -256,7 +256,7 @@ fs::path Session::folder(std::string_view name) {
 fs::path Session::drive(char letter, dos::DiskType type, std::optional<uint32_t> fixed_free,
                         fs::path folder) {
   if (folder.empty()) folder = this->folder(std::string("drive-") + letter);
-  dos::configure_drive(letter, dos::DriveSpec{{folder}, type, fixed_free});
+  dos::configure_drive(letter, dos::DriveMapping{{folder}, type, fixed_free});
   return folder;
 }
 

@@ -33,7 +33,7 @@ class InstallFile : public InstallerTest {
     kit_.out = s.folder("kit");
     kit_.stored_only = true;
     kit::build_sample_kit(kit_);
-    plat::dos::DriveSpec a;
+    plat::dos::DriveMapping a;
     for (int d = 1; d <= 3; ++d) a.diskettes.push_back(kit::disk_folder(kit_, d));
     a.type = input_type;
     plat::dos::configure_drive('A', a);
