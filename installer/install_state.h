@@ -19,18 +19,18 @@ inline constexpr int16_t KIND_144 = 144;
 inline constexpr int16_t KIND_HARD = 0;
 
 struct InstallState {
-  char input_drive[3];       // "A:", upper case; empty when none was given
+  char input_drive[3];  // "A:", upper case; empty when none was given
   char output_drive[3];
-  char input_dir[50];        // as typed, upper case, ending with a backslash
+  char input_dir[50];  // as typed, upper case, ending with a backslash
   char output_dir[50];
-  int16_t input_kind;        // 360, 720, 144 or 0
+  int16_t input_kind;  // 360, 720, 144 or 0
   int16_t output_kind;
   int16_t colour_display;    // 1 colour setting, 0 monochrome setting
   int16_t install_errors;    // a distribution file could not be installed
   char chosen_tnc_help[13];  // base name of the chosen TNC help file, empty for none
   char tnc_help_path[50];    // full path of the installed TNC help file: the TNCFILE value
   int16_t keep_existing_config;
-  uint16_t last_key;         // the last key word read by the installer's own key checks
+  uint16_t last_key;  // the last key word read by the installer's own key checks
 };
 
 extern InstallState install_state;

@@ -17,8 +17,8 @@ void TtyMode::enter_raw() {
   termios t = saved_;
   // A break condition still interrupts (BRKINT, even without ISIG): it is what Ctrl-Break sends
   // on the Linux console and on a serial line, and it ends the program like Ctrl-\.
-  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | INPCK |
-                                       IGNBRK);
+  t.c_iflag &=
+      ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | IGNBRK);
   t.c_iflag |= BRKINT;
   t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
   t.c_cflag |= CS8;
