@@ -13,6 +13,11 @@ build_and_test() {
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
 }
 
+if command -v clang-format >/dev/null; then
+  echo "== source layout (clang-format)"
+  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+fi
+
 echo "== build and test (warnings are errors)"
 build_and_test build/ci
 echo "== build and test with AddressSanitizer + UndefinedBehaviorSanitizer"
