@@ -251,30 +251,28 @@ void set_counters(benchmark::State& state, const Totals& t) {
   state.counters["full_redraw_bytes"] = double(t.full_redraw_bytes);
 }
 
-void BM_WindowShowsAndHides(benchmark::State& state) {
+// Runs one scripted sequence for the terminal setting of the benchmark's argument and reports
+// what it sent.
+void measure(benchmark::State& state, Totals (*run)(const Setting&)) {
   const Setting& st = SETTINGS[state.range(0)];
   Totals t;
-  for (auto _ : state) benchmark::DoNotOptimize(t = run_windows(st));
+  for (auto _ : state) benchmark::DoNotOptimize(t = run(st));
   set_counters(state, t);
   state.SetLabel(st.name);
+}
+
+void BM_WindowShowsAndHides(benchmark::State& state) {
+  measure(state, run_windows);
 }
 BENCHMARK(BM_WindowShowsAndHides)->DenseRange(0, 3);
 
 void BM_MenuWalk(benchmark::State& state) {
-  const Setting& st = SETTINGS[state.range(0)];
-  Totals t;
-  for (auto _ : state) benchmark::DoNotOptimize(t = run_menu(st));
-  set_counters(state, t);
-  state.SetLabel(st.name);
+  measure(state, run_menu);
 }
 BENCHMARK(BM_MenuWalk)->DenseRange(0, 3);
 
 void BM_Typing(benchmark::State& state) {
-  const Setting& st = SETTINGS[state.range(0)];
-  Totals t;
-  for (auto _ : state) benchmark::DoNotOptimize(t = run_typing(st));
-  set_counters(state, t);
-  state.SetLabel(st.name);
+  measure(state, run_typing);
 }
 BENCHMARK(BM_Typing)->DenseRange(0, 3);
 
