@@ -124,6 +124,12 @@ int console_read_stdin_char() {
       console_write("\r\n");
       return line.empty() ? 13 : static_cast<uint8_t>(line[0]);
     }
+    if (ch == 0x1B) {
+      // Esc cancels the line typed so far: DOS marks it with a backslash and goes on below.
+      console_write("\\\r\n");
+      line.clear();
+      continue;
+    }
     if (ch == '\b') {
       if (!line.empty()) {
         line.pop_back();

@@ -31,8 +31,9 @@ bool console_key_waiting();
 int console_read_key();
 
 // DOS read of one character from standard input on the console: a line ended with Enter is
-// taken and echoed, and its first character is the result (13 for an empty line). Ctrl-C (3)
-// is returned at once.
+// taken and echoed, and its first character is the result (13 for an empty line). Backspace
+// takes back a character, Esc the whole line (echoed as a backslash and a line break), and
+// Ctrl-C (3) is returned at once.
 int console_read_stdin_char();
 
 // A fresh program start: text attribute 0x07, no half-read key.

@@ -112,7 +112,7 @@ TEST(Keyboard, StdinReadTakesALineAndGivesItsFirstCharacter) {
   };
   const Case cases[] = {
       {"yes\r", 'y', "yes"}, {"\r", 13, ""},      {"ab\bc\r", 'a', "ac"},
-      {"\b\bq\r", 'q', "q"}, {"x\x03", 3, "x^C"},
+      {"\b\bq\r", 'q', "q"}, {"x\x03", 3, "x^C"}, {"ab\x1bq\r", 'q', "ab\\"},
   };
   for (const Case& c : cases) {
     Session s;
