@@ -228,7 +228,17 @@ void Renderer::update(const uint8_t* cells, bool mono, const Cursor& cursor, std
       }
       bool scrolls =
           caps_.eager_wrap && r == caps_.terminal_rows - 1 && c == caps_.terminal_cols - 1;
-      if (!scrolls) put_cell(r, c, row[2 * c], row[2 * c + 1], out);
+      if (!scrolls) {
+        put_cell(r, c, row[2 * c], row[2 * c + 1], out);
+      } else if (!caps_.insert_char.empty() && c > 0) {
+        // Written one column early, then pushed into place by its left neighbour: the cursor
+        // never reaches the last column, so nothing scrolls.
+        move_to(r, c - 1, out);
+        put_cell(r, c - 1, row[2 * c], row[2 * c + 1], out);
+        move_to(r, c - 1, out);
+        out += caps_.insert_char;
+        put_cell(r, c - 1, row[2 * (c - 1)], row[2 * (c - 1) + 1], out);
+      }
       shown[2 * c] = row[2 * c];
       shown[2 * c + 1] = row[2 * c + 1];
       ++stats_.cells_changed;

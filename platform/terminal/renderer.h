@@ -26,6 +26,10 @@ struct RenderCaps {
   // delayed wrap): the cursor is then on the next row, and writing the bottom right cell
   // scrolls the terminal.
   bool eager_wrap = false;
+  // Inserts one blank at the cursor, pushing the rest of the row right (terminfo's ich1): with
+  // eager wrap the bottom right cell is drawn one column early and pushed into place. Empty:
+  // that cell is left out.
+  std::string insert_char;
   // "ESC [ n X" erases n cells from the cursor on (ANSI erase characters).
   bool erase_cells = true;
   // Erasing fills with the current background colour (terminfo's bce); without it erased cells

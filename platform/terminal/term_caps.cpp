@@ -112,6 +112,10 @@ TerminalCaps load_terminal_caps(int fd) {
   int colours = tigetnum("colors");
   caps.render.depth = colour_depth_of(colours);
   caps.render.eager_wrap = tigetflag("am") == 1 && tigetflag("xenl") != 1;
+  caps.render.insert_char = capability("ich1");
+  if (std::string ich = capability("ich"); caps.render.insert_char.empty() && !ich.empty()) {
+    caps.render.insert_char = with_params(ich, 1);
+  }
   std::string ech = capability("ech");
   caps.render.erase_cells = !ech.empty() && with_params(ech, 12) == "\x1b[12X";
   caps.render.erase_in_colour = tigetflag("bce") == 1;

@@ -178,6 +178,19 @@ TEST_F(RendererTest, BottomRightCellIsNotWrittenWhereItScrolls) {
   EXPECT_EQ(update(r), "\x1b[DY");
 }
 
+TEST_F(RendererTest, BottomRightCellIsPushedIntoPlaceWithInsertCharacter) {
+  RenderCaps caps;
+  caps.eager_wrap = true;
+  caps.insert_char = "\x1b[@";
+  Renderer r(caps);
+  update(r);
+  put(24, 79, 'Z', 0x1F);
+  put(24, 78, 'Y', 0x07);
+  // Z at column 78, back one, a blank inserted before it, then Y: the cursor never reaches
+  // column 79.
+  EXPECT_EQ(update(r), "\x1b[DY\x1b[D\x1b[97;44mZ\x1b[D\x1b[@\x1b[37;40mY");
+}
+
 TEST_F(RendererTest, AsciiGlyphsOutsideUtf8) {
   RenderCaps caps;
   caps.utf8 = false;
@@ -218,12 +231,14 @@ TEST_F(RendererTest, TerminalAlwaysShowsTheCellMemory) {
     int cols, rows;
     bool eager_wrap;
     bool bce;
+    bool insert = false;  // the terminal can insert a character
   };
   const Setup setups[] = {
       {"colour 80x25", false, 80, 25, false, false},
       {"colour 100x30", false, 100, 30, false, false},
       {"monochrome 80x25", true, 80, 25, false, false},
       {"colour 80x25 eager wrap", false, 80, 25, true, false},
+      {"colour 80x25 eager wrap inserting", false, 80, 25, true, false, true},
       {"colour erasing in colour", false, 100, 30, false, true},
       {"monochrome erasing in colour", true, 80, 25, false, true},
   };
@@ -235,6 +250,7 @@ TEST_F(RendererTest, TerminalAlwaysShowsTheCellMemory) {
     caps.terminal_rows = s.rows;
     caps.eager_wrap = s.eager_wrap;
     caps.erase_in_colour = s.bce;
+    if (s.insert) caps.insert_char = "\x1b[@";
     Renderer r(caps);
     TerminalModel m(s.cols, s.rows, s.eager_wrap, s.bce);
     std::mt19937 rng(1234);
@@ -270,7 +286,7 @@ TEST_F(RendererTest, TerminalAlwaysShowsTheCellMemory) {
       Cursor cursor{pick(0, 24), pick(0, 79), static_cast<CursorShape>(pick(0, 2))};
       m.feed(update(r, cursor));
       std::string where = std::string(s.name) + " step " + std::to_string(step);
-      expect_model_matches(m, ColourDepth::Sixteen, where.c_str(), s.eager_wrap);
+      expect_model_matches(m, ColourDepth::Sixteen, where.c_str(), s.eager_wrap && !s.insert);
       if (cursor.shape != CursorShape::Hidden) {
         EXPECT_EQ(m.cursor_row(), cursor.row) << where;
         EXPECT_EQ(m.cursor_col(), cursor.col) << where;

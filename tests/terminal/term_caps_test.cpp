@@ -124,6 +124,13 @@ TEST_F(TermCapsEntry, Vt100HasNoEraseCharacters) {
   EXPECT_EQ(caps.render.depth, ColourDepth::None);
 }
 
+TEST_F(TermCapsEntry, EagerWrapEntryInsertsCharacters) {
+  TerminalCaps caps = load("ansi");
+  if (caps.keys.empty()) GTEST_SKIP() << "no terminfo entry ansi";
+  EXPECT_TRUE(caps.render.eager_wrap);
+  EXPECT_EQ(caps.render.insert_char, "\x1b[1@");  // ich with one
+}
+
 TEST_F(TermCapsEntry, TerminalWithoutCursorAddressing) {
   setenv("TERM", "dumb", 1);
   EXPECT_THROW(load_terminal_caps(2), plat::SetupError);

@@ -146,6 +146,13 @@ void TerminalModel::control(std::string_view params, char intermediate, char fin
     case 'm':
       sgr(params);
       break;
+    case '@': {
+      const int n = std::min(number(0, 1), cols_ - col_);
+      for (int k = cols_ - 1; k >= col_ + n; --k)
+        cells_[index(row_, k)] = cells_[index(row_, k - n)];
+      for (int k = 0; k < n; ++k) cells_[index(row_, col_ + k)] = erased();
+      break;
+    }
     case 'X':
       for (int k = 0; k < number(0, 1) && col_ + k < cols_; ++k) {
         cells_[index(row_, col_ + k)] = erased();
