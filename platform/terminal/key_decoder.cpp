@@ -72,15 +72,15 @@ void KeyDecoder::decode(bool timed_out, std::vector<KeyEvent>& out) {
   }
 }
 
-KeyDecoder::Match KeyDecoder::match_table(std::size_t& length, KeyEvent& event) const {
-  std::string_view held = held_;
+KeyDecoder::Match KeyDecoder::match_table(std::string_view held, uint8_t extra, std::size_t& length,
+                                          KeyEvent& event) const {
   bool partial = false;
   std::size_t best = 0;
   auto consider = [&](std::string_view bytes, PcKey key, uint8_t modifiers) {
     if (held.starts_with(bytes)) {
       if (bytes.size() > best) {
         best = bytes.size();
-        event = key_event(key, modifiers);
+        event = key_event(key, modifiers | extra);
       }
     } else if (bytes.starts_with(held)) {
       partial = true;
@@ -98,8 +98,8 @@ KeyDecoder::Match KeyDecoder::match_table(std::size_t& length, KeyEvent& event) 
 
 // Control sequences by their form: "ESC [ params final" and "ESC O [digit] final". A complete
 // one that names no key is taken and dropped, so that no stray characters reach the program.
-KeyDecoder::Match KeyDecoder::match_syntax(std::size_t& length, KeyEvent& event) const {
-  std::string_view held = held_;
+KeyDecoder::Match KeyDecoder::match_syntax(std::string_view held, uint8_t extra,
+                                           std::size_t& length, KeyEvent& event) const {
   if (held.size() < 2 || (held[1] != '[' && held[1] != 'O')) return Match::None;
   std::size_t i = 2;
   while (i < held.size() && is_parameter(held[i])) ++i;
@@ -116,22 +116,22 @@ KeyDecoder::Match KeyDecoder::match_syntax(std::size_t& length, KeyEvent& event)
   if (!parse_parameters(held.substr(2, i - 2), params)) return Match::Complete;
   PcKey key;
   if (held[1] == 'O') {
-    if (final_key(final, key)) event = key_event(key, modifiers_of(params[0]));
+    if (final_key(final, key)) event = key_event(key, modifiers_of(params[0]) | extra);
     return Match::Complete;
   }
   int modifier_param = params.size() > 1 ? params[1] : 0;
   switch (final) {
     case '~':
-      if (tilde_key(params[0], key)) event = key_event(key, modifiers_of(modifier_param));
+      if (tilde_key(params[0], key)) event = key_event(key, modifiers_of(modifier_param) | extra);
       break;
     case '$':  // rxvt's Shift, Ctrl and Ctrl-Shift forms
-      if (tilde_key(params[0], key)) event = key_event(key, MOD_SHIFT);
+      if (tilde_key(params[0], key)) event = key_event(key, MOD_SHIFT | extra);
       break;
     case '^':
-      if (tilde_key(params[0], key)) event = key_event(key, MOD_CTRL);
+      if (tilde_key(params[0], key)) event = key_event(key, MOD_CTRL | extra);
       break;
     case '@':
-      if (tilde_key(params[0], key)) event = key_event(key, MOD_CTRL | MOD_SHIFT);
+      if (tilde_key(params[0], key)) event = key_event(key, MOD_CTRL | MOD_SHIFT | extra);
       break;
     default:
       if (final_key(final, key)) {
@@ -139,7 +139,7 @@ KeyDecoder::Match KeyDecoder::match_syntax(std::size_t& length, KeyEvent& event)
         // xterm once sent the modifier alone: "ESC [ 5 A".
         if (params.size() == 1 && final >= 'A' && final <= 'D') mods = modifiers_of(params[0]);
         if (final == 'Z') mods |= MOD_SHIFT;
-        event = key_event(key, mods);
+        event = key_event(key, mods | extra);
       }
       break;
   }
@@ -149,8 +149,8 @@ KeyDecoder::Match KeyDecoder::match_syntax(std::size_t& length, KeyEvent& event)
 KeyDecoder::Step KeyDecoder::decode_escape(bool timed_out) const {
   std::size_t table_length = 0, syntax_length = 0;
   KeyEvent table_event, syntax_event;
-  Match table = match_table(table_length, table_event);
-  Match syntax = match_syntax(syntax_length, syntax_event);
+  Match table = match_table(held_, MOD_NONE, table_length, table_event);
+  Match syntax = match_syntax(held_, MOD_NONE, syntax_length, syntax_event);
   if ((table == Match::Partial || syntax == Match::Partial) && !timed_out) return Step{};
   if (table_length > 0) return Step{table_length, true, table_event};
   if (syntax == Match::Complete) {
@@ -158,6 +158,21 @@ KeyDecoder::Step KeyDecoder::decode_escape(bool timed_out) const {
   }
   if (held_.size() == 1) return Step{1, true, key_event(PcKey::Esc, MOD_NONE)};
   if (syntax == Match::Partial && held_.size() > 2) return Step{held_.size(), false, {}};
+
+  // Esc before a whole sequence: Alt with that key, as terminals send Alt with the cursor and
+  // function keys when Alt is set to prefix an Esc.
+  if (held_[1] == ESC) {
+    const std::string_view rest = std::string_view(held_).substr(1);
+    Match inner_table = match_table(rest, MOD_ALT, table_length, table_event);
+    Match inner_syntax = match_syntax(rest, MOD_ALT, syntax_length, syntax_event);
+    if ((inner_table == Match::Partial || inner_syntax == Match::Partial) && !timed_out) {
+      return Step{};
+    }
+    if (table_length > 0) return Step{table_length + 1, true, table_event};
+    if (inner_syntax == Match::Complete && syntax_event.word != 0) {
+      return Step{syntax_length + 1, true, syntax_event};
+    }
+  }
 
   // Esc and one more byte: Alt with that key, or Esc typed before it.
   uint8_t next = static_cast<uint8_t>(held_[1]);

@@ -54,8 +54,12 @@ class KeyDecoder {
   void decode(bool timed_out, std::vector<KeyEvent>& out);
   Step decode_escape(bool timed_out) const;
   Step decode_text(bool timed_out) const;
-  Match match_table(std::size_t& length, KeyEvent& event) const;
-  Match match_syntax(std::size_t& length, KeyEvent& event) const;
+  // held: the bytes from an Esc on; extra: modifiers added to the key found (Alt when the Esc
+  // came after another one).
+  Match match_table(std::string_view held, uint8_t extra, std::size_t& length,
+                    KeyEvent& event) const;
+  Match match_syntax(std::string_view held, uint8_t extra, std::size_t& length,
+                     KeyEvent& event) const;
 
   std::vector<OwnedKeySequence> terminfo_;
   std::span<const KeySequence> family_;

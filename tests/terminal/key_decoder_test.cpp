@@ -78,14 +78,17 @@ const Case FAMILY_CASES[] = {
     {Family::Linux, "\x1b[[A\x1b[[E", {0x3B00, 0x3F00}},
     {Family::Linux, "\x1b[25~\x1b[34~", {0x5600, 0x5D00}},  // Shift-F3, Shift-F10
     {Family::Linux, "\x1b[G", {0x4C00}},
+    {Family::Linux, "\x1b\x1b[[B", {0x6900}},  // Alt-F2 with Esc first
     {Family::Linux, "\x1b[1~\x1b[4~", {0x47E0, 0x4FE0}},
     // rxvt
     {Family::Rxvt, "\x1b[7~\x1b[8~", {0x47E0, 0x4FE0}},
     {Family::Rxvt, "\x1b[11~\x1b[14~", {0x3B00, 0x3E00}},
-    {Family::Rxvt, "\x1b[3^", {0x93E0}},               // Ctrl-Del
-    {Family::Rxvt, "\x1b[14^", {0x6100}},              // Ctrl-F4
-    {Family::Rxvt, "\x1b[2$", {0x52E0}},               // Shift-Ins
-    {Family::Rxvt, "\x1bOa\x1b[c", {0x8DE0, 0x4DE0}},  // Ctrl-Up, Shift-Right
+    {Family::Rxvt, "\x1b[3^", {0x93E0}},                           // Ctrl-Del
+    {Family::Rxvt, "\x1b[14^", {0x6100}},                          // Ctrl-F4
+    {Family::Rxvt, "\x1b[2$", {0x52E0}},                           // Shift-Ins
+    {Family::Rxvt, "\x1bOa\x1b[c", {0x8DE0, 0x4DE0}},              // Ctrl-Up, Shift-Right
+    {Family::Rxvt, "\x1b\x1b[A\x1b\x1b[5~", {0x9800, 0x9900}},     // Alt-Up, Alt-PgUp: Esc first
+    {Family::Rxvt, "\x1b\x1b[11~\x1b\x1b[?1c", {0x6800, 0x011B}},  // Alt-F1; Esc, a reply
     // screen and tmux
     {Family::Screen, "\x1b[1~\x1b[4~", {0x47E0, 0x4FE0}},
     {Family::Screen, "\x1bOA", {0x48E0}},
@@ -172,7 +175,8 @@ TEST(KeyDecoder, UnfinishedSequenceOnTimeout) {
   const Timeout cases[] = {
       {"\x1b[", {0x1A00}},  // Alt-[
       {"\x1bO", {0x1800}},  // Alt-O
-      {"\x1b[1;", {}},      // a broken sequence is dropped, not typed
+      {"\x1b\x1b[", {0x011B, 0x1A00}},
+      {"\x1b[1;", {}},  // a broken sequence is dropped, not typed
       {"\xe2\x96", {}},
   };
   for (const Timeout& c : cases) {
