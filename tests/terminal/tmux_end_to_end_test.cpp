@@ -262,6 +262,7 @@ TEST_F(TmuxPane, EveryWayOutRestoresTheTerminal) {
   };
   const Ending endings[] = {
       {"exit code", [](TmuxPane& p) { p.keys("M-x"); }, "EXIT 3"},
+      {"uncaught exception", [](TmuxPane& p) { p.keys("u"); }, "the demo failed\nEXIT 1\n"},
       {"Ctrl-\\", [](TmuxPane& p) { p.keys("'C-\\'"); }, "EXIT 130"},
       {"SIGTERM", [](TmuxPane& p) { p.signal_demo("TERM"); }, "EXIT 143"},
       {"SIGINT", [](TmuxPane& p) { p.signal_demo("INT"); }, "EXIT 130"},

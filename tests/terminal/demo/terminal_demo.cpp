@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "platform/cp437.h"
@@ -93,7 +94,8 @@ int demo(const std::vector<std::string>& args) {
     put_text(13, 0, line, 0x0E);
     if (key == 0x1071) break;  // q
     if (key == 0x2D00) plat::exit_program(3);
-    if (key == 0x2E63 && dump_path) {  // c
+    if (key == 0x1675) throw std::runtime_error("the demo failed");  // u
+    if (key == 0x2E63 && dump_path) {                                // c
       std::string child_file = std::string(dump_path) + ".child";
       plat::face().run_child("/bin/sh", {"sh", "-c", "stty -a > \"$0\"", child_file}, ".");
     }
