@@ -36,6 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"A:\\INSTALL.EXE", "A:", "\\", "INSTALL", ".EXE",
                   HAS_DRIVE | HAS_DIRECTORY | HAS_FILENAME | HAS_EXTENSION},
         SplitCase{"a:", "a:", "", "", "", HAS_DRIVE},
+        SplitCase{"A:FOO", "A:", "", "FOO", "", HAS_DRIVE | HAS_FILENAME},
+        SplitCase{"\\", "", "\\", "", "", HAS_DIRECTORY},
+        SplitCase{"..\\X.", "", "..\\", "X", ".", HAS_DIRECTORY | HAS_FILENAME | HAS_EXTENSION},
+        // Wildcards count only in the name and the extension.
+        SplitCase{"A:\\K*\\X.Y", "A:", "\\K*\\", "X", ".Y",
+                  HAS_DRIVE | HAS_DIRECTORY | HAS_FILENAME | HAS_EXTENSION},
         SplitCase{"A:\\", "A:", "\\", "", "", HAS_DRIVE | HAS_DIRECTORY},
         SplitCase{"C:\\QUREL\\", "C:", "\\QUREL\\", "", "", HAS_DRIVE | HAS_DIRECTORY},
         SplitCase{"\\QUREL\\", "", "\\QUREL\\", "", "", HAS_DIRECTORY},
