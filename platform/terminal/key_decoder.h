@@ -1,8 +1,8 @@
 // Terminal input bytes to BIOS key words. Escape sequences come from the terminal family's
 // table, the terminfo key strings and the xterm and rxvt modifier forms; Esc followed by a
-// letter or digit is Alt with it; a lone Esc is taken once no byte has followed for
-// ESC_WAIT_MS, so that a sequence that arrives in pieces is still decoded whole. Typed
-// characters beyond ASCII become their code page 437 codes (dropped when there is none).
+// letter, a digit or a whole key sequence is Alt with that key; a lone Esc is taken once no byte
+// has followed for ESC_WAIT_MS, so that a sequence that arrives in pieces is still decoded whole.
+// Typed characters beyond ASCII become their code page 437 codes (dropped when there is none).
 #pragma once
 
 #include <cstdint>
