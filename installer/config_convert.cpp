@@ -94,6 +94,23 @@ class OldFileReader {
 OldFileReader* old_file = nullptr;
 char old_line[LINE_ROOM];
 
+// The lists that an appended value no longer fitted into whole. They take no further values: a
+// number cut short, or a value standing in another window's place, would be a wrong setting.
+bool list_full[CONFIG_WRITTEN_KEYS];
+
+// Appends "," and the value to a list when both fit its key whole.
+void append_list_item(ConfigKey key, const char* value) {
+  bool& full = list_full[static_cast<int>(key)];
+  const std::size_t used = std::strlen(config_value(key));
+  const auto capacity = static_cast<std::size_t>(config_key_info(key).capacity);
+  if (full || used + 1 + std::strlen(value) > capacity) {
+    full = true;
+    return;
+  }
+  append_config_value(key, ",");
+  append_config_value(key, value);
+}
+
 // A section's lines, until the next "***" line or the end of the file. A last line without a
 // line end is not used.
 bool next_section_line(char* line) {
@@ -188,15 +205,13 @@ void convert_release_5() {
   show_message(0, "", DELAY_KEEP, 'D');
   show_message(1, "Converting Qurel 5 configuration file...", 3000, 'D');
 
+  for (bool& full : list_full) full = false;
   for (K key : LINES_2_TO_24) read_old_value(key);
 
   read_old_value(K::STREAMSW);
   char switch_value[CONFIG_VALUE_ROOM];
   std::snprintf(switch_value, sizeof switch_value, "%s", config_value(K::STREAMSW));
-  for (int window = 2; window <= WINDOWS; ++window) {
-    append_config_value(K::STREAMSW, ",");
-    append_config_value(K::STREAMSW, switch_value);
-  }
+  for (int window = 2; window <= WINDOWS; ++window) append_list_item(K::STREAMSW, switch_value);
 
   for (K key : LINES_26_TO_44) read_old_value(key);
 
@@ -233,8 +248,7 @@ void append_old_value(ConfigKey destination) {
   char value[LINE_ROOM];
   std::snprintf(value, sizeof value, "%s", old_line);
   upper_case_in_place(value);
-  append_config_value(destination, ",");
-  append_config_value(destination, value);
+  append_list_item(destination, value);
 }
 
 void read_old_sections() {

@@ -14,7 +14,8 @@ int convert_old_config();
 void read_old_line();
 // The next value, in upper case, into a key (a window-1 FBBUF of "0" becomes "2").
 void read_old_value(ConfigKey destination);
-// The next value, in upper case, appended to a key after a comma.
+// The next value, in upper case, appended to a key after a comma; a value that does not fit the
+// key whole is left out, and every later one of that list too.
 void append_old_value(ConfigKey destination);
 // The keyboard macros, beginning and ending auto commands and alerts at the end of the file.
 void read_old_sections();

@@ -22,7 +22,8 @@ struct PagerCase {
   int exit_code;
 };
 
-class ListCom : public ::testing::TestWithParam<PagerCase> {
+// A folder with a bin/ of stand-in pagers.
+class PagerFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device rd;
@@ -44,6 +45,8 @@ class ListCom : public ::testing::TestWithParam<PagerCase> {
 
   fs::path dir_;
 };
+
+class ListCom : public PagerFolder, public ::testing::WithParamInterface<PagerCase> {};
 
 TEST_P(ListCom, ShowsTheDocumentWithThePager) {
   const PagerCase& c = GetParam();
@@ -78,3 +81,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+// A document with code page 437 box-drawing characters reaches the pager in the terminal's own
+// characters, from a copy under the same name that is gone afterwards; the document itself stays
+// as it was.
+struct CharsetCase {
+  const char* name;
+  const char* locale;  // LC_ALL for LIST.COM
+  const char* shown;   // what the pager read
+};
+
+class ListComCharset : public PagerFolder, public ::testing::WithParamInterface<CharsetCase> {};
+
+std::string file_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_P(ListComCharset, ShowsExtendedCharactersAsTheTerminalHasThem) {
+  const CharsetCase& c = GetParam();
+  const std::string document =
+      "\xC9\xCD\xBB\r\n\xBA"
+      "a\t\xBA\r\n\f";
+  std::ofstream(dir_ / "INSTALL.DOC", std::ios::binary) << document;
+  // The pager notes the name it was given and what it read there.
+  std::ofstream(dir_ / "bin" / "keeper")
+      << "#!/bin/sh\necho \"$1\" > \"" << (dir_ / "seen").string() << "\"\ncat \"$1\" > \""
+      << (dir_ / "content").string() << "\"\n";
+  fs::permissions(dir_ / "bin" / "keeper", fs::perms::owner_all, fs::perm_options::add);
+
+  const std::string cmd = "cd '" + dir_.string() + "' && PATH='" + (dir_ / "bin").string() +
+                          ":/usr/bin:/bin' PAGER=keeper LC_ALL=" + c.locale + " TMPDIR='" +
+                          dir_.string() + "' '" + std::string(LIST_COM) +
+                          "' INSTALL.DOC >/dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  ASSERT_NE(status, -1);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  EXPECT_EQ(file_text(dir_ / "content"), c.shown);
+  std::string seen = file_text(dir_ / "seen");
+  if (!seen.empty() && seen.back() == '\n') seen.pop_back();
+  EXPECT_EQ(fs::path(seen).filename(), "INSTALL.DOC");
+  EXPECT_NE(fs::path(seen).parent_path(), dir_) << "the document itself was shown";
+  EXPECT_FALSE(fs::exists(fs::path(seen).parent_path())) << "the copy was left behind";
+  EXPECT_EQ(file_text(dir_ / "INSTALL.DOC"), document);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ListComCharset,
+                         ::testing::Values(CharsetCase{"Utf8", "C.UTF-8", "╔═╗\r\n║a\t║\r\n\f"},
+                                           CharsetCase{"Ascii", "C", "+-+\r\n|a\t|\r\n\f"}),
+                         [](const auto& info) { return info.param.name; });

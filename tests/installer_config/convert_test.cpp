@@ -197,6 +197,34 @@ TEST_F(Convert, ValuesAreCutAtTheFirstSpaceAndUpperCased) {
   }
 }
 
+// A list fills up with whole values only: the value that no longer fits, and every later one,
+// is left out rather than cut or moved into another window's place.
+TEST_F(Convert, AFullListTakesOnlyWholeValues) {
+  struct ListCase {
+    const char* name;
+    int key;       // index of the per-window key (0 STREAMID, 1 INBUF)
+    int from, to;  // the windows whose value is replaced
+    std::string value;
+    K config_key;
+    std::string expected;
+  };
+  const ListCase cases[] = {
+      {"three-digit values in every window", 1, 1, 10, "100", K::INBUF,
+       "100,100,100,100,100,100,100,100"},
+      {"a long value in window 2", 0, 2, 2, std::string(23, 'x'), K::STREAMID, "D"},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_config_values();
+    auto lines = release5_lines();
+    for (int window = c.from; window <= c.to; ++window) {
+      lines[45 + 13 * (window - 1) + c.key - 1] = c.value;
+    }
+    ASSERT_EQ(convert(lines), 0);
+    EXPECT_EQ(config_value(c.config_key), c.expected);
+  }
+}
+
 TEST_F(Convert, ALineOfMoreThan79CharactersIsReadInPieces) {
   auto lines = release5_lines();
   lines[4] = std::string(79, 'a') + "bc";  // TEXTDDIR: 79 characters, then "bc" for TEXTUDIR

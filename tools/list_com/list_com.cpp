@@ -1,20 +1,29 @@
 // LIST.COM for the sample kit: shows the text file named by its argument with the user's pager
 // ($PAGER, split on blanks, else less) and returns when the user leaves the pager. The pager is
 // started directly, never through a shell. DOS names are looked up without case in the current
-// folder, as the installer names its documents in upper case.
+// folder, as the installer names its documents in upper case. The kit's documents are code page
+// 437 text: one with box-drawing or other extended characters is shown from a copy in the
+// terminal's own characters, as a pager would take it for a binary file otherwise.
+#include <langinfo.h>
 #include <signal.h>
 #include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/cp437.h"
 
 namespace {
 
@@ -40,6 +49,67 @@ std::string find_document(const std::string& name) {
   return name;
 }
 
+// The document in the terminal's characters (UTF-8, or the nearest ASCII for any other character
+// set), or nullopt when it is plain ASCII already or cannot be read.
+std::optional<std::string> readable_text(const std::string& document) {
+  std::ifstream in(document, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  bool extended = false;
+  for (char c : text) extended = extended || static_cast<unsigned char>(c) >= 0x80;
+  if (!extended) return std::nullopt;
+
+  std::setlocale(LC_CTYPE, "");
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  std::string out;
+  out.reserve(text.size() * (utf8 ? 2 : 1));
+  for (char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    // Line ends, tabs and form feeds stay what they are; only the extended codes change.
+    if (code < 0x80) {
+      out += c;
+    } else if (utf8) {
+      plat::append_utf8(out, plat::cp437_to_unicode(code));
+    } else {
+      out += plat::cp437_to_ascii(code);
+    }
+  }
+  return out;
+}
+
+// A private folder holding the converted copy under the document's own name, so that the pager
+// shows that name; removed when the pager has ended.
+class ReadableCopy {
+ public:
+  explicit ReadableCopy(const std::string& document) {
+    std::optional<std::string> text = readable_text(document);
+    if (!text) return;
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "list-XXXXXX").string();
+    if (ec || mkdtemp(pattern.data()) == nullptr) return;
+    folder_ = pattern;
+    const std::filesystem::path copy = folder_ / std::filesystem::path(document).filename();
+    std::ofstream out(copy, std::ios::binary);
+    out << *text;
+    out.close();
+    if (out) path_ = copy.string();
+  }
+  ~ReadableCopy() {
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+  ReadableCopy(const ReadableCopy&) = delete;
+  ReadableCopy& operator=(const ReadableCopy&) = delete;
+
+  // The copy's path, or empty when the document is shown as it is.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string path_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,9 +118,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string document = find_document(argv[1]);
+  const ReadableCopy copy(document);
 
   std::vector<std::string> words = pager_command();
-  words.push_back(document);
+  words.push_back(copy.path().empty() ? document : copy.path());
   std::vector<char*> child_argv;
   for (std::string& w : words) child_argv.push_back(w.data());
   child_argv.push_back(nullptr);
