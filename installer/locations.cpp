@@ -76,6 +76,22 @@ const char* location_fault(const Answer& a, std::size_t dir_room, char* why, std
   return nullptr;
 }
 
+// A file (not a directory) that stands where a directory of the location must be: the
+// installation could not create its output directory there, and every file would fail.
+bool file_in_the_way(const Answer& a) {
+  const std::string& d = a.dir;
+  std::size_t end = (!d.empty() && d.front() == '\\') ? 1 : 0;
+  while ((end = d.find('\\', end)) != std::string::npos) {
+    if (end > 0) {
+      const auto found = plat::dos::find_first(a.drive + d.substr(0, end), plat::dos::ATTR_ANY);
+      if (!found) return false;  // nothing deeper exists yet
+      if (!(found->attrib & plat::dos::ATTR_DIRECTORY)) return true;
+    }
+    ++end;
+  }
+  return false;
+}
+
 void refuse(const char* text) {
   show_message(0, "", DELAY_KEEP, 'D');
   show_message(1, text, 3000, 'E');
@@ -231,6 +247,10 @@ int ask_locations() {
     std::optional<int> kind = classify_drive(st.output_drive[0]);
     if (!kind) {
       beep(3);
+      continue;
+    }
+    if (file_in_the_way(a)) {
+      refuse("There is a file of that name there: please choose another directory");
       continue;
     }
     st.output_kind = static_cast<int16_t>(*kind);

@@ -224,6 +224,38 @@ INSTANTIATE_TEST_SUITE_P(
                                     false}),
     [](const auto& info) { return std::string(info.param.label); });
 
+struct BlockedCase {
+  const char* label;
+  const char* answer;
+  bool accepted;
+};
+
+class BlockedOutput : public InstallerTest, public ::testing::WithParamInterface<BlockedCase> {};
+
+// An output directory whose path runs into a file is asked again (after a refusal on the
+// status window) instead of failing file after file; a directory that does not exist yet is
+// fine.
+TEST_P(BlockedOutput, AFileInThePathIsAskedAgain) {
+  const BlockedCase& c = GetParam();
+  s.drive('A', DiskType::D360);
+  const fs::path c_root = s.drive('C', DiskType::Hard);
+  std::ofstream(c_root / "QUREL") << "not a directory";
+  fs::create_directories(c_root / "tools");
+  answer("a:");
+  answer(c.answer);
+  const std::string screen = screen_at_key_wait([] { ask_locations(); });
+  EXPECT_EQ(contains(screen, "Where shall I put the Output files?"), !c.accepted) << screen;
+  const auto& pauses = s.pauses();
+  EXPECT_EQ(std::count(pauses.begin(), pauses.end(), 3000u), c.accepted ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BlockedOutput,
+                         ::testing::Values(BlockedCase{"FileItself", "c:\\qurel", false},
+                                           BlockedCase{"FileAbove", "c:\\qurel\\sub", false},
+                                           BlockedCase{"Folder", "c:\\tools\\qurel", true},
+                                           BlockedCase{"NewFolders", "c:\\new\\qurel", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST(DriveClasses, MediaDescriptorsAndUpperCase) {
   plat::headless::Session s;
   struct Case {
