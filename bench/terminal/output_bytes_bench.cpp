@@ -214,22 +214,22 @@ Totals run_windows(const Setting& st) {
   return t;
 }
 
-Totals run_menu(const Setting& st) {
+// A script that starts from the program's first screen, already on the terminal.
+Totals run_after_first_screen(const Setting& st, void (*script)(Screen&, const Palette&, Totals&)) {
   Screen s(st.depth, st.mono, st.bce);
   Totals first;
   s.update(first);
   Totals t;
-  menu_walk(s, st.mono ? MONO : COLOUR, t);
+  script(s, st.mono ? MONO : COLOUR, t);
   return t;
 }
 
+Totals run_menu(const Setting& st) {
+  return run_after_first_screen(st, menu_walk);
+}
+
 Totals run_typing(const Setting& st) {
-  Screen s(st.depth, st.mono, st.bce);
-  Totals first;
-  s.update(first);
-  Totals t;
-  typing(s, st.mono ? MONO : COLOUR, t);
-  return t;
+  return run_after_first_screen(st, typing);
 }
 
 void print(const char* what, const Setting& st, const Totals& t) {

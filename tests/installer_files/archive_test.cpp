@@ -13,6 +13,13 @@ namespace {
 
 const fs::path FIXTURES = FIXTURE_DIR;
 
+// A self-extracting archive: the program stub followed by the archive's bytes.
+std::vector<uint8_t> behind_stub(const std::vector<uint8_t>& archive) {
+  std::vector<uint8_t> sfx = kit::program_stub();
+  sfx.insert(sfx.end(), archive.begin(), archive.end());
+  return sfx;
+}
+
 struct FormatCase {
   const char* archive;
 };
@@ -25,11 +32,9 @@ class ArchiveFormats : public ::testing::TestWithParam<FormatCase> {
 TEST_P(ArchiveFormats, ExtractByteForByteBehindAProgramStub) {
   fs::path in = s.drive('A');
   fs::path out = s.drive('C');
-  std::vector<uint8_t> sfx = kit::program_stub();
   std::vector<uint8_t> lzh = file_bytes(FIXTURES / GetParam().archive);
   ASSERT_FALSE(lzh.empty());
-  sfx.insert(sfx.end(), lzh.begin(), lzh.end());
-  put_file(in / "SAMPLE@.EXE", sfx);
+  put_file(in / "SAMPLE@.EXE", behind_stub(lzh));
 
   std::vector<std::string> seen;
   ExtractResult r = extract_members("A:\\SAMPLE@.EXE", "*.*", "C:\\",
@@ -67,10 +72,7 @@ class MemberChoice : public ::testing::TestWithParam<PatternCase> {
 TEST_P(MemberChoice, NamesAndPatternsAreComparedAsDosCompares) {
   fs::path in = s.drive('A');
   fs::path out = s.drive('C');
-  std::vector<uint8_t> sfx = kit::program_stub();
-  std::vector<uint8_t> lzh = file_bytes(FIXTURES / "LH5L1.LZH");
-  sfx.insert(sfx.end(), lzh.begin(), lzh.end());
-  put_file(in / "SAMPLE@.EXE", sfx);
+  put_file(in / "SAMPLE@.EXE", behind_stub(file_bytes(FIXTURES / "LH5L1.LZH")));
   ExtractResult r = extract_members("A:\\SAMPLE@.EXE", GetParam().pattern, "C:\\");
   EXPECT_EQ(r.status, GetParam().installed.empty() ? ExtractStatus::NoMember : ExtractStatus::Ok);
   std::vector<std::string> names;
@@ -165,12 +167,9 @@ TEST(StoredArchives, WhatTheKitBuilderWritesReadsBack) {
   plat::headless::Session s;
   fs::path in = s.drive('A');
   fs::path out = s.drive('C');
-  std::vector<uint8_t> sfx = kit::program_stub();
   std::vector<uint8_t> big(70000);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 31 + i / 7);
-  std::vector<uint8_t> lzh = kit::stored_archive({{"EMPTY.TXT", {}}, {"BIG.BIN", big}});
-  sfx.insert(sfx.end(), lzh.begin(), lzh.end());
-  put_file(in / "S@.EXE", sfx);
+  put_file(in / "S@.EXE", behind_stub(kit::stored_archive({{"EMPTY.TXT", {}}, {"BIG.BIN", big}})));
   ExtractResult r = extract_members("A:\\S@.EXE", "*.*", "C:\\");
   EXPECT_EQ(r.status, ExtractStatus::Ok);
   EXPECT_EQ(file_bytes(out / "BIG.BIN"), big);
