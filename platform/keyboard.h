@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace plat {
+#include "platform/key_words.h"
 
-inline constexpr uint16_t KEY_CTRL_F4 = 0x6100;  // changes diskettes; never reaches a program
+namespace plat {
 
 // Keyboard BIOS "check for keystroke" (0x01, or 0x11 enhanced): true and the key word when a
 // key is waiting; the key stays in the buffer.
@@ -33,11 +33,6 @@ void keyboard_clear();
 // The standard form of an enhanced key word: grey keys get character code 0, keypad Enter
 // becomes 0x1C0D, keypad slash 0x352F.
 uint16_t standard_key_word(uint16_t enhanced_key_word);
-// The key word that a US keyboard gives for a character: its scan code and the character
-// ('A' 0x1E41, Enter '\r' 0x1C0D, Esc 0x011B, Ctrl-C 0x2E03). Codes from 0x80 come with scan
-// code 0, as typed on the keypad with Alt.
-uint16_t key_word_for_char(uint8_t ch);
-
 // Whether the standard services report a key at all: F11, F12 and the other keys that only an
 // enhanced keyboard has are passed over by them (and dropped from the buffer).
 bool standard_key_exists(uint16_t enhanced_key_word);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "textwin/host.h"
+#include "textwin/key_words.h"
 
 // ---- Window table and screen output ----
 
@@ -75,10 +76,6 @@ uint8_t* detect_screen_memory();
 void release_save_buffer(int id);
 
 // ---- Keyboard, idle hook and sounds ----
-
-inline constexpr uint16_t KEY_ESC = 0x011B;
-inline constexpr uint16_t KEY_ENTER = 0x1C0D;
-inline constexpr uint16_t KEY_PAD_ENTER = 0xE00D;
 
 extern int16_t use_enhanced_keyboard;
 // Called by wait_key while no key is waiting; the host program sets it (or defines it with its

@@ -17,15 +17,12 @@
 #include "platform/clock.h"
 #include "platform/face.h"
 #include "platform/headless.h"
+#include "platform/key_words.h"
 #include "tools/kitbuilder/sample_kit.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr uint16_t KEY_ENTER_WORD = 0x1C0D;
-constexpr uint16_t KEY_X_WORD = 0x2D78;
-constexpr uint16_t KEY_ESC_WORD = 0x011B;
 
 // Fields 14-17 of /proc/self/stat: user and system time of the process and of the children it
 // has waited for, in clock ticks of 1/100 s.
@@ -64,11 +61,11 @@ int run_once(const fs::path& kit, const fs::path& out, const fs::path& report) {
   s.on_child("LIST.COM", plat::StartResult::Started);
   // Each key is typed once the installer waits for one (its start-up drains type-ahead).
   for (char c : {'n', '1', '1'})
-    s.key_at_wait(static_cast<uint8_t>(c));                   // no print, colour, install
-  s.key_at_wait(KEY_X_WORD);                                  // past the introduction
-  for (int i = 0; i < 3; ++i) s.key_at_wait(KEY_ENTER_WORD);  // both locations, the standard TNC
-  s.key_at_wait(KEY_ESC_WORD);                                // the settings form as it stands
-  s.key_at_wait(KEY_X_WORD);                                  // the manual's closing lines
+    s.key_at_wait(static_cast<uint8_t>(c));              // no print, colour, install
+  s.key_at_wait(key_word_for_char('x'));                 // past the introduction
+  for (int i = 0; i < 3; ++i) s.key_at_wait(KEY_ENTER);  // both locations, the standard TNC
+  s.key_at_wait(KEY_ESC);                                // the settings form as it stands
+  s.key_at_wait(key_word_for_char('x'));                 // the manual's closing lines
   std::optional<int> code;
   try {
     code = s.run([] { run_installer({"A:\\INSTALL.EXE"}); });

@@ -14,8 +14,6 @@ namespace {
 
 using K = ConfigKey;
 
-constexpr uint16_t KEY_DOWN = 0x5000;
-constexpr uint16_t KEY_ALT_P = 0x1900;
 constexpr K FIELD_KEYS[SETTINGS_FIELDS] = {K::PORT, K::BAUD, K::PARITY, K::AWLEN, K::STOPS};
 
 struct StepCase {

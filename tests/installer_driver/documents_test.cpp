@@ -63,7 +63,7 @@ class Documents : public DriverTest {
 TEST_F(Documents, BothAreShownThenNoPrintingWanted) {
   put("READ.ME");
   put("INSTALL.DOC");
-  s.keys({keys::X, keys::F1, keys::N});
+  s.keys({key_word_for_char('x'), KEY_F1, key_word_for_char('n')});
   EXPECT_EQ(show(), 0);
   EXPECT_EQ(child_args(), (std::vector<std::vector<std::string>>{{"LIST.COM", "READ.ME"},
                                                                  {"LIST.COM", "INSTALL.DOC"}}));
@@ -81,7 +81,7 @@ TEST_F(Documents, EachDocumentGetsItsAnnouncementBeforeTheViewer) {
   put("INSTALL.DOC");
   std::vector<std::string> seen;
   s.on_child("LIST.COM", StartResult::Started, [&] { seen.push_back(s.row_text(10)); });
-  s.key(keys::N);
+  s.key(key_word_for_char('n'));
   EXPECT_EQ(show(), 0);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].substr(0, 50), std::string(24, ' ') + "Displaying READ.ME file...");
@@ -93,7 +93,7 @@ TEST_F(Documents, PrintingStartsVeldroWithTheManualOfTheKit) {
   put("INSTALL.DOC");
   std::string loading_screen;
   s.on_child("VELDRO.EXE", StartResult::Started, [&] { loading_screen = s.screen_text(); });
-  s.key(keys::Y_UPPER);
+  s.key(key_word_for_char('Y'));
   EXPECT_EQ(show(), 0);
   ASSERT_EQ(s.children().size(), 3u);
   EXPECT_EQ(s.children()[2].program, "VELDRO.EXE");
@@ -118,7 +118,7 @@ TEST_F(Documents, AMissingReadMeIsToleratedWithAWarningAndAPause) {
 
 TEST_F(Documents, AfterAMissingReadMeTheManualIsShownAndPrintingOffered) {
   put("INSTALL.DOC");
-  s.key(keys::N);
+  s.key(key_word_for_char('n'));
   EXPECT_EQ(show(), 0);
   EXPECT_EQ(child_args(), (std::vector<std::vector<std::string>>{{"LIST.COM", "INSTALL.DOC"}}));
   EXPECT_TRUE(paused(5000));
@@ -127,7 +127,7 @@ TEST_F(Documents, AfterAMissingReadMeTheManualIsShownAndPrintingOffered) {
 
 TEST_F(Documents, AMissingManualAloneStillAsksAboutPrinting) {
   put("READ.ME");
-  s.key(keys::N);
+  s.key(key_word_for_char('n'));
   EXPECT_EQ(show(), 0);
   EXPECT_EQ(child_args(), (std::vector<std::vector<std::string>>{{"LIST.COM", "READ.ME"}}));
   EXPECT_TRUE(screen_shows("I can't find the INSTALL.DOC file..."));
@@ -172,7 +172,7 @@ TEST_F(Documents, MessagesKeepTheirEmptyLines) {
 TEST_F(Documents, ThePrintingQuestionFollowsTwoLineBreaks) {
   put("READ.ME");
   put("INSTALL.DOC");
-  s.key(keys::N);
+  s.key(key_word_for_char('n'));
   EXPECT_EQ(show(), 0);
   // The announcement of INSTALL.DOC ends on row 12; the question stands two rows below it.
   EXPECT_EQ(s.row_text(13), std::string(80, ' '));
@@ -227,7 +227,7 @@ TEST_P(VeldroFailure, EndsTheDocumentsWithTheReasonsWords) {
   put("READ.ME");
   put("INSTALL.DOC");
   fail_start("VELDRO.EXE", GetParam().reason);
-  s.key(keys::Y);
+  s.key(key_word_for_char('y'));
   EXPECT_EQ(show(), -1);
   EXPECT_GE(s.children().size(), 2u);
   for (const std::string& line : GetParam().lines) EXPECT_TRUE(screen_shows(line)) << line;

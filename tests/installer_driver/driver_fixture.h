@@ -1,5 +1,5 @@
 // A fresh installer run on the headless face: the installation state, the configuration values
-// and the document count as at program start, and key words for the scripted keyboard.
+// and the document count as at program start.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,24 +16,6 @@
 #include "platform/headless.h"
 #include "platform/screen.h"
 #include "textwin/textwin.h"
-
-namespace keys {
-inline constexpr uint16_t ESC = 0x011B;
-inline constexpr uint16_t ENTER = 0x1C0D;
-inline constexpr uint16_t F1 = 0x3B00;
-inline constexpr uint16_t F10 = 0x4400;
-inline constexpr uint16_t DEL = 0x5300;
-inline constexpr uint16_t ALT_N = 0x3100;  // scan code 0x31, the code of '1'
-inline constexpr uint16_t ONE = 0x0231;
-inline constexpr uint16_t TWO = 0x0332;
-inline constexpr uint16_t THREE = 0x0433;
-inline constexpr uint16_t A = 0x1E61;
-inline constexpr uint16_t F = 0x2146;
-inline constexpr uint16_t N = 0x316E;
-inline constexpr uint16_t X = 0x2D78;
-inline constexpr uint16_t Y = 0x1579;
-inline constexpr uint16_t Y_UPPER = 0x1559;
-}  // namespace keys
 
 class DriverTest : public ::testing::Test {
  protected:

@@ -46,7 +46,7 @@ class Sequence : public DriverTest {
 TEST_F(Sequence, StartsWithTheAnnouncementAndAPause) {
   put("READ.ME");
   put("INSTALL.DOC");
-  type_while_reading({keys::N, keys::ESC});
+  type_while_reading({key_word_for_char('n'), KEY_ESC});
   int result = 0;
   EXPECT_EQ(run(result), 0);
   ASSERT_FALSE(s.pauses().empty());
@@ -76,12 +76,16 @@ TEST_P(SequenceEnd, EveryEarlyWayOutHasItsCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, SequenceEnd,
-    ::testing::Values(EndCase{"EscAtDisplayQuestion", {keys::N, keys::ESC}, 0},
-                      EndCase{"MainMenuLeft", {keys::N, keys::TWO, keys::ESC}, 0},
-                      EndCase{"EscAtIntroduction", {keys::N, keys::ONE, keys::ONE, keys::ESC}, 7},
-                      EndCase{"HotkeyLetterThenEscAtIntroduction",
-                              {keys::N, keys::TWO, keys::F, keys::ENTER, keys::ESC},
-                              7}),
+    ::testing::Values(
+        EndCase{"EscAtDisplayQuestion", {key_word_for_char('n'), KEY_ESC}, 0},
+        EndCase{"MainMenuLeft", {key_word_for_char('n'), key_word_for_char('2'), KEY_ESC}, 0},
+        EndCase{"EscAtIntroduction",
+                {key_word_for_char('n'), key_word_for_char('1'), key_word_for_char('1'), KEY_ESC},
+                7},
+        EndCase{"HotkeyLetterThenEscAtIntroduction",
+                {key_word_for_char('n'), key_word_for_char('2'), key_word_for_char('F'), KEY_ENTER,
+                 KEY_ESC},
+                7}),
     [](const auto& case_info) { return case_info.param.name; });
 
 TEST_F(Sequence, BothDocumentsMissingEndsBeforeAnyWindow) {
@@ -98,7 +102,7 @@ TEST_F(Sequence, BothDocumentsMissingEndsBeforeAnyWindow) {
 TEST_F(Sequence, TheIntroductionFollowsTheMenuOverTheBanner) {
   put("READ.ME");
   put("INSTALL.DOC");
-  type_while_reading({keys::N, keys::TWO, keys::ONE});
+  type_while_reading({key_word_for_char('n'), key_word_for_char('2'), key_word_for_char('1')});
   int result = 0;
   EXPECT_THROW(run(result), plat::headless::KeysExhausted);
   EXPECT_EQ(window_table[WIN_INTRO].shown, 1);
@@ -159,25 +163,22 @@ TEST_P(KeyboardProbe, DecidesEnhancedKeyboardAndLeavesTheStandardServices) {
   EXPECT_EQ(s.keys_left(), 0u);
 }
 
-constexpr uint16_t F11 = 0x8500;
-constexpr uint16_t F12 = 0x8600;
-
 INSTANTIATE_TEST_SUITE_P(
     Keyboards, KeyboardProbe,
-    ::testing::Values(ProbeCase{"Enhanced", true, {}, "Y"},
-                      // The console empties the keyboard buffer before the last check.
-                      ProbeCase{
-                          "EnhancedWithKeysTyped", true, {keys::A, keys::F1, keys::ENTER}, "Y"},
-                      // F11 is passed over by the console; F12 then waits where only the
-                      // enhanced services see it.
-                      ProbeCase{"EnhancedKeyLeftOver", true, {F11, F12}, "N"},
-                      ProbeCase{"NoExtendedServices", false, {}, "N"}),
+    ::testing::Values(
+        ProbeCase{"Enhanced", true, {}, "Y"},
+        // The console empties the keyboard buffer before the last check.
+        ProbeCase{"EnhancedWithKeysTyped", true, {key_word_for_char('a'), KEY_F1, KEY_ENTER}, "Y"},
+        // F11 is passed over by the console; F12 then waits where only the
+        // enhanced services see it.
+        ProbeCase{"EnhancedKeyLeftOver", true, {KEY_F11, KEY_F12}, "N"},
+        ProbeCase{"NoExtendedServices", false, {}, "N"}),
     [](const auto& case_info) { return case_info.param.name; });
 
 TEST_F(Sequence, KeysTypedBeforeTheStartUpAreDropped) {
   put("READ.ME");
   put("INSTALL.DOC");
-  s.keys({keys::Y, keys::ONE});
+  s.keys({key_word_for_char('y'), key_word_for_char('1')});
   int result = 0;
   EXPECT_THROW(run(result), plat::headless::KeysExhausted);
   EXPECT_TRUE(screen_shows("Would you like to print the INSTALL.DOC file? (Y/N)"));

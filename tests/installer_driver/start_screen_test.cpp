@@ -19,7 +19,7 @@ constexpr char QUESTION[] = "Which display setting do you prefer ? (1 or 2)? ";
 using DisplayQuestion = DriverTest;
 
 TEST_F(DisplayQuestion, ShowsBothSettingsAndTheQuestion) {
-  s.keys({keys::X});
+  s.keys({key_word_for_char('x')});
   EXPECT_THROW(s.run([] { start_screen(OWN_PATH); }), plat::headless::KeysExhausted);
 
   EXPECT_EQ(at(1, 36, 9), " INSTALL ");
@@ -53,21 +53,23 @@ TEST_P(DisplaySetting, OnlyOneOrTwoAnswerTheQuestion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, DisplaySetting,
-    ::testing::Values(SettingCase{{keys::ONE}, 0}, SettingCase{{keys::TWO}, 1},
+    ::testing::Values(SettingCase{{key_word_for_char('1')}, 0},
+                      SettingCase{{key_word_for_char('2')}, 1},
                       // Alt-N has no character; its scan code must not count as "1".
-                      SettingCase{
-                          {keys::X, keys::F1, keys::ALT_N, keys::THREE, keys::ENTER, keys::TWO}, 1},
-                      SettingCase{{keys::A, keys::ONE}, 0}));
+                      SettingCase{{key_word_for_char('x'), KEY_F1, KEY_ALT_N,
+                                   key_word_for_char('3'), KEY_ENTER, key_word_for_char('2')},
+                                  1},
+                      SettingCase{{key_word_for_char('a'), key_word_for_char('1')}, 0}));
 
 TEST_F(DisplayQuestion, EscEndsTheProgramAtOnceWithCodeZero) {
-  s.keys({keys::X, keys::ESC});
+  s.keys({key_word_for_char('x'), KEY_ESC});
   EXPECT_EQ(s.run([] { start_screen(OWN_PATH); }), 0);
   // No window was defined.
   EXPECT_EQ(window_table[WIN_STATUS].right, 0);
 }
 
 TEST_F(DisplayQuestion, DefaultInputLocationIsTheProgramsOwnDriveAndDirectory) {
-  s.keys({keys::ONE});
+  s.keys({key_word_for_char('1')});
   s.run([] { start_screen({"C:\\KIT\\SUB\\INSTALL.EXE"}); });
   EXPECT_STREQ(install_state.input_drive, "C:");
   EXPECT_STREQ(install_state.input_dir, "\\KIT\\SUB\\");
@@ -117,7 +119,7 @@ class Windows : public DriverTest, public ::testing::WithParamInterface<bool> {}
 
 TEST_P(Windows, EveryWindowGetsTheAttributesOfTheChosenSetting) {
   const bool colour = GetParam();
-  s.key(colour ? keys::TWO : keys::ONE);
+  s.key(colour ? key_word_for_char('2') : key_word_for_char('1'));
   s.run([] { start_screen(OWN_PATH); });
 
   for (const WindowCase& w : WINDOWS) {
@@ -143,7 +145,7 @@ TEST_P(Windows, EveryWindowGetsTheAttributesOfTheChosenSetting) {
 
 TEST_P(Windows, BannerHasItsFrameTextLineAndShadow) {
   const bool colour = GetParam();
-  s.key(colour ? keys::TWO : keys::ONE);
+  s.key(colour ? key_word_for_char('2') : key_word_for_char('1'));
   s.run([] { start_screen(OWN_PATH); });
   const uint8_t banner_attr = colour ? 0x0B : 0x07;
 
@@ -230,14 +232,14 @@ TEST_P(MainMenu, OnlyChoosingTheInstallationComesBack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, MainMenu,
-                         ::testing::Values(MenuCase{{keys::ONE}, std::nullopt},
-                                           MenuCase{{keys::ENTER}, std::nullopt},
-                                           // F only moves the highlight; Enter then chooses.
-                                           MenuCase{{keys::F, keys::ENTER}, std::nullopt},
-                                           MenuCase{{keys::F, keys::ESC}, 0},
-                                           MenuCase{{keys::ESC}, 0}, MenuCase{{keys::F10}, 0},
-                                           MenuCase{{keys::DEL}, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MainMenu,
+    ::testing::Values(MenuCase{{key_word_for_char('1')}, std::nullopt},
+                      MenuCase{{KEY_ENTER}, std::nullopt},
+                      // F only moves the highlight; Enter then chooses.
+                      MenuCase{{key_word_for_char('F'), KEY_ENTER}, std::nullopt},
+                      MenuCase{{key_word_for_char('F'), KEY_ESC}, 0}, MenuCase{{KEY_ESC}, 0},
+                      MenuCase{{KEY_F10}, 0}, MenuCase{{KEY_DEL}, 0}));
 
 using MainMenuScreen = DriverTest;
 
@@ -276,16 +278,16 @@ TEST_F(Introduction, ShowsTheTextAndThePausePromptOnItsFrame) {
 
 TEST_F(Introduction, EscEndsTheProgramWithSeven) {
   define_windows_for(0);
-  s.key(keys::ESC);
+  s.key(KEY_ESC);
   EXPECT_EQ(s.run([] { show_introduction(); }), 7);
-  EXPECT_EQ(install_state.last_key, keys::ESC);
+  EXPECT_EQ(install_state.last_key, KEY_ESC);
 }
 
 TEST_F(Introduction, AnyOtherKeyHidesItAndGoesOn) {
   define_windows_for(0);
-  s.key(keys::A);
+  s.key(key_word_for_char('a'));
   EXPECT_EQ(s.run([] { show_introduction(); }), std::nullopt);
-  EXPECT_EQ(install_state.last_key, keys::A);
+  EXPECT_EQ(install_state.last_key, key_word_for_char('a'));
   EXPECT_EQ(window_table[WIN_INTRO].shown, 0);
   EXPECT_EQ(s.ch(1, 4), ' ');
   EXPECT_EQ(plat::cursor_shape(), plat::CursorShape::Underline);

@@ -56,11 +56,12 @@ TEST_P(ShowMessageDelay, DecidesWhetherTheWindowStaysOrWaits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Delays, ShowMessageDelay,
-    ::testing::Values(DelayCase{"Keep", 0, {}, std::nullopt, 0, true, 0},
-                      DelayCase{"Pause3000", 3000, {}, std::nullopt, 0, false, 3000},
-                      DelayCase{"KeyPauseEnter", 9999, {keys::ENTER}, std::nullopt, 13, false, 0},
-                      DelayCase{"KeyPauseLetter", 9999, {keys::A}, std::nullopt, 0, false, 0},
-                      DelayCase{"KeyPauseEsc", 9999, {keys::ESC}, 2, 0, false, 0}),
+    ::testing::Values(
+        DelayCase{"Keep", 0, {}, std::nullopt, 0, true, 0},
+        DelayCase{"Pause3000", 3000, {}, std::nullopt, 0, false, 3000},
+        DelayCase{"KeyPauseEnter", 9999, {KEY_ENTER}, std::nullopt, 13, false, 0},
+        DelayCase{"KeyPauseLetter", 9999, {key_word_for_char('a')}, std::nullopt, 0, false, 0},
+        DelayCase{"KeyPauseEsc", 9999, {KEY_ESC}, 2, 0, false, 0}),
     [](const auto& case_info) { return case_info.param.name; });
 
 using ShowMessage = DriverTest;
@@ -78,7 +79,7 @@ TEST_F(ShowMessage, KeyPauseDrawsItsPromptOnTheBottomFrame) {
 
 TEST_F(ShowMessage, KeyPauseKeepsTheWindowOpenUntilTheKeyAndThenHidesIt) {
   define_windows_for(0);
-  s.key(keys::ESC);
+  s.key(KEY_ESC);
   EXPECT_EQ(s.run([] { show_error_and_wait("Something failed"); }), 2);
   EXPECT_EQ(window_table[WIN_STATUS].shown, 0);
   EXPECT_EQ(plat::cursor_row(), 24);
@@ -161,7 +162,7 @@ TEST_F(ShowMessage, ALaterLineWithAPauseAfterAnEmptyFirstLineHidesTheWindowAgain
 
 TEST_F(ShowMessage, ALaterLineWhileTheWindowIsHiddenShowsNothingButStillWaits) {
   define_windows_for(1);
-  s.key(keys::A);
+  s.key(key_word_for_char('a'));
   int result = -100;
   s.run([&] {
     show_message(1, "not shown", 3000, 'D');

@@ -57,14 +57,19 @@ class WholeRun : public DriverTest {
 };
 
 // Through the introduction, both locations as offered, the first TNC help file.
-const std::vector<uint16_t> TO_THE_FILES = {keys::N,     keys::TWO,   keys::ONE,  keys::X,
-                                            keys::ENTER, keys::ENTER, keys::ENTER};
+const std::vector<uint16_t> TO_THE_FILES = {key_word_for_char('n'),
+                                            key_word_for_char('2'),
+                                            key_word_for_char('1'),
+                                            key_word_for_char('x'),
+                                            KEY_ENTER,
+                                            KEY_ENTER,
+                                            KEY_ENTER};
 
 TEST_F(WholeRun, EndsWithTheSuccessReportAndTheHints) {
   lay_out_kit(plat::dos::DiskType::D1440);
   std::vector<uint16_t> keys = TO_THE_FILES;
-  keys.push_back(keys::ESC);    // the settings form, as it is
-  keys.push_back(keys::ENTER);  // the note about the manual's parts
+  keys.push_back(KEY_ESC);    // the settings form, as it is
+  keys.push_back(KEY_ENTER);  // the note about the manual's parts
   answer(keys);
 
   EXPECT_EQ(run(), std::nullopt);
@@ -96,11 +101,11 @@ TEST_F(WholeRun, EndsWithTheSuccessReportAndTheHints) {
 TEST_F(WholeRun, ADiskOneInputAsksForItsFirstDiskBackAndLeavesTheKey) {
   lay_out_kit(plat::dos::DiskType::D360);
   std::vector<uint16_t> keys = TO_THE_FILES;
-  keys.push_back(keys::ESC);
-  keys.push_back(keys::ENTER);
+  keys.push_back(KEY_ESC);
+  keys.push_back(KEY_ENTER);
   answer(keys);
   // The key that answers "Press any key when ready..." is typed once the program waits.
-  answer({keys::A});
+  answer({key_word_for_char('a')});
 
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(result_, 0);
@@ -123,10 +128,10 @@ class ClosingPace : public WholeRun, public ::testing::WithParamInterface<Closin
 TEST_P(ClosingPace, PausesFallBetweenTheClosingMessages) {
   lay_out_kit(GetParam().input);
   std::vector<uint16_t> keys = TO_THE_FILES;
-  keys.push_back(keys::ESC);
-  keys.push_back(keys::ENTER);
+  keys.push_back(KEY_ESC);
+  keys.push_back(KEY_ENTER);
   answer(keys);
-  if (GetParam().input == plat::dos::DiskType::D360) answer({keys::A});
+  if (GetParam().input == plat::dos::DiskType::D360) answer({key_word_for_char('a')});
 
   EXPECT_EQ(run(), std::nullopt);
   // The tones of the error sound are pauses too; only the installer's own waits count here.
@@ -150,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WholeRun, TheDiskOnePromptWaitsWithTheCursorShown) {
   lay_out_kit(plat::dos::DiskType::D360);
   std::vector<uint16_t> keys = TO_THE_FILES;
-  keys.push_back(keys::ESC);
-  keys.push_back(keys::ENTER);
+  keys.push_back(KEY_ESC);
+  keys.push_back(KEY_ENTER);
   answer(keys);
 
   EXPECT_THROW(run(), plat::headless::KeysExhausted);
@@ -172,11 +177,12 @@ TEST_F(WholeRun, TheDiskOnePromptWaitsWithTheCursorShown) {
 
 TEST_F(WholeRun, AnOutputAtTheRootOfADriveMakesTheRootCurrent) {
   lay_out_kit(plat::dos::DiskType::D1440);
-  constexpr uint16_t BACKSPACE = 0x0E08;
-  answer({keys::N, keys::TWO, keys::ONE, keys::X, keys::ENTER});
+  answer({key_word_for_char('n'), key_word_for_char('2'), key_word_for_char('1'),
+          key_word_for_char('x'), KEY_ENTER});
   // The offered answer, C:\QUREL\, cut back to the root of C:.
-  answer({BACKSPACE, BACKSPACE, BACKSPACE, BACKSPACE, BACKSPACE, BACKSPACE, keys::ENTER});
-  answer({keys::ENTER, keys::ESC, keys::ENTER});
+  answer({KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE,
+          KEY_ENTER});
+  answer({KEY_ENTER, KEY_ESC, KEY_ENTER});
   plat::dos::change_directory("C:\\");
 
   EXPECT_EQ(run(), std::nullopt);
@@ -193,9 +199,9 @@ TEST_F(WholeRun, AMissingFileLeavesOnlyTheIncompleteLines) {
   lay_out_kit(plat::dos::DiskType::D1440);
   fs::remove(kit_ / "REMOTE.INF");
   std::vector<uint16_t> keys = TO_THE_FILES;
-  keys.push_back(keys::ENTER);  // the pause after "I can't find"
-  keys.push_back(keys::ESC);
-  keys.push_back(keys::ENTER);
+  keys.push_back(KEY_ENTER);  // the pause after "I can't find"
+  keys.push_back(KEY_ESC);
+  keys.push_back(KEY_ENTER);
   answer(keys);
 
   EXPECT_EQ(run(), std::nullopt);
@@ -215,7 +221,7 @@ TEST_F(WholeRun, EscBetweenTwoFilesEndsWithSeven) {
   lay_out_kit(plat::dos::DiskType::D1440);
   answer(TO_THE_FILES);
   // Typed as soon as the program looks at the keyboard: between the first two files.
-  s.key(keys::ESC);
+  s.key(KEY_ESC);
   EXPECT_EQ(run(), 7);
   EXPECT_FALSE(fs::exists(c_ / "QUREL" / "QUREL.CFG"));
 }
@@ -223,8 +229,8 @@ TEST_F(WholeRun, EscBetweenTwoFilesEndsWithSeven) {
 TEST_F(WholeRun, AnyOtherKeyBetweenFilesIsDropped) {
   lay_out_kit(plat::dos::DiskType::D1440);
   answer(TO_THE_FILES);
-  s.key(keys::A);
-  answer({keys::ESC, keys::ENTER});
+  s.key(key_word_for_char('a'));
+  answer({KEY_ESC, KEY_ENTER});
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(result_, 0);
   EXPECT_TRUE(fs::exists(c_ / "QUREL" / "QUREL.CFG"));

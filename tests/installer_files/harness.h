@@ -19,15 +19,6 @@
 
 namespace fs = std::filesystem;
 
-inline constexpr uint16_t KEY_BACKSPACE = 0x0E08;
-inline constexpr uint16_t KEY_HOME = 0x4700;
-inline constexpr uint16_t KEY_INS = 0x5200;
-inline constexpr uint16_t KEY_DEL = 0x5300;
-inline constexpr uint16_t KEY_UP = 0x4800;
-inline constexpr uint16_t KEY_X = 0x2D78;
-inline constexpr uint16_t KEY_CTRL_C = 0x2E03;
-inline constexpr uint16_t KEY_F4_CTRL = 0x6100;
-
 class InstallerTest : public ::testing::Test {
  protected:
   void SetUp() override {

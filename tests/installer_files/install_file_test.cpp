@@ -141,7 +141,7 @@ TEST_P(DiskettePrompt, AsksForTheRowsDiskThenGoesOnAfterTheChange) {
   SetUp();
   lay_out(c.type);
   std::strcpy(install_state.chosen_tnc_help, "DSP-12");
-  for (int i = 0; i < c.changes; ++i) s.keys({KEY_F4_CTRL, KEY_X});
+  for (int i = 0; i < c.changes; ++i) s.keys({KEY_CTRL_F4, key_word_for_char('x')});
   int result = 99;
   EXPECT_EQ(install(c.row, &result), std::nullopt);
   EXPECT_EQ(result, 0);
@@ -172,7 +172,7 @@ TEST_F(InstallFile, MissingSourceOnFixedMediaIsAnErrorAtOnce) {
 
     SetUp();
     lay_out(t);
-    s.key(KEY_X);
+    s.key(key_word_for_char('x'));
     int result = 99;
     EXPECT_EQ(install(ROW_MAN01, &result), std::nullopt);
     EXPECT_EQ(result, -1);
@@ -219,14 +219,15 @@ TEST_P(ShortDiskette, AbortRetrySkip) {
   EXPECT_FALSE(fs::exists(out_dir() / "LHA.EXE"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ShortDiskette,
-                         ::testing::Values(ShortCase{"Abort", 0x1E61, 9, 0},
-                                           ShortCase{"AbortUpper", 0x1E41, 9, 0},
-                                           ShortCase{"Retry", 0x1372, std::nullopt, -2},
-                                           ShortCase{"Enter", KEY_ENTER, std::nullopt, -2},
-                                           ShortCase{"Skip", 0x1F73, std::nullopt, -1},
-                                           ShortCase{"Esc", KEY_ESC, 3, 0}),
-                         [](const auto& case_info) { return std::string(case_info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ShortDiskette,
+    ::testing::Values(ShortCase{"Abort", key_word_for_char('a'), 9, 0},
+                      ShortCase{"AbortUpper", key_word_for_char('A'), 9, 0},
+                      ShortCase{"Retry", key_word_for_char('r'), std::nullopt, -2},
+                      ShortCase{"Enter", KEY_ENTER, std::nullopt, -2},
+                      ShortCase{"Skip", key_word_for_char('s'), std::nullopt, -1},
+                      ShortCase{"Esc", KEY_ESC, 3, 0}),
+    [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST_F(InstallFile, ShortDisketteShowsTheQuestion) {
   lay_out(DiskType::Hard, 100, DiskType::D1440, 'B');
@@ -314,7 +315,7 @@ TEST_P(HostileArchive, InstallsNothingAndReportsTheError) {
   SetUp();
   lay_out(DiskType::Hard);
   put_file(kit::disk_folder(kit_, 1) / "QUREL6@.EXE", archive);
-  s.key(KEY_X);
+  s.key(key_word_for_char('x'));
   int result = 99;
   EXPECT_EQ(install(ROW_QUREL_EXE, &result), std::nullopt);
   EXPECT_EQ(result, -1);
@@ -351,7 +352,7 @@ TEST_F(InstallFile, CorruptMemberLeavesNoPartialFile) {
   lzh[lzh.size() - 100] ^= 0x40;  // inside the data: the CRC no longer matches
   archive.insert(archive.end(), lzh.begin(), lzh.end());
   put_file(kit::disk_folder(kit_, 1) / "QUREL6@.EXE", archive);
-  s.key(KEY_X);
+  s.key(key_word_for_char('x'));
   int result = 99;
   install(ROW_QUREL_EXE, &result);
   EXPECT_EQ(result, -1);

@@ -110,7 +110,7 @@ TEST_F(InstallerTest, SameDisketteDriveRefusalThenAnotherDrive) {
   s.drive('C', DiskType::Hard);
   answer("a:");
   answer("a:\\qurel");
-  s.key(KEY_X);
+  s.key(key_word_for_char('x'));
   answer("c:\\qurel");
   s.key(KEY_ENTER);
   EXPECT_EQ(s.run([] { ask_locations(); }), std::nullopt);

@@ -39,7 +39,7 @@ class Manual : public InstallerTest {
 
 TEST_F(Manual, MoreThan750000BytesFreeJoinsThePartsInOrder) {
   lay_out(750001);
-  s.key(KEY_X);  // the closing lines' pause
+  s.key(key_word_for_char('x'));  // the closing lines' pause
   EXPECT_EQ(s.run([] { combine_manual(); }), std::nullopt);
   EXPECT_EQ(file_bytes(joined()), expected_);
   EXPECT_EQ(s.keys_left(), 0u);
@@ -67,7 +67,7 @@ TEST_F(Manual, Exactly750000BytesFreeIsNotEnough) {
   EXPECT_TRUE(contains(screen, "COPY MAN01.DOC+MAN02.DOC+MAN03.DOC...(etc) QUREL.DOC"));
   SetUp();
   lay_out(750000);
-  s.keys({KEY_X, KEY_X});
+  s.keys({key_word_for_char('x'), key_word_for_char('x')});
   EXPECT_EQ(s.run([] { combine_manual(); }), std::nullopt);
   EXPECT_FALSE(fs::exists(joined()));
 }
@@ -80,7 +80,7 @@ TEST_F(Manual, MissingMiddlePartIsAFailedJoinWithNoPartialFile) {
       contains(screen, "It's not important now so I'll leave the manual in its small parts."));
   SetUp();
   lay_out(2000000, 6);
-  s.keys({KEY_X, KEY_X});
+  s.keys({key_word_for_char('x'), key_word_for_char('x')});
   EXPECT_EQ(s.run([] { combine_manual(); }), std::nullopt);
   EXPECT_FALSE(fs::exists(joined()));
   EXPECT_FALSE(fs::exists(root_ / "QUREL" / "QUREL$$$.TMP"));

@@ -25,8 +25,8 @@ TEST(Headless, WaitingForAMissingKeyFailsWithTheScreen) {
   Session s;
   plat::console_goto(0, 3);
   plat::console_write("Press \x10 any key");
-  s.key(0x011B);
-  EXPECT_EQ(plat::bios_key_read(false), 0x011B);
+  s.key(KEY_ESC);
+  EXPECT_EQ(plat::bios_key_read(false), KEY_ESC);
   try {
     plat::bios_key_read(false);
     FAIL() << "the read returned without a key";
@@ -57,22 +57,22 @@ TEST(Headless, PausesKeepAKeyCheckingLoopAlive) {
 
 TEST(Headless, KeyAtWaitSurvivesEmptyingTheKeyboard) {
   Session s;
-  s.key_at_wait(0x1C0D);
+  s.key_at_wait(KEY_ENTER);
   // Start-up empties the keyboard and checks that nothing is left.
   while (plat::console_key_waiting()) plat::console_read_key();
   uint16_t key = 0;
   EXPECT_FALSE(plat::bios_key_check(true, key));
   EXPECT_EQ(s.keys_left(), 1u);
-  EXPECT_EQ(plat::bios_key_read(false), 0x1C0D);
+  EXPECT_EQ(plat::bios_key_read(false), KEY_ENTER);
 }
 
 TEST(Headless, KeyAtWaitReachesAKeyCheckingLoop) {
   Session s;
-  s.key_at_wait(0x011B);
+  s.key_at_wait(KEY_ESC);
   uint16_t key = 0;
   int checks = 0;
   while (!plat::bios_key_check(false, key)) ++checks;
-  EXPECT_EQ(key, 0x011B);
+  EXPECT_EQ(key, KEY_ESC);
   EXPECT_GT(checks, 2);
 }
 
@@ -87,8 +87,8 @@ TEST(Headless, SessionsStartFromAFreshPlatform) {
   {
     Session s;
     s.drive('A');
-    s.keys({0x1E61, 0x1E61});
-    plat::keyboard_push(0x011B);
+    s.keys({key_word_for_char('a'), key_word_for_char('a')});
+    plat::keyboard_push(KEY_ESC);
     plat::console_set_attr(0x4E);
     plat::console_write("left over");
     plat::set_cursor_shape(plat::CursorShape::Hidden);
@@ -282,7 +282,7 @@ TEST_F(RunProgram, EveryWayOutRestoresTheTerminalOnce) {
     // The terminal is back before any error line is written.
     EXPECT_EQ(err.rfind("terminal restored\n", 0), 0u) << c.name << ": " << err;
     // The face that was active before serves again afterwards: the session's keys arrive.
-    s_.key(0x1C0D);
+    s_.key(KEY_ENTER);
     uint16_t key = 0;
     EXPECT_TRUE(plat::bios_key_check(false, key)) << c.name;
     plat::keyboard_clear();

@@ -58,7 +58,7 @@ TEST(Keyboard, CharactersAsTheKeysThatTypeThem) {
       {0x00, 0x0300}, {0x1C, 0x2B1C}, {0x1D, 0x1B1D}, {0x1E, 0x071E}, {0x1F, 0x0C1F},
       {0x7F, 0x0E7F},
   };
-  for (const Case& c : cases) EXPECT_EQ(plat::key_word_for_char(c.ch), c.word) << int(c.ch);
+  for (const Case& c : cases) EXPECT_EQ(key_word_for_char(c.ch), c.word) << int(c.ch);
 
   Session s;
   s.type("Yn\r");
@@ -130,11 +130,11 @@ TEST(Keyboard, CtrlF4ChangesDiskettesAndIsNotQueued) {
   const auto first = s.folder("disk1");
   const auto second = s.folder("disk2");
   plat::dos::configure_drive('A', {{first, second}, plat::dos::DiskType::D360, {}});
-  plat::keyboard_push(plat::KEY_CTRL_F4);
+  plat::keyboard_push(KEY_CTRL_F4);
   EXPECT_EQ(plat::keyboard_pending(), 0u);
   EXPECT_EQ(plat::dos::drive_root(0), second);
 
-  s.keys({plat::KEY_CTRL_F4, 0x1C0D});
+  s.keys({KEY_CTRL_F4, 0x1C0D});
   EXPECT_EQ(plat::bios_key_read(false), 0x1C0D);
   EXPECT_EQ(plat::dos::drive_root(0), first);
 }

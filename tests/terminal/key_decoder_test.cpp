@@ -221,8 +221,7 @@ namespace {
 TEST(KeyDecoder, TypedCharactersAgreeWithTheKeyboardTable) {
   for (int ch = 0x01; ch < 0x7F; ++ch) {
     if (ch >= 0x1B && ch < 0x20) continue;  // Esc, the break key and Ctrl with symbol keys
-    EXPECT_EQ(ascii_key_word(static_cast<uint8_t>(ch)),
-              plat::key_word_for_char(static_cast<uint8_t>(ch)))
+    EXPECT_EQ(ascii_key_word(static_cast<uint8_t>(ch)), key_word_for_char(static_cast<uint8_t>(ch)))
         << "'" << char(ch) << "'";
   }
 }

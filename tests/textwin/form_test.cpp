@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr uint16_t UP = 0x4800, DOWN = 0x50E0, PGUP = 0x4900, PGDN = 0x5100, HOME = 0x47E0,
-                   END = 0x4F00, LEFT = 0x4B00, RIGHT = 0x4DE0, F1 = 0x3B00, F2 = 0x3C00,
-                   ALT_P = 0x1900;
-
 constexpr FormColumn SETTINGS_COLUMNS[] = {{22, 28, 'E', 0}, {0, 0, ' ', 1}};
 
 // The caller's side of a form: its rows and the list of pointers to them.
@@ -91,12 +87,12 @@ TEST_F(SettingsForm, EndingKeys) {
     int result;
   };
   const std::vector<Case> cases = {
-      {{DOWN, DOWN, KEY_ENTER}, 0, 2},
+      {{KEY_GREY_DOWN, KEY_GREY_DOWN, KEY_ENTER}, 0, 2},
       {{KEY_ENTER}, 2, 2},
       {{KEY_PAD_ENTER}, 4, 4},
-      {{F2}, 1, 1},
+      {{KEY_F2}, 1, 1},
       {{KEY_ESC}, 3, -1},
-      {{ALT_P}, 3, -25},
+      {{KEY_ALT_P}, 3, -25},
       {{KEY_ENTER}, 9, 0},  // a current row past the last one means row 0
   };
   for (const Case& c : cases) {
@@ -115,9 +111,10 @@ TEST_F(SettingsForm, MovingPastTheEndsSoundsFourHundredHertz) {
     bool tone;
   };
   constexpr Case CASES[] = {
-      {UP, 0, 0, true},    {DOWN, 4, 4, true},  {PGUP, 0, 0, true},  {PGDN, 4, 4, true},
-      {UP, 3, 2, false},   {DOWN, 3, 4, false}, {PGUP, 3, 0, false}, {PGDN, 1, 4, false},
-      {HOME, 3, 0, false}, {END, 1, 4, false},
+      {KEY_UP, 0, 0, true},    {KEY_GREY_DOWN, 4, 4, true}, {KEY_PGUP, 0, 0, true},
+      {KEY_PGDN, 4, 4, true},  {KEY_UP, 3, 2, false},       {KEY_GREY_DOWN, 3, 4, false},
+      {KEY_PGUP, 3, 0, false}, {KEY_PGDN, 1, 4, false},     {KEY_GREY_HOME, 3, 0, false},
+      {KEY_END, 1, 4, false},
   };
   for (const Case& c : CASES) {
     SCOPED_TRACE(std::to_string(c.key) + " from " + std::to_string(c.current));
@@ -149,7 +146,7 @@ TEST_F(SettingsForm, TypedSearchComparesFromTheOffsetInCapitals) {
 }
 
 TEST_F(SettingsForm, SingleUsableColumnStaysPut) {
-  for (uint16_t key : {LEFT, RIGHT, RIGHT, LEFT}) {
+  for (uint16_t key : {KEY_LEFT, KEY_GREY_RIGHT, KEY_GREY_RIGHT, KEY_LEFT}) {
     EXPECT_EQ(highlight_after({key}, 1), 1);
     EXPECT_EQ(current_column, 0);
   }
@@ -189,12 +186,13 @@ class LongForm : public TextwinTest {
 TEST_F(LongForm, PageDownSequenceEndsWithATone) {
   using View = std::pair<int, int>;
   Rows rows(names(20), "X");
-  EXPECT_EQ(view_after(rows, {PGDN}, 0, 2), View(5, 7));
-  EXPECT_EQ(view_after(rows, {PGDN, PGDN}, 0, 2), View(10, 12));
-  EXPECT_EQ(view_after(rows, {PGDN, PGDN, PGDN}, 0, 2), View(15, 17));
-  EXPECT_EQ(view_after(rows, {PGDN, PGDN, PGDN, PGDN}, 0, 2), View(15, 19));
+  EXPECT_EQ(view_after(rows, {KEY_PGDN}, 0, 2), View(5, 7));
+  EXPECT_EQ(view_after(rows, {KEY_PGDN, KEY_PGDN}, 0, 2), View(10, 12));
+  EXPECT_EQ(view_after(rows, {KEY_PGDN, KEY_PGDN, KEY_PGDN}, 0, 2), View(15, 17));
+  EXPECT_EQ(view_after(rows, {KEY_PGDN, KEY_PGDN, KEY_PGDN, KEY_PGDN}, 0, 2), View(15, 19));
   EXPECT_TRUE(session.sounds().empty());
-  EXPECT_EQ(view_after(rows, {PGDN, PGDN, PGDN, PGDN, PGDN}, 0, 2), View(15, 19));
+  EXPECT_EQ(view_after(rows, {KEY_PGDN, KEY_PGDN, KEY_PGDN, KEY_PGDN, KEY_PGDN}, 0, 2),
+            View(15, 19));
   ASSERT_FALSE(session.sounds().empty());
   EXPECT_EQ(session.sounds().front().hz, 400);
 }
@@ -202,7 +200,7 @@ TEST_F(LongForm, PageDownSequenceEndsWithATone) {
 TEST_F(LongForm, PageDownNearTheEndLeavesBlankRows) {
   using View = std::pair<int, int>;
   Rows rows(names(18), "X");
-  EXPECT_EQ(view_after(rows, {PGDN}, 10, 12), View(15, 17));
+  EXPECT_EQ(view_after(rows, {KEY_PGDN}, 10, 12), View(15, 17));
   EXPECT_EQ(session.text_at(9, 11, 29), std::string(29, ' '));
   EXPECT_EQ(session.text_at(10, 11, 29), std::string(29, ' '));
 }
@@ -210,7 +208,7 @@ TEST_F(LongForm, PageDownNearTheEndLeavesBlankRows) {
 TEST_F(LongForm, PageDownKeepsAViewPastTheLastPage) {
   using View = std::pair<int, int>;
   Rows rows(names(20), "X");
-  EXPECT_EQ(view_after(rows, {PGDN}, 17, 18), View(17, 19));
+  EXPECT_EQ(view_after(rows, {KEY_PGDN}, 17, 18), View(17, 19));
   EXPECT_EQ(session.text_at(9, 11, 29), std::string(29, ' '));
   EXPECT_EQ(session.text_at(10, 11, 29), std::string(29, ' '));
 }
@@ -218,12 +216,13 @@ TEST_F(LongForm, PageDownKeepsAViewPastTheLastPage) {
 TEST_F(LongForm, OtherMovements) {
   using View = std::pair<int, int>;
   Rows rows(names(20), "X");
-  EXPECT_EQ(view_after(rows, {END}, 0, 2), View(15, 19));
-  EXPECT_EQ(view_after(rows, {END, PGUP}, 0, 2), View(10, 14));
-  EXPECT_EQ(view_after(rows, {END, HOME}, 0, 2), View(0, 0));
+  EXPECT_EQ(view_after(rows, {KEY_END}, 0, 2), View(15, 19));
+  EXPECT_EQ(view_after(rows, {KEY_END, KEY_PGUP}, 0, 2), View(10, 14));
+  EXPECT_EQ(view_after(rows, {KEY_END, KEY_GREY_HOME}, 0, 2), View(0, 0));
   EXPECT_EQ(view_after(rows, {}, 30, 19), View(17, 19));  // a first row past the list
-  EXPECT_EQ(view_after(rows, {DOWN, DOWN, DOWN}, 0, 2), View(1, 5));
-  EXPECT_EQ(view_after(rows, {END, UP, UP, UP, UP, UP}, 0, 2), View(14, 14));
+  EXPECT_EQ(view_after(rows, {KEY_GREY_DOWN, KEY_GREY_DOWN, KEY_GREY_DOWN}, 0, 2), View(1, 5));
+  EXPECT_EQ(view_after(rows, {KEY_END, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP}, 0, 2),
+            View(14, 14));
   // A row found by typing outside the view goes to the top ("R1" finds row 10); inactive rows
   // take part and are drawn in their own colour.
   rows.list[12]->inactive = 1;
@@ -246,7 +245,7 @@ TEST_F(LongForm, PrefixOfTwelveStartsAgain) {
 
 TEST_F(LongForm, KeyWithoutACharacterFindsOnlyARowEndingThere) {
   Rows rows({"AB", "A", "C"}, "X");
-  session.keys({'a', F1});
+  session.keys({'a', KEY_F1});
   EXPECT_THROW(run_form(1, rows.data(), 0, rows.last(), 2, COLUMNS, 0),
                plat::headless::KeysExhausted);
   EXPECT_EQ(session.attr(7, 11), 0x70);  // "A" ends where the prefix ends
@@ -262,7 +261,11 @@ TEST_F(LongForm, ColumnsAreSteppedOverWhenSkipped) {
     int column;
   };
   const std::vector<Case> cases = {
-      {{RIGHT}, 2}, {{RIGHT, RIGHT}, 2}, {{RIGHT, LEFT}, 0}, {{LEFT}, 0}, {{RIGHT, LEFT, LEFT}, 0},
+      {{KEY_GREY_RIGHT}, 2},
+      {{KEY_GREY_RIGHT, KEY_GREY_RIGHT}, 2},
+      {{KEY_GREY_RIGHT, KEY_LEFT}, 0},
+      {{KEY_LEFT}, 0},
+      {{KEY_GREY_RIGHT, KEY_LEFT, KEY_LEFT}, 0},
   };
   for (const Case& c : cases) {
     current_column = 0;
@@ -277,7 +280,7 @@ TEST_F(LongForm, ColumnsAreSteppedOverWhenSkipped) {
   // Enter on a column of another kind is refused with a tone; the form waits on.
   current_column = 2;
   session.clear_logs();
-  session.keys({KEY_ENTER, LEFT, KEY_ENTER});
+  session.keys({KEY_ENTER, KEY_LEFT, KEY_ENTER});
   EXPECT_EQ(run_form(1, rows.data(), 0, rows.last(), 1, columns, 0), 1);
   ASSERT_FALSE(session.sounds().empty());
   EXPECT_EQ(session.sounds().front().hz, 400);
@@ -287,7 +290,7 @@ TEST_F(LongForm, ColumnsAreSteppedOverWhenSkipped) {
   session.key(KEY_ENTER);
   EXPECT_EQ(run_form(1, rows.data(), 0, rows.last(), 0, columns, 0), 0);
   current_column = 7;
-  session.key(RIGHT);
+  session.key(KEY_GREY_RIGHT);
   EXPECT_THROW(run_form(1, rows.data(), 0, rows.last(), 0, columns, 0),
                plat::headless::KeysExhausted);
   EXPECT_EQ(current_column, 2);
@@ -297,7 +300,7 @@ TEST_F(LongForm, FormsWithoutUsableColumnsOrRows) {
   constexpr FormColumn none[] = {{0, 3, 'E', 1}, {0, 0, ' ', 1}};
   Rows rows({"aaaa", "bbbb"}, "D");
   session.clear_logs();
-  session.keys({RIGHT, LEFT, KEY_ENTER, KEY_ESC});
+  session.keys({KEY_GREY_RIGHT, KEY_LEFT, KEY_ENTER, KEY_ESC});
   EXPECT_EQ(run_form(1, rows.data(), 0, rows.last(), 0, none, 0), -1);
   EXPECT_EQ(session.attr(6, 30), 0x70);  // the whole row carries the highlight
   ASSERT_FALSE(session.sounds().empty());

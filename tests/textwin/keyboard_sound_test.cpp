@@ -9,13 +9,13 @@ namespace {
 using Keyboard = TextwinTest;
 
 TEST_F(Keyboard, WaitingForAKeyLeavesItInTheBuffer) {
-  session.keys({0x1E61, 0x3062});
+  session.keys({key_word_for_char('a'), key_word_for_char('b')});
   EXPECT_EQ(key_ready(), 1);
   EXPECT_EQ(key_ready(), 1);
   EXPECT_EQ(wait_key(), 1);
   EXPECT_EQ(wait_key(), 1);
-  EXPECT_EQ(get_key(), 0x1E61);
-  EXPECT_EQ(get_key(), 0x3062);
+  EXPECT_EQ(get_key(), key_word_for_char('a'));
+  EXPECT_EQ(get_key(), key_word_for_char('b'));
   EXPECT_EQ(key_ready(), 0);
 }
 
@@ -26,8 +26,9 @@ TEST_F(Keyboard, StandardServicesReportGreyKeysWithoutTheirMark) {
     uint16_t read;
   };
   constexpr Case CASES[] = {
-      {0x48E0, 0, 0x4800}, {0x48E0, 1, 0x48E0}, {0xE00D, 0, 0x1C0D},
-      {0xE00D, 1, 0xE00D}, {0x4800, 0, 0x4800}, {0x1E61, 0, 0x1E61},
+      {KEY_GREY_UP, 0, KEY_UP},      {KEY_GREY_UP, 1, KEY_GREY_UP},
+      {KEY_PAD_ENTER, 0, KEY_ENTER}, {KEY_PAD_ENTER, 1, KEY_PAD_ENTER},
+      {KEY_UP, 0, KEY_UP},           {key_word_for_char('a'), 0, key_word_for_char('a')},
   };
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.typed);
@@ -40,7 +41,7 @@ TEST_F(Keyboard, StandardServicesReportGreyKeysWithoutTheirMark) {
 int idle_calls = 0;
 
 void type_a_key_on_third_call() {
-  if (++idle_calls == 3) plat::keyboard_push(0x1C0D);
+  if (++idle_calls == 3) plat::keyboard_push(KEY_ENTER);
 }
 
 TEST_F(Keyboard, WaitGivesTheIdleRoutineItsTurns) {

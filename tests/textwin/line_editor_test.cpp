@@ -7,12 +7,6 @@
 
 namespace {
 
-constexpr uint16_t TAB = 0x0F09, BS = 0x0E08, F1 = 0x3B00, ALT_X = 0x2D00, F10 = 0x4400,
-                   UP = 0x4800, GREY_UP = 0x48E0, PGUP = 0x4900, DOWN = 0x50E0, PGDN = 0x5100,
-                   HOME = 0x4700, END = 0x4FE0, LEFT = 0x4B00, RIGHT = 0x4DE0, DEL = 0x5300,
-                   GREY_DEL = 0x53E0, INS = 0x5200, GREY_INS = 0x52E0, CTRL_DEL = 0x9300,
-                   GREY_CTRL_DEL = 0x93E0, CTRL_A = 0x1E01;
-
 constexpr int ROW = 21, COL = 5;
 
 using LineEditor = TextwinTest;
@@ -33,42 +27,60 @@ const std::vector<EditCase>& edit_cases() {
       {"keypad enter", "abc", 10, 0, {'d', KEY_PAD_ENTER}, 0, "abcd"},
       {"typing appends in overwrite mode", "abc", 10, 0, {'d', 'e', KEY_ENTER}, 0, "abcde"},
       {"typing appends in insert mode", "abc", 10, 1, {'d', 'e', KEY_ENTER}, 0, "abcde"},
-      {"escape leaves the text alone", "abc", 10, 0, {'X', BS, BS, KEY_ESC}, -1, "abc"},
-      {"tab", "abc", 10, 0, {'d', TAB}, -9, "abcd"},
-      {"f10", "abc", 10, 0, {'d', F10}, -68, "abcd"},
-      {"up", "abc", 10, 0, {'d', UP}, -72, "abcd"},
-      {"grey up", "abc", 10, 0, {'d', GREY_UP}, -72, "abcd"},
-      {"pgup", "abc", 10, 0, {'d', PGUP}, -73, "abcd"},
-      {"down", "abc", 10, 0, {'d', DOWN}, -80, "abcd"},
-      {"pgdn", "abc", 10, 0, {'d', PGDN}, -81, "abcd"},
-      {"home then overwrite", "abc", 10, 0, {HOME, 'X', KEY_ENTER}, 0, "Xbc"},
-      {"home then insert", "abc", 10, 1, {HOME, 'X', KEY_ENTER}, 0, "Xabc"},
-      {"end", "abc", 10, 0, {HOME, END, 'd', KEY_ENTER}, 0, "abcd"},
-      {"left", "abc", 10, 0, {LEFT, LEFT, 'X', KEY_ENTER}, 0, "aXc"},
-      {"left stops at 0", "ab", 10, 0, {LEFT, LEFT, LEFT, 'X', KEY_ENTER}, 0, "Xb"},
-      {"right stops at the end", "abc", 10, 0, {LEFT, RIGHT, RIGHT, 'd', KEY_ENTER}, 0, "abcd"},
-      {"backspace", "abc", 10, 0, {BS, KEY_ENTER}, 0, "ab"},
-      {"backspace closes the gap", "abc", 10, 0, {LEFT, BS, KEY_ENTER}, 0, "ac"},
-      {"backspace at 0", "abc", 10, 0, {HOME, BS, KEY_ENTER}, 0, "abc"},
-      {"del", "abc", 10, 0, {HOME, DEL, KEY_ENTER}, 0, "bc"},
-      {"grey del", "abc", 10, 0, {LEFT, GREY_DEL, KEY_ENTER}, 0, "ab"},
-      {"del at the end", "abc", 10, 0, {DEL, KEY_ENTER}, 0, "abc"},
-      {"ctrl-del empties the field", "abc", 10, 0, {CTRL_DEL, 'z', KEY_ENTER}, 0, "z"},
-      {"grey ctrl-del", "abc", 10, 1, {LEFT, GREY_CTRL_DEL, 'z', KEY_ENTER}, 0, "z"},
-      {"ins switches to insert", "abc", 10, 0, {INS, HOME, 'X', KEY_ENTER}, 0, "Xabc"},
-      {"grey ins switches back", "abc", 10, 1, {GREY_INS, HOME, 'X', KEY_ENTER}, 0, "Xbc"},
+      {"escape leaves the text alone",
+       "abc",
+       10,
+       0,
+       {'X', KEY_BACKSPACE, KEY_BACKSPACE, KEY_ESC},
+       -1,
+       "abc"},
+      {"tab", "abc", 10, 0, {'d', KEY_TAB}, -9, "abcd"},
+      {"f10", "abc", 10, 0, {'d', KEY_F10}, -68, "abcd"},
+      {"up", "abc", 10, 0, {'d', KEY_UP}, -72, "abcd"},
+      {"grey up", "abc", 10, 0, {'d', KEY_GREY_UP}, -72, "abcd"},
+      {"pgup", "abc", 10, 0, {'d', KEY_PGUP}, -73, "abcd"},
+      {"down", "abc", 10, 0, {'d', KEY_GREY_DOWN}, -80, "abcd"},
+      {"pgdn", "abc", 10, 0, {'d', KEY_PGDN}, -81, "abcd"},
+      {"home then overwrite", "abc", 10, 0, {KEY_HOME, 'X', KEY_ENTER}, 0, "Xbc"},
+      {"home then insert", "abc", 10, 1, {KEY_HOME, 'X', KEY_ENTER}, 0, "Xabc"},
+      {"end", "abc", 10, 0, {KEY_HOME, KEY_GREY_END, 'd', KEY_ENTER}, 0, "abcd"},
+      {"left", "abc", 10, 0, {KEY_LEFT, KEY_LEFT, 'X', KEY_ENTER}, 0, "aXc"},
+      {"left stops at 0", "ab", 10, 0, {KEY_LEFT, KEY_LEFT, KEY_LEFT, 'X', KEY_ENTER}, 0, "Xb"},
+      {"right stops at the end",
+       "abc",
+       10,
+       0,
+       {KEY_LEFT, KEY_GREY_RIGHT, KEY_GREY_RIGHT, 'd', KEY_ENTER},
+       0,
+       "abcd"},
+      {"backspace", "abc", 10, 0, {KEY_BACKSPACE, KEY_ENTER}, 0, "ab"},
+      {"backspace closes the gap", "abc", 10, 0, {KEY_LEFT, KEY_BACKSPACE, KEY_ENTER}, 0, "ac"},
+      {"backspace at 0", "abc", 10, 0, {KEY_HOME, KEY_BACKSPACE, KEY_ENTER}, 0, "abc"},
+      {"del", "abc", 10, 0, {KEY_HOME, KEY_DEL, KEY_ENTER}, 0, "bc"},
+      {"grey del", "abc", 10, 0, {KEY_LEFT, KEY_GREY_DEL, KEY_ENTER}, 0, "ab"},
+      {"del at the end", "abc", 10, 0, {KEY_DEL, KEY_ENTER}, 0, "abc"},
+      {"ctrl-del empties the field", "abc", 10, 0, {KEY_CTRL_DEL, 'z', KEY_ENTER}, 0, "z"},
+      {"grey ctrl-del", "abc", 10, 1, {KEY_LEFT, KEY_GREY_CTRL_DEL, 'z', KEY_ENTER}, 0, "z"},
+      {"ins switches to insert", "abc", 10, 0, {KEY_INS, KEY_HOME, 'X', KEY_ENTER}, 0, "Xabc"},
+      {"grey ins switches back", "abc", 10, 1, {KEY_GREY_INS, KEY_HOME, 'X', KEY_ENTER}, 0, "Xbc"},
       {"insert pushes the last character out",
        "abcd",
        5,
        1,
-       {HOME, 'X', 'Y', KEY_ENTER},
+       {KEY_HOME, 'X', 'Y', KEY_ENTER},
        0,
        "XYabc"},
       {"overwrite stays on the last cell", "abcd", 5, 0, {'e', 'f', 'g', KEY_ENTER}, 0, "abcdg"},
       {"insert stays on the last cell", "abcd", 5, 1, {'e', 'f', 'g', KEY_ENTER}, 0, "abcdg"},
-      {"control characters are typed", "abc", 10, 0, {CTRL_A, KEY_ENTER}, 0, "abc\x01"},
+      {"control characters are typed", "abc", 10, 0, {KEY_CTRL_A, KEY_ENTER}, 0, "abc\x01"},
       {"case is kept", "", 10, 0, {'a', 'B', KEY_ENTER}, 0, "aB"},
-      {"keys without a meaning change nothing", "abc", 10, 0, {F1, ALT_X, KEY_ENTER}, 0, "abc"},
+      {"keys without a meaning change nothing",
+       "abc",
+       10,
+       0,
+       {KEY_F1, KEY_ALT_X, KEY_ENTER},
+       0,
+       "abc"},
       {"a text as wide as the field", "abcde", 5, 0, {'X', KEY_ENTER}, 0, "abcdX"},
       {"a one-cell field", "", 1, 0, {'a', 'b', KEY_ENTER}, 0, "b"},
   };
@@ -90,7 +102,7 @@ TEST_F(LineEditor, ResultsAndTexts) {
 
 TEST_F(LineEditor, TheFieldIsDrawnOnceMoreBeforeANavigationResult) {
   char text[20] = "abc";
-  session.keys({'d', TAB});
+  session.keys({'d', KEY_TAB});
   EXPECT_EQ(edit_line(text, 0x4F, 8, ROW, COL), -9);
   EXPECT_EQ(session.text_at(ROW, COL, 8), "abcd    ");
   for (int col = COL; col < COL + 8; ++col) EXPECT_EQ(session.attr(ROW, col), 0x4F);
@@ -102,7 +114,7 @@ TEST_F(LineEditor, TheFieldIsDrawnOnceMoreBeforeANavigationResult) {
 TEST_F(LineEditor, HardwareCursorFollowsTheEditingPosition) {
   char text[20] = "abc";
   // A refused key (F1) changes nothing, but the cursor is placed after it as after any key.
-  session.keys({HOME, RIGHT, F1, END, 'd'});
+  session.keys({KEY_HOME, KEY_GREY_RIGHT, KEY_F1, KEY_GREY_END, 'd'});
   EXPECT_THROW(edit_line(text, 0x4F, 5, ROW, COL), plat::headless::KeysExhausted);
   const std::vector<std::pair<int, int>> expected = {
       {COL + 3, ROW}, {COL, ROW}, {COL + 1, ROW}, {COL + 1, ROW}, {COL + 3, ROW}, {COL + 4, ROW}};
@@ -113,7 +125,7 @@ TEST_F(LineEditor, HardwareCursorFollowsTheEditingPosition) {
 
 TEST_F(LineEditor, InsSetsTheCursorShapeAndTheModeCarriesOver) {
   char text[20] = "";
-  session.key(INS);
+  session.key(KEY_INS);
   EXPECT_THROW(edit_line(text, 0x4F, 5, ROW, COL), plat::headless::KeysExhausted);
   EXPECT_EQ(insert_mode, 1);
   EXPECT_EQ(plat::cursor_shape(), plat::CursorShape::Block);
@@ -121,7 +133,7 @@ TEST_F(LineEditor, InsSetsTheCursorShapeAndTheModeCarriesOver) {
   EXPECT_EQ(edit_line(text, 0x4F, 5, ROW, COL), 0);
   // restore_cursor shows the insert shape after the field.
   EXPECT_EQ(plat::cursor_shape(), plat::CursorShape::Block);
-  session.key(GREY_INS);
+  session.key(KEY_GREY_INS);
   EXPECT_THROW(edit_line(text, 0x4F, 5, ROW, COL), plat::headless::KeysExhausted);
   EXPECT_EQ(insert_mode, 0);
   EXPECT_EQ(plat::cursor_shape(), plat::CursorShape::Underline);
@@ -129,7 +141,7 @@ TEST_F(LineEditor, InsSetsTheCursorShapeAndTheModeCarriesOver) {
 
 TEST_F(LineEditor, KeysWithoutAMeaningSoundTheShortBeep) {
   char text[20] = "abc";
-  session.keys({F1, ALT_X, KEY_ENTER});
+  session.keys({KEY_F1, KEY_ALT_X, KEY_ENTER});
   EXPECT_EQ(edit_line(text, 0x4F, 5, ROW, COL), 0);
   EXPECT_EQ(session.sound_patterns(), 2);
   ASSERT_FALSE(session.sounds().empty());
@@ -169,7 +181,7 @@ TEST_F(Prompt, AnswerIsLeftInTheWorkText) {
 }
 
 TEST_F(Prompt, EveryOtherEndingAcceptsTheAnswer) {
-  for (uint16_t key : {TAB, F10, UP, PGUP, DOWN, PGDN}) {
+  for (uint16_t key : {KEY_TAB, KEY_F10, KEY_UP, KEY_PGUP, KEY_GREY_DOWN, KEY_PGDN}) {
     SCOPED_TRACE(key);
     session.keys({'X', key});
     EXPECT_EQ(prompt_line(QUESTION, "C:"), 0);

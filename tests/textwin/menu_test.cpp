@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr uint16_t DOWN = 0x5000, UP = 0x4800, PGDN = 0x5100, PGUP = 0x49E0, HOME = 0x4700,
-                   END = 0x4FE0, F1 = 0x3B00, F10 = 0x4400, DEL = 0x5300;
-
 struct Entry {
   const char* text;
   const char* keys;
@@ -119,7 +116,7 @@ TEST_F(TncMenu, TypedPrefixSteps) {
 
 TEST_F(TncMenu, KeyWithoutACharacterEmptiesThePrefix) {
   session.type("k");
-  session.key(F1);
+  session.key(KEY_F1);
   session.type("p");
   EXPECT_THROW(run(), plat::headless::KeysExhausted);
   EXPECT_EQ(highlighted(), 7);  // P alone: PK-232, not KPC-3
@@ -132,18 +129,18 @@ TEST_F(TncMenu, EndingKeys) {
     int result;
   };
   constexpr Case CASES[] = {{KEY_ENTER, 3}, {KEY_PAD_ENTER, 3}, {KEY_ESC, -1},
-                            {F10, -10},     {DEL, 32767},       {0x53E0, 32767}};
+                            {KEY_F10, -10}, {KEY_DEL, 32767},   {KEY_GREY_DEL, 32767}};
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.key);
-    session.keys({DOWN, DOWN, c.key});
+    session.keys({KEY_DOWN, KEY_DOWN, c.key});
     EXPECT_EQ(run(), c.result);
     EXPECT_EQ(window_table[3].shown, 1);
   }
 }
 
 TEST_F(TncMenu, UpAtTheTopAndDownAtTheBottomDoNothing) {
-  EXPECT_EQ(highlight_after({UP, UP, UP}), 0);
-  EXPECT_EQ(highlight_after({END, DOWN}), 11);
+  EXPECT_EQ(highlight_after({KEY_UP, KEY_UP, KEY_UP}), 0);
+  EXPECT_EQ(highlight_after({KEY_GREY_END, KEY_DOWN}), 11);
   EXPECT_TRUE(session.sounds().empty());
 }
 
@@ -215,10 +212,10 @@ class LongMenu : public TextwinTest {
 TEST_F(LongMenu, PageDownSequence) {
   using View = std::pair<int, int>;
   EXPECT_EQ(view_after({}), View(0, 2));
-  EXPECT_EQ(view_after({PGDN}), View(5, 7));
-  EXPECT_EQ(view_after({PGDN, PGDN}), View(10, 12));
-  EXPECT_EQ(view_after({PGDN, PGDN, PGDN}), View(15, 19));
-  EXPECT_EQ(view_after({PGDN, PGDN, PGDN, PGDN}), View(15, 19));
+  EXPECT_EQ(view_after({KEY_PGDN}), View(5, 7));
+  EXPECT_EQ(view_after({KEY_PGDN, KEY_PGDN}), View(10, 12));
+  EXPECT_EQ(view_after({KEY_PGDN, KEY_PGDN, KEY_PGDN}), View(15, 19));
+  EXPECT_EQ(view_after({KEY_PGDN, KEY_PGDN, KEY_PGDN, KEY_PGDN}), View(15, 19));
   EXPECT_TRUE(session.sounds().empty());
 }
 
@@ -231,7 +228,7 @@ TEST_F(TextwinTest, PageDownOntoTheLastPageJumpsToTheLastEntry) {
   Items items(entries, "I", 5);
   define_window(1, "", 5, 10, 11, 40, FRAME_SINGLE, 0x1F, 0x1E, 0x70, 0x17);
   show_window(1);
-  session.keys({PGDN, PGDN, KEY_ENTER});
+  session.keys({KEY_PGDN, KEY_PGDN, KEY_ENTER});
   EXPECT_EQ(menu_select(1, items.data(), 0, items.last(), 2), 15);
   EXPECT_EQ(session.ch(6, 11), 'l');  // first 11
 }
@@ -248,18 +245,18 @@ TEST_F(TextwinTest, CodePrefixOfTwelveStartsAgain) {
 
 TEST_F(LongMenu, OtherMovements) {
   using View = std::pair<int, int>;
-  EXPECT_EQ(view_after({END}), View(15, 19));
-  EXPECT_EQ(view_after({END, HOME}), View(0, 0));
+  EXPECT_EQ(view_after({KEY_GREY_END}), View(15, 19));
+  EXPECT_EQ(view_after({KEY_GREY_END, KEY_HOME}), View(0, 0));
   // A first entry past the list does not show the start: the middle row rule places it.
   EXPECT_THROW(menu_select(1, items.data(), 30, items.last(), 19), plat::headless::KeysExhausted);
   EXPECT_EQ(session.text_at(6, 11, 3), "E17");
   EXPECT_EQ(session.attr(8, 11), 0x70);
-  EXPECT_EQ(view_after({END, PGUP}), View(10, 14));
-  EXPECT_EQ(view_after({PGUP}), View(0, 0));
+  EXPECT_EQ(view_after({KEY_GREY_END, KEY_GREY_PGUP}), View(10, 14));
+  EXPECT_EQ(view_after({KEY_GREY_PGUP}), View(0, 0));
   // Down past the last row scrolls the view by one line and writes the new row.
-  EXPECT_EQ(view_after({DOWN, DOWN, DOWN}), View(1, 5));
+  EXPECT_EQ(view_after({KEY_DOWN, KEY_DOWN, KEY_DOWN}), View(1, 5));
   EXPECT_EQ(session.text_at(10, 11, 3), "E05");
-  EXPECT_EQ(view_after({END, UP, UP, UP, UP, UP}), View(14, 14));
+  EXPECT_EQ(view_after({KEY_GREY_END, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP}), View(14, 14));
   EXPECT_EQ(session.text_at(6, 11, 3), "E14");
   EXPECT_EQ(session.text_at(7, 11, 3), "E15");
   // A code found by typing that lies outside the view goes to the middle row.
@@ -274,7 +271,7 @@ TEST_F(TextwinTest, ShortListLeavesBlankRowsAndPageDownGoesToTheEnd) {
   Items items({{"one", "1", 0}, {"two", "2", 0}, {"three", "3", 0}}, "I", 10);
   define_window(1, "", 5, 10, 11, 40, FRAME_SINGLE, 0x1F, 0x1E, 0x70, 0x17);
   show_window(1);
-  session.keys({PGDN, KEY_ENTER});
+  session.keys({KEY_PGDN, KEY_ENTER});
   EXPECT_EQ(menu_select(1, items.data(), 0, items.last(), 0), 2);
   EXPECT_EQ(session.text_at(6, 11, 3), "one");
   EXPECT_EQ(session.text_at(9, 11, 29), std::string(29, ' '));
@@ -292,15 +289,15 @@ TEST_F(TextwinTest, InactiveEntriesAreSkipped) {
     bool tone;
   };
   const std::vector<Case> cases = {
-      {{KEY_ENTER}, 0, 1, false},             // start on an inactive entry: the next active one
-      {{KEY_ENTER}, 4, 1, false},             // and round from the first
-      {{DOWN, KEY_ENTER}, 1, 3, false},       // over the inactive one
-      {{DOWN, DOWN, KEY_ENTER}, 1, 3, true},  // nothing active below: 400 Hz, stays
-      {{UP, KEY_ENTER}, 1, 1, false},         // entry 0 inactive: back to the first active
-      {{END, KEY_ENTER}, 1, 3, false},
-      {{HOME, KEY_ENTER}, 3, 1, false},
-      {{PGDN, KEY_ENTER}, 1, 3, false},
-      {{PGUP, KEY_ENTER}, 3, 1, false},
+      {{KEY_ENTER}, 0, 1, false},            // start on an inactive entry: the next active one
+      {{KEY_ENTER}, 4, 1, false},            // and round from the first
+      {{KEY_DOWN, KEY_ENTER}, 1, 3, false},  // over the inactive one
+      {{KEY_DOWN, KEY_DOWN, KEY_ENTER}, 1, 3, true},  // nothing active below: 400 Hz, stays
+      {{KEY_UP, KEY_ENTER}, 1, 1, false},             // entry 0 inactive: back to the first active
+      {{KEY_GREY_END, KEY_ENTER}, 1, 3, false},
+      {{KEY_HOME, KEY_ENTER}, 3, 1, false},
+      {{KEY_PGDN, KEY_ENTER}, 1, 3, false},
+      {{KEY_GREY_PGUP, KEY_ENTER}, 3, 1, false},
       {{'a', KEY_ENTER}, 3, 3, false},  // hotkeys of inactive entries do nothing
   };
   for (const Case& c : cases) {
@@ -325,7 +322,8 @@ TEST_F(TextwinTest, MenuWithoutActiveEntryNeverWaitsForever) {
     uint16_t key;
     int result;
   };
-  constexpr Case CASES[] = {{KEY_ENTER, -1}, {DOWN, -1}, {'a', -1}, {F10, -10}, {DEL, 32767}};
+  constexpr Case CASES[] = {
+      {KEY_ENTER, -1}, {KEY_DOWN, -1}, {'a', -1}, {KEY_F10, -10}, {KEY_DEL, 32767}};
   for (const Case& c : CASES) {
     session.key(c.key);
     EXPECT_EQ(menu_select(1, items.data(), 0, items.last(), 0), c.result) << c.key;

@@ -92,10 +92,10 @@ int demo(const std::vector<std::string>& args) {
     put_text(14 + n % 10, 0, line, 0x07);
     std::snprintf(line, sizeof line, "LAST %04X #%d", key, n + 1);
     put_text(13, 0, line, 0x0E);
-    if (key == 0x1071) break;  // q
-    if (key == 0x2D00) plat::exit_program(3);
-    if (key == 0x1675) throw std::runtime_error("the demo failed");  // u
-    if (key == 0x2E63 && dump_path) {                                // c
+    if (key == key_word_for_char('q')) break;
+    if (key == KEY_ALT_X) plat::exit_program(3);
+    if (key == key_word_for_char('u')) throw std::runtime_error("the demo failed");
+    if (key == key_word_for_char('c') && dump_path) {
       std::string child_file = std::string(dump_path) + ".child";
       plat::face().run_child("/bin/sh", {"sh", "-c", "stty -a > \"$0\"", child_file}, ".");
     }
