@@ -244,7 +244,8 @@ ExtractResult extract_members(std::string_view archive_path, std::string_view pa
     if (!plat::dos::match_name(pattern, name)) continue;
     ExtractStatus status;
     if (is_directory_entry(*h) || !is_plain_file(*h) || !header_names_are_safe(*h) ||
-        !stored_path_is_safe(h->path ? h->path : "") || !plat::dos::valid_name(name)) {
+        !stored_path_is_safe(h->path ? h->path : "") || !plat::dos::valid_name(name) ||
+        is_staging_name(name)) {
       status = ExtractStatus::Refused;
     } else {
       status = write_member(reader.get(), *h, name, out_dir, progress);

@@ -13,7 +13,8 @@ enum class ExtractStatus {
   Ok,
   NoArchive,    // the archive cannot be opened or holds no member at all
   NoMember,     // no member matches
-  Refused,      // a matching member is a link, a device, or its path is absolute or climbs out
+  Refused,      // a matching member is a link, a device, its path is absolute or climbs out, or
+                // it bears the name staged files are written under
   Corrupt,      // a member's data is short or its CRC is wrong
   WriteFailed,  // the output directory refused the file, or the disk filled up
 };

@@ -1,14 +1,14 @@
 #include "installer/files/staged_file.h"
 
-namespace {
+#include "platform/dos_path.h"
 
 // One name serves every staged file: the installer writes one file at a time, and a leftover
 // from an interrupted run is simply truncated and reused.
-constexpr const char TEMP_NAME[] = "QUREL$$$.TMP";
+bool is_staging_name(std::string_view name) {
+  return plat::dos::upper(name) == STAGING_NAME;
+}
 
-}  // namespace
-
-StagedFile::StagedFile(std::string_view dir) : dir_(dir), temp_path_(dir_ + TEMP_NAME) {
+StagedFile::StagedFile(std::string_view dir) : dir_(dir), temp_path_(dir_ + STAGING_NAME) {
   file_ = plat::dos::create_file(temp_path_);
 }
 

@@ -10,6 +10,12 @@
 
 #include "platform/dos_files.h"
 
+// The one name every staged file is written under. A member or file of that name would be
+// committed onto itself and then overwritten by the next staged file, so it is never installed.
+inline constexpr const char STAGING_NAME[] = "QUREL$$$.TMP";
+// name is the staging name, in any case.
+bool is_staging_name(std::string_view name);
+
 class StagedFile {
  public:
   // dir is a DOS directory ending with a backslash ("C:\QUREL\").

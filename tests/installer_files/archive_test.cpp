@@ -177,6 +177,23 @@ TEST(StoredArchives, WhatTheKitBuilderWritesReadsBack) {
   EXPECT_EQ(fs::file_size(out / "EMPTY.TXT"), 0u);
 }
 
+// A member named like the staging file would be committed onto itself and then overwritten by
+// the next member's staging file, yet counted as installed.
+TEST(StoredArchives, MemberNamedLikeTheStagingFileIsRefused) {
+  plat::headless::Session s;
+  fs::path in = s.drive('A');
+  fs::path out = s.drive('C');
+  const std::vector<uint8_t> first{'1'}, last{'2', '2'};
+  put_file(in / "S@.EXE",
+           behind_stub(kit::stored_archive({{"qurel$$$.tmp", first}, {"LAST.TXT", last}})));
+  ExtractResult r = extract_members("A:\\S@.EXE", "*.*", "C:\\");
+  EXPECT_EQ(r.status, ExtractStatus::Refused);
+  EXPECT_EQ(r.member, "QUREL$$$.TMP");
+  EXPECT_EQ(r.installed, 1);
+  EXPECT_EQ(file_bytes(out / "LAST.TXT"), last);
+  EXPECT_FALSE(fs::exists(out / "QUREL$$$.TMP"));
+}
+
 TEST(StoredArchives, NotAnArchive) {
   plat::headless::Session s;
   fs::path in = s.drive('A');
