@@ -9,6 +9,7 @@
 
 #include "platform/exit.h"
 #include "platform/face.h"
+#include "platform/quoted_setting.h"
 
 namespace plat {
 
@@ -25,8 +26,8 @@ int parse_pace(std::string_view text) {
   if (err != std::errc() || end != text.data() + text.size() || value < 0) {
     throw SetupError(
         "QUREL_PACE must be a whole number from 0 up (a percentage of the normal "
-        "pauses), not \"" +
-        std::string(text) + "\"");
+        "pauses), not " +
+        quoted_setting(text));
   }
   return value;
 }

@@ -13,6 +13,7 @@
 #include "platform/dos_host.h"
 #include "platform/dos_path.h"
 #include "platform/exit.h"
+#include "platform/quoted_setting.h"
 
 namespace plat::dos {
 
@@ -76,7 +77,8 @@ void apply_drive_settings(const std::string& var, DriveMapping& mapping) {
     auto it = std::find_if(std::begin(DISK_TYPE_NAMES), std::end(DISK_TYPE_NAMES),
                            [&](const TypeName& t) { return t.text == type; });
     if (it == std::end(DISK_TYPE_NAMES)) {
-      throw SetupError(var + "_TYPE must be 360, 720, 1200, 1440 or hd, not \"" + type + "\"");
+      throw SetupError(var + "_TYPE must be 360, 720, 1200, 1440 or hd, not " +
+                       quoted_setting(type));
     }
     mapping.type = it->type;
   }
@@ -85,8 +87,8 @@ void apply_drive_settings(const std::string& var, DriveMapping& mapping) {
     uint64_t bytes = 0;
     auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), bytes);
     if (err != std::errc() || end != text.data() + text.size() || bytes > 0x7FFFFFFF) {
-      throw SetupError(var + "_FREE must be a number of bytes from 0 to 2147483647, not \"" +
-                       std::string(text) + "\"");
+      throw SetupError(var + "_FREE must be a number of bytes from 0 to 2147483647, not " +
+                       quoted_setting(text));
     }
     mapping.fixed_free = static_cast<uint32_t>(bytes);
   }
@@ -101,7 +103,7 @@ DriveMapping spec_from_environment(const std::string& var, const char* folders) 
     if (!one.empty()) {
       std::error_code ec;
       if (!fs::is_directory(fs::path(one), ec)) {
-        throw SetupError(var + ": \"" + std::string(one) + "\" is not a folder");
+        throw SetupError(var + ": " + quoted_setting(one) + " is not a folder");
       }
       mapping.diskettes.emplace_back(one);
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/exit.h"
+#include "platform/quoted_setting.h"
 
 namespace plat {
 
@@ -41,7 +42,7 @@ void set_video_mode(uint8_t m) {
 uint8_t video_mode_from_setting(std::string_view text) {
   if (text.empty() || text == "colour" || text == "color") return VIDEO_MODE_COLOUR;
   if (text == "mono") return VIDEO_MODE_MONO;
-  throw SetupError("QUREL_VIDEO must be mono or colour, not \"" + std::string(text) + "\"");
+  throw SetupError("QUREL_VIDEO must be mono or colour, not " + quoted_setting(text));
 }
 
 uint8_t* video_memory(uint16_t segment) {

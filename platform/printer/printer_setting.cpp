@@ -9,12 +9,13 @@
 #include "platform/exit.h"
 #include "platform/printer/printer.h"
 #include "platform/printer/printer_targets.h"
+#include "platform/quoted_setting.h"
 
 namespace plat {
 namespace {
 
 [[noreturn]] void bad_setting(std::string_view text, std::string_view why) {
-  throw SetupError("QUREL_PRINTER=" + std::string(text) + ": " + std::string(why) +
+  throw SetupError("QUREL_PRINTER=" + escaped_setting(text) + ": " + escaped_setting(why) +
                    " (use file:PATH, device:PATH, lp, lp:QUEUE or socket:HOST:PORT)");
 }
 

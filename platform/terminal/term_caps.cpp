@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/exit.h"
+#include "platform/quoted_setting.h"
 
 // After every other header: term.h defines short macros (lines, columns, bell, ...).
 #include <curses.h>
@@ -55,7 +56,7 @@ std::string too_small_message(int cols, int rows) {
 bool bell_silenced(std::string_view setting) {
   if (setting.empty() || setting == "on") return false;
   if (setting == "off") return true;
-  throw SetupError("QUREL_SOUND must be on or off, not \"" + std::string(setting) + "\"");
+  throw SetupError("QUREL_SOUND must be on or off, not " + quoted_setting(setting));
 }
 
 bool codeset_is_utf8(std::string_view locale_name) {
@@ -100,7 +101,8 @@ TerminalCaps load_terminal_caps(int fd) {
 
   std::string cup = capability("cup");
   if (cup.empty()) {
-    throw SetupError("needs a terminal that can place its cursor; TERM=" + caps.term + " cannot");
+    throw SetupError("needs a terminal that can place its cursor; TERM=" +
+                     escaped_setting(caps.term) + " cannot");
   }
   if (with_params(cup, 4, 6) != ansi_move(4, 6)) {
     caps.render.move = [cup](int row, int col) { return with_params(cup, row, col); };

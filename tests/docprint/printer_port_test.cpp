@@ -49,7 +49,9 @@ TEST(PrinterSetting, RefusesBadValuesWithOneLine) {
                        "socket:host:65536",
                        "socket:host:91x",
                        "file:/no/such/folder/out.prn",
-                       "FILE:/tmp/x"};
+                       "FILE:/tmp/x",
+                       "lp:\x1b[2J",
+                       "file:/no/such\nfolder/out.prn"};
   for (const char* value : bad) {
     try {
       plat::parse_printer_setting(value);
@@ -57,7 +59,7 @@ TEST(PrinterSetting, RefusesBadValuesWithOneLine) {
     } catch (const plat::SetupError& e) {
       const std::string message = e.what();
       EXPECT_NE(message.find("QUREL_PRINTER"), std::string::npos) << value;
-      EXPECT_EQ(message.find('\n'), std::string::npos) << value;
+      for (const char c : message) EXPECT_FALSE(c >= 0 && c < 0x20) << value;
     }
   }
 }

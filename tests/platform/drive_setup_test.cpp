@@ -128,11 +128,19 @@ TEST_F(DriveSetup, BadSettings) {
       {"QUREL_DRIVE_C_FREE", "2147483648"},
       {"QUREL_DRIVE_C_FREE", "10k"},
       {"QUREL_DRIVE_E_FREE", "100"},
+      {"QUREL_DRIVE_A", (disk / "x\n\x1b[2J").string()},
+      {"QUREL_DRIVE_C_TYPE", "hd\r\n"},
+      {"QUREL_DRIVE_C_FREE", "1\x1b[31m"},
   };
   for (const Case& c : cases) {
     setenv(c.var, c.value.c_str(), 1);
-    EXPECT_THROW(configure_drives_from_environment(program_in(disk)), plat::SetupError)
-        << c.var << "=" << c.value;
+    try {
+      configure_drives_from_environment(program_in(disk));
+      ADD_FAILURE() << "accepted " << c.var << "=" << c.value;
+    } catch (const plat::SetupError& e) {
+      // One line, and nothing of the value that a terminal would act on.
+      for (const char ch : std::string(e.what())) EXPECT_FALSE(ch >= 0 && ch < 0x20) << e.what();
+    }
     unsetenv(c.var);
   }
 }

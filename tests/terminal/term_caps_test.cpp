@@ -47,6 +47,12 @@ TEST(TermCaps, SoundSetting) {
   EXPECT_FALSE(bell_silenced("on"));
   EXPECT_TRUE(bell_silenced("off"));
   EXPECT_THROW(bell_silenced("loud"), plat::SetupError);
+  try {
+    bell_silenced("off\n\x1b[2J");
+    ADD_FAILURE() << "accepted a value with control bytes";
+  } catch (const plat::SetupError& e) {
+    EXPECT_EQ(std::string(e.what()), "QUREL_SOUND must be on or off, not \"off\\x0a\\x1b[2J\"");
+  }
 }
 
 // The terminfo entries ship with ncurses; without one the entry's part is skipped.
