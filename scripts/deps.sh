@@ -3,8 +3,10 @@
 # As root it installs what is missing; otherwise it names the packages and stops.
 set -euo pipefail
 
+# clang, its fuzzer and sanitizer runtimes, clang-format and clang-tidy: the fuzz targets and
+# the source checks of scripts/test.sh.
 packages=(cmake g++ make pkg-config libncurses-dev liblhasa-dev libgtest-dev libbenchmark-dev
-  tmux jlha-utils)
+  tmux jlha-utils clang libclang-rt-14-dev clang-format clang-tidy)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the kit with warnings as errors and runs every test, then runs them all again in an
-# AddressSanitizer + UndefinedBehaviorSanitizer build.
+# Checks the source layout, builds the kit with warnings as errors and runs every test, then runs
+# them all again in an AddressSanitizer + UndefinedBehaviorSanitizer build; runs each fuzz target
+# briefly over its seeds (a clang build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -13,13 +14,21 @@ build_and_test() {
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
 }
 
-if command -v clang-format >/dev/null; then
-  echo "== source layout (clang-format)"
-  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
-fi
+for tool in clang-format clang++; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is missing; scripts/deps.sh installs it" >&2
+    exit 1
+  fi
+done
+
+echo "== source layout (clang-format)"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 echo "== build and test (warnings are errors)"
 build_and_test build/ci
 echo "== build and test with AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   build_and_test build/ci-sanitize -DQUREL_SANITIZE=ON -DQUREL_BENCH=OFF
+echo "== fuzz targets, a short fixed number of inputs each (clang, ASan + UBSan)"
+CC=clang CXX=clang++ build_and_test build/ci-fuzz -DQUREL_FUZZ=ON -DQUREL_TESTS=OFF \
+  -DQUREL_BENCH=OFF
