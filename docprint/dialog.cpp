@@ -20,10 +20,11 @@ int upper_key(int key) {
 int ask_key(Veldro& v, const char* accepted, int enter_means) {
   while (true) {
     const int key = upper_key(v.console.read_key());
-    if (key == plat::KEY_CTRL_C || key == plat::KEY_ESCAPE || key == plat::KEY_END_OF_INPUT) {
+    if (key == plat::CONSOLE_CTRL_C || key == plat::CONSOLE_ESCAPE ||
+        key == plat::CONSOLE_END_OF_INPUT) {
       plat::exit_program(0);
     }
-    if (key == plat::KEY_ENTER) return enter_means;
+    if (key == plat::CONSOLE_ENTER) return enter_means;
     for (const char* a = accepted; *a != '\0'; ++a) {
       if (key == *a) return key;
     }
@@ -96,9 +97,9 @@ void confirm(Veldro& v) {
   v.console.print("OK to continue? <Y>  ");
   while (true) {
     const int key = upper_key(v.console.read_key());
-    if (key == 'Y' || key == plat::KEY_ENTER) return;
+    if (key == 'Y' || key == plat::CONSOLE_ENTER) return;
     // Input that ended cannot confirm: it counts as a refusal.
-    if (key == 'N' || key == plat::KEY_END_OF_INPUT) plat::exit_program(1);
+    if (key == 'N' || key == plat::CONSOLE_END_OF_INPUT) plat::exit_program(1);
   }
 }
 
@@ -106,8 +107,8 @@ void ask_for_more(Veldro& v) {
   while (true) {
     v.console.print("\rPrinting completed... any more to print? <Y/N> ");
     const int key = upper_key(v.console.read_key_echo());
-    if (key == plat::KEY_CTRL_C || key == plat::KEY_ESCAPE || key == 'N' ||
-        key == plat::KEY_END_OF_INPUT) {
+    if (key == plat::CONSOLE_CTRL_C || key == plat::CONSOLE_ESCAPE || key == 'N' ||
+        key == plat::CONSOLE_END_OF_INPUT) {
       plat::exit_program(0);
     }
     if (key == 'Y') break;

@@ -24,7 +24,7 @@ bool note_status(Veldro& v, uint8_t status) {
 }  // namespace
 
 void check_escape(Veldro& v) {
-  if (v.console.key_waiting() && v.console.read_key() == plat::KEY_ESCAPE) {
+  if (v.console.key_waiting() && v.console.read_key() == plat::CONSOLE_ESCAPE) {
     plat::exit_program(1);
   }
 }

@@ -16,11 +16,12 @@
 
 namespace plat {
 
-inline constexpr int KEY_ENTER = 13;
-inline constexpr int KEY_ESCAPE = 27;
-inline constexpr int KEY_CTRL_C = 3;
-inline constexpr int KEY_NO_CHARACTER = 0;  // a function or cursor key
-inline constexpr int KEY_END_OF_INPUT = -1;
+// What read_key gives: the DOS console's character codes, not the keyboard's key words.
+inline constexpr int CONSOLE_ENTER = 13;
+inline constexpr int CONSOLE_ESCAPE = 27;
+inline constexpr int CONSOLE_CTRL_C = 3;
+inline constexpr int CONSOLE_NO_CHARACTER = 0;  // a function or cursor key
+inline constexpr int CONSOLE_END_OF_INPUT = -1;
 
 class LineConsole {
  public:
@@ -33,8 +34,8 @@ class LineConsole {
   // Output still held back goes out now.
   virtual void flush() {}
 
-  // The next key without echo: its character code (Enter is 13), KEY_NO_CHARACTER for a key
-  // without one, KEY_END_OF_INPUT when input has ended.
+  // The next key without echo: its character code (Enter is 13), CONSOLE_NO_CHARACTER for a key
+  // without one, CONSOLE_END_OF_INPUT when input has ended.
   virtual int read_key() = 0;
   // The same, and the key's character is written.
   virtual int read_key_echo() = 0;

@@ -53,7 +53,7 @@ void ScriptedConsole::skip_marks() {
 int ScriptedConsole::take_byte(bool for_line) {
   skip_marks();
   if (next_ == script_.size()) {
-    if (ended_) return KEY_END_OF_INPUT;
+    if (ended_) return CONSOLE_END_OF_INPUT;
     throw ScriptExhausted(std::string(for_line ? "a line" : "a key") +
                           " was read past the end of the script; the output so far:\n" +
                           output_utf8());
@@ -68,7 +68,7 @@ int ScriptedConsole::read_key() {
       skip_marks();
       if (next_ < script_.size() && script_[next_].byte == '\n') ++next_;
     }
-    return KEY_ENTER;
+    return CONSOLE_ENTER;
   }
   return b;
 }

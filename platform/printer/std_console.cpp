@@ -112,13 +112,13 @@ class StdConsole final : public LineConsole {
       set_mode(Mode::OneKey);
       fill(-1);
     }
-    int key = KEY_END_OF_INPUT;
+    int key = CONSOLE_END_OF_INPUT;
     if (available() > 0) {
       key = take();
-      if (key == KEY_ESCAPE) {
+      if (key == CONSOLE_ESCAPE) {
         key = after_escape();
       } else if (key == '\r' || key == '\n') {
-        key = KEY_ENTER;
+        key = CONSOLE_ENTER;
       }
     }
     set_mode(before == Mode::KeyTest ? Mode::KeyTest : Mode::User);
@@ -146,7 +146,7 @@ class StdConsole final : public LineConsole {
     }
     if (available() == 0) fill(0);
     drop_line_feed_after_return();
-    return available() > 0 && static_cast<unsigned char>(in_[pos_]) == KEY_ESCAPE;
+    return available() > 0 && static_cast<unsigned char>(in_[pos_]) == CONSOLE_ESCAPE;
   }
 
   std::optional<std::string> read_line(std::size_t max_length) override {
@@ -245,8 +245,9 @@ class StdConsole final : public LineConsole {
   // After an Escape: a cursor or function key's sequence is one key without a character.
   int after_escape() {
     if (available() == 0) fill(ESCAPE_SEQUENCE_MS);
-    if (available() == 0) return KEY_ESCAPE;
-    if (static_cast<unsigned char>(in_[pos_]) == KEY_ESCAPE) return KEY_ESCAPE;  // pressed twice
+    if (available() == 0) return CONSOLE_ESCAPE;
+    if (static_cast<unsigned char>(in_[pos_]) == CONSOLE_ESCAPE)
+      return CONSOLE_ESCAPE;  // pressed twice
     const int first = take();
     if (first == '[') {
       while (true) {
@@ -259,7 +260,7 @@ class StdConsole final : public LineConsole {
       if (available() == 0) fill(ESCAPE_SEQUENCE_MS);
       if (available() > 0) take();
     }
-    return KEY_NO_CHARACTER;
+    return CONSOLE_NO_CHARACTER;
   }
 
   // A carriage return and the line feed after it are one line end. True when a byte went.
@@ -274,12 +275,12 @@ class StdConsole final : public LineConsole {
   int stream_key() {
     do {
       while (available() == 0) {
-        if (!fill(-1)) return KEY_END_OF_INPUT;
+        if (!fill(-1)) return CONSOLE_END_OF_INPUT;
       }
     } while (drop_line_feed_after_return());
     const int key = take();
     if (key == '\r') skip_line_feed_ = true;
-    return key == '\r' || key == '\n' ? KEY_ENTER : key;
+    return key == '\r' || key == '\n' ? CONSOLE_ENTER : key;
   }
 
   bool terminal_;
