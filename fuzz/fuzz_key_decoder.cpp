@@ -1,7 +1,7 @@
 // The terminal key decoder over any input bytes: the first byte chooses the terminal family
 // and the character set, the next ones where the rest is cut into pieces. Oracle: the pieces,
 // fed one after the other within the Esc wait, give the keys the whole input gives at once;
-// once the wait has run out nothing is held any more.
+// held bytes are kept until their wait has run out, and nothing is held after it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     pattern = (pattern >> 3) | ((pattern & 7) << 5);
     const std::vector<KeyEvent> got = split.feed(bytes.substr(at, length), START_MS);
     pieces.insert(pieces.end(), got.begin(), got.end());
+    if (!split.expire(split.hold_deadline() - 1).empty())
+      qurel_fuzz::fail("held bytes were given up before their wait ran out");
     at += length;
   }
   pieces = drain(split, std::move(pieces));
