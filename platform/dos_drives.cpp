@@ -252,7 +252,9 @@ void configure_drives_from_environment(const fs::path& program_file) {
       apply_drive_settings(var, home);
       configure_drive(letter, std::move(home));
     } else if (env(var + "_TYPE") || env(var + "_FREE")) {
-      throw SetupError(var + "_TYPE or " + var + "_FREE is set, but " + var + " is not");
+      std::string message = var;
+      message.append("_TYPE or ").append(var).append("_FREE is set, but ").append(var);
+      throw SetupError(message + " is not");
     }
   }
 

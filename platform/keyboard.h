@@ -26,15 +26,15 @@ void set_bios_extended_services(bool present);
 
 // For the faces: a key typed by the user, in enhanced form. Ctrl-F4 changes the diskettes of
 // every drive with a changer instead of being queued.
-void keyboard_push(uint16_t enhanced_key_word);
+void keyboard_push(uint16_t key);
 std::size_t keyboard_pending();
 void keyboard_clear();
 
 // The standard form of an enhanced key word: grey keys get character code 0, keypad Enter
 // becomes 0x1C0D, keypad slash 0x352F.
-uint16_t standard_key_word(uint16_t enhanced_key_word);
+uint16_t standard_key_word(uint16_t key);
 // Whether the standard services report a key at all: F11, F12 and the other keys that only an
 // enhanced keyboard has are passed over by them (and dropped from the buffer).
-bool standard_key_exists(uint16_t enhanced_key_word);
+bool standard_key_exists(uint16_t key);
 
 }  // namespace plat

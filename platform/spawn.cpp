@@ -8,8 +8,6 @@
 
 #include "platform/face.h"
 
-extern char** environ;
-
 namespace plat {
 
 namespace {

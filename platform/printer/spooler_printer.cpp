@@ -12,8 +12,6 @@
 
 #include "platform/printer/printer_targets.h"
 
-extern char** environ;
-
 namespace plat {
 namespace {
 
@@ -86,6 +84,7 @@ class SpoolerPrinter final : public PrinterPort {
       args.push_back(queue_);
     }
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
