@@ -236,7 +236,8 @@ void Session::clear_logs() {
   state_->patterns = 0;
 }
 
-void Session::on_child(std::string dos_name, StartResult result, std::function<void()> action) {
+void Session::on_child(std::string_view dos_name, StartResult result,
+                       std::function<void()> action) {
   state_->child_scripts[dos::upper(dos_name)] = {result, std::move(action)};
 }
 

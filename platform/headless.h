@@ -79,7 +79,7 @@ class Session {
   // Child programs: each start of a program file that exists is logged; the result is the one
   // scripted for its DOS file name, in any case (Started by default); action runs in place of
   // the child.
-  void on_child(std::string dos_name, StartResult result, std::function<void()> action = {});
+  void on_child(std::string_view dos_name, StartResult result, std::function<void()> action = {});
   const std::vector<ChildStart>& children() const;
 
   // A fresh temporary host folder, removed with the session.

@@ -26,7 +26,7 @@ BENCHMARK(BM_ConsoleScreenful);
 
 // A folder of n files named as a FAT diskette mounted on the host shows them.
 fs::path fill(plat::headless::Session& s, int n, std::size_t size = 0) {
-  const fs::path a = s.drive('A', plat::dos::DiskType::D1440);
+  fs::path a = s.drive('A', plat::dos::DiskType::D1440);
   for (int i = 0; i < n; ++i) {
     std::ofstream(a / ("file" + std::to_string(i) + ".txt")) << std::string(size, 'x');
   }

@@ -22,7 +22,6 @@ constexpr int ROW_CFG_PATTERN = 9;
 constexpr int ROW_COMINIT = 10;
 constexpr int ROW_MAN01 = 11;
 constexpr int ROW_FIRST_TNC = 26;
-constexpr int ROW_TNC2 = 35;
 
 class InstallFile : public InstallerTest {
  protected:

@@ -149,6 +149,7 @@ class RunProgram : public ::testing::Test {
     std::vector<std::string> argv_text = {"/bin/install"};
     argv_text.insert(argv_text.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
+    argv.reserve(argv_text.size());
     for (auto& a : argv_text) argv.push_back(a.data());
     return plat::run_program(static_cast<int>(argv.size()), argv.data(), {}, body);
   }

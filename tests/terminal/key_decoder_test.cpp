@@ -14,6 +14,7 @@ using Family = TerminalFamily;
 
 std::vector<uint16_t> words(const std::vector<KeyEvent>& events) {
   std::vector<uint16_t> out;
+  out.reserve(events.size());
   for (const KeyEvent& e : events) out.push_back(e.word);
   return out;
 }

@@ -24,7 +24,7 @@ void TerminalModel::line_feed() {
     return;
   }
   cells_.erase(cells_.begin(), cells_.begin() + cols_);
-  cells_.resize(static_cast<std::size_t>(cols_ * rows_));
+  cells_.resize(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_));
   ++scrolled_;
 }
 
