@@ -8,7 +8,7 @@
 
 #include "tools/kitbuilder/sample_kit.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   kit::KitOptions options;
   bool have_out = false;
   for (int i = 1; i < argc; ++i) {
@@ -45,14 +45,12 @@ int main(int argc, char** argv) {
                  "[--list COM] OUT\n");
     return 2;
   }
-  try {
-    kit::KitReport report = kit::build_sample_kit(options);
-    std::printf("kitbuilder: %d archives (%s), %d plain files in %s\n", report.archives,
-                report.compressed ? "-lh5-" : "stored", report.plain_files,
-                options.out.string().c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kitbuilder: %s\n", e.what());
-    return 1;
-  }
+  kit::KitReport report = kit::build_sample_kit(options);
+  std::printf("kitbuilder: %d archives (%s), %d plain files in %s\n", report.archives,
+              report.compressed ? "-lh5-" : "stored", report.plain_files,
+              options.out.string().c_str());
   return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "kitbuilder: %s\n", e.what());
+  return 1;
 }

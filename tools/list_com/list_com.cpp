@@ -43,7 +43,7 @@ std::string find_document(const std::string& name) {
   std::error_code ec;
   if (std::filesystem::exists(name, ec) || name.find('/') != std::string::npos) return name;
   for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
-    const std::string candidate = entry.path().filename().string();
+    std::string candidate = entry.path().filename().string();
     if (strcasecmp(candidate.c_str(), name.c_str()) == 0) return candidate;
   }
   return name;
@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> words = pager_command();
   words.push_back(copy.path().empty() ? document : copy.path());
   std::vector<char*> child_argv;
+  child_argv.reserve(words.size() + 1);
   for (std::string& w : words) child_argv.push_back(w.data());
   child_argv.push_back(nullptr);
 
