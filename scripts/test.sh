@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the source layout, builds the kit with warnings as errors and runs every test, then runs
 # them all again in an AddressSanitizer + UndefinedBehaviorSanitizer build; runs each fuzz target
-# briefly over its seeds (a clang build).
+# briefly over its seeds (a clang build) and clang-tidy over the programs, tests and fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -14,7 +14,7 @@ build_and_test() {
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
 }
 
-for tool in clang-format clang++; do
+for tool in clang-format clang-tidy run-clang-tidy clang++; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is missing; scripts/deps.sh installs it" >&2
     exit 1
@@ -32,3 +32,22 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== fuzz targets, a short fixed number of inputs each (clang, ASan + UBSan)"
 CC=clang CXX=clang++ build_and_test build/ci-fuzz -DQUREL_FUZZ=ON -DQUREL_TESTS=OFF \
   -DQUREL_BENCH=OFF
+
+# run-clang-tidy names every file it starts on and clang-tidy counts the warnings it did not
+# show; only the findings are worth reading.
+tidy() {
+  local db=$1 files=$2
+  local log
+  log=$(mktemp)
+  if ! run-clang-tidy -p "$db" -j "$jobs" -quiet "$files" >"$log" 2>&1; then
+    grep -v -E '^clang-tidy(-[0-9]+)? |^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' \
+      "$log" >&2 || true
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
+echo "== clang-tidy"
+root=$(pwd)
+tidy build/ci "^$root/(platform|textwin|installer|docprint|tools|tests|bench)/"
+tidy build/ci-fuzz "^$root/fuzz/"
