@@ -49,5 +49,4 @@ tidy() {
 }
 echo "== clang-tidy"
 root=$(pwd)
-tidy build/ci "^$root/(platform|textwin|installer|docprint|tools|tests|bench)/"
-tidy build/ci-fuzz "^$root/fuzz/"
+tidy build/ci "^$root/(platform|textwin|installer|docprint|tools|tests|bench|fuzz)/"
