@@ -5,8 +5,10 @@
 #include <string>
 
 #include "installer/engine/tnc_help.h"
+#include "installer/shared/exit_codes.h"
 #include "installer/shared/exit_paths.h"
 #include "installer/shared/install_state.h"
+#include "installer/shared/screen_constants.h"
 #include "installer/shared/status_messages.h"
 #include "installer/shared/upper_case.h"
 #include "platform/console.h"
@@ -26,9 +28,10 @@ constexpr std::size_t OUTPUT_DIR_ROOM = TNC_PATH_ROOM - 2 - 11;
 static_assert(OUTPUT_DIR_ROOM <= INPUT_DIR_ROOM &&
               INPUT_DIR_ROOM < sizeof InstallState{}.input_dir);
 
-constexpr int LABEL_ATTR_COLOUR = 10;
-constexpr int LABEL_ATTR_MONO = 7;
-constexpr int VALUE_ATTR = 15;
+constexpr uint8_t LABEL_ATTR_COLOUR = ATTR_LIGHT_GREEN;
+constexpr uint8_t LABEL_ATTR_MONO = ATTR_LIGHT_GREY;
+constexpr uint8_t VALUE_ATTR = ATTR_BRIGHT_WHITE;
+constexpr int CTRL_C = 3;
 
 struct Answer {
   std::string drive;
@@ -94,8 +97,8 @@ bool file_in_the_way(const Answer& a) {
 }
 
 void refuse(const char* text) {
-  show_message(0, "", DELAY_KEEP, 'D');
-  show_message(1, text, 3000, 'E');
+  show_message(0, "", DELAY_KEEP, MSG_DISPLAY);
+  show_message(1, text, 3000, MSG_ERROR);
   beep(3);
 }
 
@@ -128,14 +131,14 @@ void store(char (&drive)[3], char (&dir)[50], const Answer& a) {
 }
 
 void write_location_line(const std::string& input, const char* output) {
-  const int label = install_state.colour_display == 1 ? LABEL_ATTR_COLOUR : LABEL_ATTR_MONO;
+  const uint8_t label = install_state.colour_display == 1 ? LABEL_ATTR_COLOUR : LABEL_ATTR_MONO;
   place_cursor(18, 18);
-  plat::console_set_attr(static_cast<uint8_t>(label));
+  plat::console_set_attr(label);
   plat::console_write("Installing from  ");
   plat::console_set_attr(VALUE_ATTR);
   plat::console_write(input);
   if (output != nullptr) {
-    plat::console_set_attr(static_cast<uint8_t>(label));
+    plat::console_set_attr(label);
     plat::console_write("  to  ");
     plat::console_set_attr(VALUE_ATTR);
     plat::console_write(output);
@@ -219,11 +222,11 @@ int ask_locations() {
     }
     if (st.output_drive[0] == st.input_drive[0] && st.input_kind != KIND_HARD) {
       show_message(0, "You cannot use this program to Install to the same diskete drive.",
-                   DELAY_KEEP, 'E');
+                   DELAY_KEEP, MSG_ERROR);
       show_message(1, "If you have only one drive (and no Hard Disk), please refer to", DELAY_KEEP,
-                   'E');
+                   MSG_ERROR);
       show_message(2, "the INSTALL.DOC file for manual installation instructions.", DELAY_KEY_PAUSE,
-                   'E');
+                   MSG_ERROR);
       continue;
     }
     if (st.output_drive[0] < 'C' && std::strcmp(st.output_drive, st.input_drive) != 0) {
@@ -235,7 +238,7 @@ int ask_locations() {
       int ch = plat::console_read_stdin_char();
       hide_window(WIN_PROGRESS);
       clear_status_area();
-      if (ch == 3) leave_program(3);
+      if (ch == CTRL_C) leave_program(EXIT_QUESTION_ESC);
     }
     place_cursor(1, 19);
     std::optional<int> kind = classify_drive(st.output_drive[0]);

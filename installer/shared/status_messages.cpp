@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "installer/shared/exit_codes.h"
 #include "installer/shared/install_state.h"
 #include "installer/shared/key_wait.h"
 #include "platform/clock.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr char MESSAGE_CLASSES[] = "IWEDF";
 constexpr int PAUSE_PROMPT_LENGTH = sizeof PAUSE_PROMPT - 1;
 constexpr int ERROR_SOUND = 3;
 
@@ -28,7 +28,7 @@ int show_message(int line, const char* text, int delay, char cls) {
   if (char_index(MESSAGE_CLASSES, cls) < 0) return -1;
   if (line == 0) show_window(WIN_STATUS);
   window_center(WIN_STATUS, line, text);
-  if (cls == 'E' && line == 0) beep(ERROR_SOUND);
+  if (cls == MSG_ERROR && line == 0) beep(ERROR_SOUND);
 
   // The delay is a 16-bit quantity on every path that reaches here.
   const auto pause = static_cast<uint16_t>(delay);
@@ -40,7 +40,7 @@ int show_message(int line, const char* text, int delay, char cls) {
     wait_until_key_ready();
     hide_window(WIN_STATUS);
     const uint16_t key = get_key();
-    if (key == KEY_ESC) leave_program(2);
+    if (key == KEY_ESC) leave_program(EXIT_PAUSE_ESC);
     return key == KEY_ENTER ? 13 : 0;
   }
   plat::delay_ms(pause);
@@ -49,7 +49,7 @@ int show_message(int line, const char* text, int delay, char cls) {
 }
 
 int show_error_and_wait(const char* text) {
-  return show_message(0, text, DELAY_KEY_PAUSE, 'E');
+  return show_message(0, text, DELAY_KEY_PAUSE, MSG_ERROR);
 }
 
 void place_cursor(int col, int row) {
