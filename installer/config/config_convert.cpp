@@ -232,7 +232,9 @@ void convert_release_5() {
 }  // namespace
 
 void read_old_line() {
-  if (old_file == nullptr || !old_file->read_line(old_line)) return;
+  // At the end of the file the buffer keeps what it held, which may be the whole version line
+  // read for the recognition: it is cut like every value, so that no value carries a space.
+  if (old_file != nullptr) old_file->read_line(old_line);
   old_line[std::strcspn(old_line, " \n")] = '\0';
 }
 

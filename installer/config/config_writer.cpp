@@ -15,6 +15,7 @@
 #include "installer/config/config_values.h"
 #include "installer/config/program_file.h"
 #include "installer/shared/install_state.h"
+#include "installer/shared/message_fit.h"
 #include "installer/shared/results.h"
 #include "installer/shared/status_messages.h"
 #include "platform/clock.h"
@@ -73,8 +74,7 @@ void write_macros() {
 }
 
 void report_cannot_create(const std::string& path) {
-  std::snprintf(message_text, sizeof message_text, "I cannot create the new QUREL.CFG file on %s!",
-                path.c_str());
+  compose_message(path, "I cannot create the new QUREL.CFG file on %s!", path.c_str());
   show_error_and_wait(message_text);
 }
 

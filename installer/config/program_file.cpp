@@ -2,11 +2,13 @@
 #include "installer/config/program_file.h"
 
 #include <cstdio>
+#include <string>
 
 #include "installer/config/config_values.h"
 #include "installer/shared/exit_codes.h"
 #include "installer/shared/install_state.h"
 #include "installer/shared/key_wait.h"
+#include "installer/shared/message_fit.h"
 #include "installer/shared/status_messages.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -36,8 +38,8 @@ void require_program_file() {
       if (get_key() == KEY_ESC) leave_program(EXIT_USER_QUIT);
       hide_window(WIN_STATUS);
     } else {
-      std::snprintf(message_text, sizeof message_text,
-                    "I can't find the Qurel program (QUREL.EXE) on %s.", output_path().c_str());
+      const std::string path = output_path();
+      compose_message(path, "I can't find the Qurel program (QUREL.EXE) on %s.", path.c_str());
       show_message(0, message_text, DELAY_KEEP, MSG_ERROR);
       show_message(1, "Please try the Installation again", DELAY_KEEP, MSG_ERROR);
       leave_program(EXIT_CANNOT_GO_ON);

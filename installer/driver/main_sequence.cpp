@@ -21,6 +21,7 @@
 #include "installer/shared/exit_codes.h"
 #include "installer/shared/install_state.h"
 #include "installer/shared/key_wait.h"
+#include "installer/shared/message_fit.h"
 #include "installer/shared/results.h"
 #include "installer/shared/screen_constants.h"
 #include "installer/shared/status_messages.h"
@@ -73,8 +74,8 @@ bool file_present(const char* name) {
 }
 
 void show_success_report() {
-  std::snprintf(message_text, sizeof message_text, "Qurel is now installed on %s%s",
-                install_state.output_drive, install_state.output_dir);
+  const std::string location = std::string(install_state.output_drive) + install_state.output_dir;
+  compose_message(location, "Qurel is now installed on %s", location.c_str());
   show_message(0, "", DELAY_KEEP, MSG_DISPLAY);
   show_message(1, message_text, 3000, MSG_DISPLAY);
   show_window(WIN_PROGRESS);
