@@ -159,8 +159,8 @@ Answer ask_location(const char* question, std::string& default_text, std::size_t
     // A refused answer is offered again, so that it can be mended rather than typed anew.
     const std::string typed = message_text;
     char why[80];
-    const char* fault = make_absolute(a) ? location_fault(a, dir_room, why, sizeof why)
-                                         : NOT_A_LOCATION;
+    const char* fault =
+        make_absolute(a) ? location_fault(a, dir_room, why, sizeof why) : NOT_A_LOCATION;
     if (fault != nullptr) {
       default_text = typed;
       refuse(fault);

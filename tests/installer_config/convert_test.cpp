@@ -256,8 +256,8 @@ TEST_F(Convert, AVersionLineAloneGivesValuesWithoutSpaces) {
     SCOPED_TRACE(bytes);
     reset_config_values();
     ASSERT_EQ(convert(std::string(bytes)), 0);
-    for (ConfigKey key : {K::MYCALL, K::MYNAME, K::MSGLEVEL, K::BAUD, K::TYPECMD, K::RESTART,
-                          K::COLMAN}) {
+    for (ConfigKey key :
+         {K::MYCALL, K::MYNAME, K::MSGLEVEL, K::BAUD, K::TYPECMD, K::RESTART, K::COLMAN}) {
       EXPECT_EQ(std::strchr(config_value(key), ' '), nullptr) << config_value(key);
     }
     EXPECT_STREQ(config_value(K::MYCALL), "QUREL");

@@ -234,7 +234,7 @@ struct RelativeCase {
   const char* c_current;  // drive C's current directory
   const char* input;      // on drive A, whose current directory is \KIT
   const char* output;
-  const char* input_dir;  // as stored and shown; nullptr: the input answer is refused
+  const char* input_dir;   // as stored and shown; nullptr: the input answer is refused
   const char* output_dir;  // nullptr: the output answer is refused
 };
 
@@ -283,8 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         RelativeCase{"DriveRelativeAtTheRoot", "\\", "a:\\", "c:qurel", "\\", "\\QUREL\\"},
         RelativeCase{"DriveRelativeInAFolder", "\\WORK", "a:\\", "c:qurel", "\\",
                      "\\WORK\\QUREL\\"},
-        RelativeCase{"InputDriveRelative", "\\", "a:sub", "c:\\qurel", "\\KIT\\SUB\\",
-                     "\\QUREL\\"},
+        RelativeCase{"InputDriveRelative", "\\", "a:sub", "c:\\qurel", "\\KIT\\SUB\\", "\\QUREL\\"},
         RelativeCase{"DriveAloneIsItsRoot", "\\WORK", "a:", "c:\\qurel", "\\", "\\QUREL\\"},
         RelativeCase{"DotAndDotDot", "\\WORK\\SUB", "a:.\\", "c:..\\.\\other", "\\KIT\\",
                      "\\WORK\\OTHER\\"},
