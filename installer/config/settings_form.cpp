@@ -124,7 +124,7 @@ const char* settings_field_text(int index) {
 }
 
 int update_settings_field(int index, int advance) {
-  if (index < 0 || index >= SETTINGS_FIELDS) return 0;
+  if (index < 0 || index >= SETTINGS_FIELDS) return RESULT_DONE;
   if (advance == 1) {
     switch (index) {
       case 0:
@@ -149,7 +149,7 @@ int update_settings_field(int index, int advance) {
     std::snprintf(value, sizeof value, "%7s", shown_value(index));
     put_field(field_rows[index]->text, VALUE_POS, VALUE_WIDTH, value);
   }
-  return 0;
+  return RESULT_DONE;
 }
 
 int run_settings_form() {

@@ -9,6 +9,7 @@
 #include "installer/shared/exit_codes.h"
 #include "installer/shared/exit_paths.h"
 #include "installer/shared/install_state.h"
+#include "installer/shared/results.h"
 #include "installer/shared/screen_constants.h"
 #include "installer/shared/status_messages.h"
 #include "installer/shared/upper_case.h"
@@ -305,5 +306,5 @@ int ask_locations() {
   write_location_line(input_location, output_location.c_str());
 
   choose_tnc_help();
-  return 0;
+  return RESULT_DONE;
 }

@@ -154,9 +154,9 @@ int run_installer(const std::vector<std::string>& args) {
     show_message(1, " You should check it out and run the Installation again.", DELAY_KEEP,
                  MSG_ERROR);
     close_progress_window();
-    return 0;
+    return EXIT_NORMAL;
   }
   if (file_present("QUREL.EXE") && file_present("QUREL.CFG")) show_success_report();
   show_final_messages();
-  return 0;
+  return EXIT_NORMAL;
 }

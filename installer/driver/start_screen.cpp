@@ -16,6 +16,7 @@
 #include "installer/shared/exit_codes.h"
 #include "installer/shared/install_state.h"
 #include "installer/shared/key_wait.h"
+#include "installer/shared/results.h"
 #include "installer/shared/screen_constants.h"
 #include "installer/shared/status_messages.h"
 #include "platform/console.h"
@@ -188,7 +189,7 @@ int enter_program_directory(const char* path) {
 
   if (names_directory(path)) {
     plat::dos::change_directory(path);
-    return 0;
+    return RESULT_DONE;
   }
   if (parts.flags & plat::dos::HAS_DIRECTORY) {
     if (names_directory(dir)) {
@@ -197,7 +198,7 @@ int enter_program_directory(const char* path) {
       plat::dos::change_directory("\\");
     }
   }
-  return 0;
+  return RESULT_DONE;
 }
 
 int start_screen(const std::vector<std::string>& args) {
@@ -218,7 +219,7 @@ int start_screen(const std::vector<std::string>& args) {
   plat::console_clear_screen();
   define_windows();
   draw_banner();
-  return 0;
+  return RESULT_DONE;
 }
 
 void define_windows() {
