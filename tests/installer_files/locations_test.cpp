@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "harness.h"
+#include "installer/config/config_values.h"
 #include "installer/driver/locations.h"
 #include "installer/engine/tnc_help.h"
 #include "installer/shared/upper_case.h"
@@ -228,6 +229,26 @@ INSTANTIATE_TEST_SUITE_P(
                                         "\\" + std::string(8, 'E'),
                                     false}),
     [](const auto& case_info) { return std::string(case_info.param.label); });
+
+// The longest output directory the question takes still leaves room in the configuration's
+// 49-character paths for the longest name appended to them.
+TEST_F(InstallerTest, TheLongestOutputLeavesRoomForTheConfigurationsNames) {
+  s.drive('A', DiskType::D360);
+  s.drive('C', DiskType::Hard);
+  const std::string dir = "\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') + "\\" +
+                          std::string(8, 'C') + "\\" + std::string(6, 'D') + "\\";
+  ASSERT_EQ(dir.size(), 35u);
+  answer("a:");
+  answer("c:" + dir);
+  s.key(KEY_ENTER);  // the TNC menu
+  EXPECT_EQ(s.run([] { ask_locations(); }), std::nullopt);
+  ASSERT_STREQ(install_state.output_dir, dir.c_str());
+  reset_config_values();
+  set_config_defaults();
+  EXPECT_EQ(std::string(config_value(ConfigKey::SCRIPTFILE)), "C:" + dir + "AUTOEXEC.BAT");
+  EXPECT_EQ(std::string(config_value(ConfigKey::BUDDYS)), "C:" + dir + "QUREL.DIR");
+  EXPECT_EQ(std::string(config_value(ConfigKey::MANUALFILE)), "C:" + dir + "QUREL.DOC");
+}
 
 struct RelativeCase {
   const char* label;
