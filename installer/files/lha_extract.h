@@ -16,7 +16,8 @@ enum class ExtractStatus {
   Refused,      // a matching member is a link, a device, its path is absolute or climbs out, or
                 // it bears the name staged files are written under
   Corrupt,      // a member's data is short or its CRC is wrong
-  WriteFailed,  // the output directory refused the file, or the disk filled up
+  WriteFailed,  // the output directory refused the file
+  DiskFull,     // the disk filled up while the member was written
 };
 
 struct ExtractResult {
