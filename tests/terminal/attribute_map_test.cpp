@@ -37,7 +37,7 @@ const SgrCase SGR_CASES[] = {
     {0x00, true, ColourDepth::Sixteen, "\x1b[0m"},
     {0x87, true, ColourDepth::Sixteen, "\x1b[0m"},  // blinking is not shown
     // A terminal without colour shows colour attributes by the same meanings.
-    {0x2F, false, ColourDepth::None, "\x1b[0;1m"},
+    {0x2F, false, ColourDepth::None, "\x1b[0;1;7m"},
     {0x70, false, ColourDepth::None, "\x1b[0;7m"},
 };
 

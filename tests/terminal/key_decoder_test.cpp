@@ -22,7 +22,7 @@ std::vector<uint16_t> words(const std::vector<KeyEvent>& events) {
 std::vector<uint16_t> decode_all(Family family, std::string_view bytes, bool utf8 = true) {
   KeyDecoder d(family, utf8);
   std::vector<uint16_t> out = words(d.feed(bytes, 1000));
-  for (uint16_t w : words(d.expire(1000 + KeyDecoder::ESC_WAIT_MS))) out.push_back(w);
+  for (uint16_t w : words(d.expire(1000 + KeyDecoder::DEFAULT_ESC_WAIT_MS))) out.push_back(w);
   return out;
 }
 
@@ -182,7 +182,7 @@ TEST(KeyDecoder, UnfinishedSequenceOnTimeout) {
   for (const Timeout& c : cases) {
     KeyDecoder d(Family::Xterm, true);
     EXPECT_TRUE(d.feed(c.bytes, 0).empty()) << printable(c.bytes);
-    EXPECT_EQ(words(d.expire(KeyDecoder::ESC_WAIT_MS)), c.keys) << printable(c.bytes);
+    EXPECT_EQ(words(d.expire(KeyDecoder::DEFAULT_ESC_WAIT_MS)), c.keys) << printable(c.bytes);
     EXPECT_EQ(words(d.feed("a", 200)), std::vector<uint16_t>{0x1E61}) << printable(c.bytes);
   }
 }

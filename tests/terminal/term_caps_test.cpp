@@ -83,7 +83,7 @@ TEST_F(TermCapsEntry, TmuxEntry) {
   TerminalCaps caps = load("tmux-256color");
   if (caps.keys.empty()) GTEST_SKIP() << "no terminfo entry tmux-256color";
   EXPECT_EQ(caps.family, TerminalFamily::Screen);
-  EXPECT_EQ(caps.render.depth, ColourDepth::Sixteen);
+  EXPECT_EQ(caps.render.depth, ColourDepth::Indexed256);
   EXPECT_FALSE(caps.render.move) << "ANSI cursor addressing needs no terminfo call";
   EXPECT_TRUE(has_key(caps, "\x1b[3;5~", PcKey::Del, MOD_CTRL));  // kDC5
   EXPECT_TRUE(has_key(caps, "\x1b[1;5S", PcKey::F4, MOD_CTRL));   // kf28
