@@ -167,6 +167,20 @@ TEST(KeyDecoder, SplitSequenceIsDecodedWhole) {
   EXPECT_EQ(words(u.feed("\xa9", 30)), std::vector<uint16_t>{0x0082});
 }
 
+// A sequence split by a slow link: within ESCDELAY's wait it is still one key, past it the Esc
+// is typed alone.
+TEST(KeyDecoder, EscWaitIsTheSettingsOwn) {
+  KeyDecoder slow(Family::Xterm, true, {}, 300);
+  EXPECT_TRUE(slow.feed("\x1b", 0).empty());
+  EXPECT_EQ(slow.hold_deadline(), 300u);
+  EXPECT_TRUE(slow.expire(200).empty());
+  EXPECT_EQ(words(slow.feed("[A", 250)), std::vector<uint16_t>{0x48E0});
+
+  KeyDecoder quick(Family::Xterm, true);
+  EXPECT_TRUE(quick.feed("\x1b", 0).empty());
+  EXPECT_EQ(words(quick.expire(KeyDecoder::DEFAULT_ESC_WAIT_MS)), std::vector<uint16_t>{0x011B});
+}
+
 TEST(KeyDecoder, UnfinishedSequenceOnTimeout) {
   struct Timeout {
     const char* bytes;
