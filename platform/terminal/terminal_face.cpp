@@ -187,9 +187,9 @@ class TerminalFace final : public Face {
     out += caps_.keypad_off;
     out += caps_.alt_prefix_off;
     if (!too_small_) {
-      int row = size_.rows > SCREEN_ROWS ? SCREEN_ROWS : cursor_row();
-      bool next_line = row == SCREEN_ROWS || !row_empty(row);
-      if (next_line) --row;
+      bool below = size_.rows > SCREEN_ROWS;
+      int row = below ? SCREEN_ROWS - 1 : cursor_row();
+      bool next_line = below || !row_empty(row);
       out +=
           caps_.render.move ? caps_.render.move(row, 0) : "\x1b[" + std::to_string(row + 1) + "H";
       if (next_line) out += "\r\n";
