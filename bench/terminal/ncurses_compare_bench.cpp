@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "installer/main_sequence.h"
+#include "installer/driver/main_sequence.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/face.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "installer/main_sequence.h"
+#include "installer/driver/main_sequence.h"
 #include "platform/exit.h"
 #include "platform/face.h"
 #include "platform/screen.h"

@@ -54,9 +54,9 @@ struct Expected {
   std::string text() const {
     std::string out;
     for (int r = 0; r < SCREEN_ROWS; ++r) {
-      std::string row;
-      for (int c = 0; c < SCREEN_COLS; ++c) row += static_cast<char>(ch(r, c));
-      out += plat::cp437_to_utf8(row) + "\n";
+      std::string line;
+      for (int c = 0; c < SCREEN_COLS; ++c) line += static_cast<char>(ch(r, c));
+      out += plat::cp437_to_utf8(line) + "\n";
     }
     return out;
   }
@@ -399,10 +399,10 @@ Recording record(const Script& s) {
       }
     }
     if (!got) {
-      VtermEmulator e(SCREEN_ROWS, SCREEN_COLS, true);
-      e.feed(output);
-      rec.failure =
-          "the program never waited with \"" + step.shows + "\" on its screen\n" + e.screen_text();
+      VtermEmulator shown(SCREEN_ROWS, SCREEN_COLS, true);
+      shown.feed(output);
+      rec.failure = "the program never waited with \"" + step.shows + "\" on its screen\n" +
+                    shown.screen_text();
       return rec;
     }
     seen = e.seq;
@@ -621,7 +621,7 @@ TEST_P(TerminalMatrix, EveryScriptShowsTheProgramsScreenAndEndsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalMatrix, ::testing::ValuesIn(TERMINALS),
-                         [](const auto& info) { return name_of(info.param); });
+                         [](const auto& param_info) { return name_of(param_info.param); });
 
 }  // namespace
 }  // namespace qurel_test
