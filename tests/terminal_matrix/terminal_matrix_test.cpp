@@ -245,6 +245,7 @@ const Terminal TERMINALS[] = {
     {"xterm-256color", "C", ColourDepth::Indexed256, true, true, true},
     {"xterm-256color", "C.UTF-8", ColourDepth::Direct, true, true, true, "COLORTERM=truecolor"},
     {"xterm-256color", "C.UTF-8", ColourDepth::Sixteen, true, true, true, "QUREL_PALETTE=terminal"},
+    {"xterm-256color", "C.UTF-8", ColourDepth::Indexed256, true, true, true, "QUREL_VIDEO=mono"},
     {"xterm", "C.UTF-8", ColourDepth::Eight, true, true, true},
     {"xterm", "C", ColourDepth::Eight, true, true, true},
     {"xterm-mono", "C.UTF-8", ColourDepth::None, true, true, false},
@@ -365,13 +366,15 @@ struct Recording {
   std::string failure;
 };
 
-Recording record(const Script& s) {
+// screen_env: a setting that changes the program's own screen (the video mode), for both runs.
+Recording record(const Script& s, const std::string& screen_env) {
   Recording rec;
   fs::path kit = Kits::get().kit(s.documents, s.sample_kit);
   fs::path work = Kits::get().root() / temp_name();
   fs::create_directories(work / "c");
   fs::path dump = work / "screen";
-  std::vector<std::string> env = run_env(s, kit, work / "c", "xterm-256color", "C.UTF-8", "");
+  std::vector<std::string> env =
+      run_env(s, kit, work / "c", "xterm-256color", "C.UTF-8", screen_env);
   env.push_back("QUREL_TEST_SCREEN=" + dump.string());
   PtyProgram p(kit / "INSTDUMP.EXE", kit, env, SCREEN_ROWS, SCREEN_COLS);
   std::string output;
@@ -423,10 +426,11 @@ Recording record(const Script& s) {
   return rec;
 }
 
-const Recording& recording(const Script& s) {
+const Recording& recording(const Script& s, const std::string& screen_env) {
   static std::map<std::string, Recording> done;
-  auto it = done.find(s.name);
-  if (it == done.end()) it = done.emplace(s.name, record(s)).first;
+  const std::string key = std::string(s.name) + " " + screen_env;
+  auto it = done.find(key);
+  if (it == done.end()) it = done.emplace(key, record(s, screen_env)).first;
   return it->second;
 }
 
@@ -535,7 +539,8 @@ TEST_P(TerminalMatrix, EveryScriptShowsTheProgramsScreenAndEndsCleanly) {
 #else
     if (s.sample_kit) continue;  // no kit builder, no sample kit
 #endif
-    const Recording& rec = recording(s);
+    const std::string extra = t.extra_env;
+    const Recording& rec = recording(s, extra.starts_with("QUREL_VIDEO") ? extra : "");
     ASSERT_TRUE(rec.complete) << rec.failure;
 
     fs::path kit = Kits::get().kit(s.documents, s.sample_kit);
