@@ -566,9 +566,13 @@ TEST_P(TerminalMatrix, EveryScriptShowsTheProgramsScreenAndEndsCleanly) {
       const Expected& x = rec.steps[i];
       std::string diff;
       auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(STEP_TIMEOUT_MS);
+      // Done once the terminal shows the screen and the program has gone quiet on it (it may
+      // show the same screen a moment before it empties the keyboard and waits).
       do {
-        take(p.read(15));
+        std::string more = p.read(15);
+        take(more);
         diff = differences(e, x, t, true);
+        if (diff.empty() && !more.empty()) diff = "still drawing";
       } while (!diff.empty() && std::chrono::steady_clock::now() < until);
       ASSERT_EQ(diff, "") << "step " << i << " (" << step.shows << ")\n" << e.screen_text();
       if (step.menu[0] >= 0) {
