@@ -15,7 +15,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -278,6 +277,17 @@ std::string printable(std::string_view s) {
     }
   }
   return out;
+}
+
+// A DECSCUSR sequence, "ESC [ n SP q", anywhere in the output.
+bool sends_cursor_shape(std::string_view out) {
+  for (std::size_t at = out.find("\x1b["); at != std::string_view::npos;
+       at = out.find("\x1b[", at + 1)) {
+    std::size_t i = at + 2;
+    while (i < out.size() && out[i] >= '0' && out[i] <= '9') ++i;
+    if (out.substr(i, 2) == " q") return true;
+  }
+  return false;
 }
 
 std::string temp_name() {
@@ -622,7 +632,7 @@ TEST_P(TerminalMatrix, EveryScriptShowsTheProgramsScreenAndEndsCleanly) {
       EXPECT_EQ(output.find("1036"), std::string::npos);
     }
     if (!t.shapes) {
-      EXPECT_FALSE(std::regex_search(output, std::regex("\x1b\\[[0-9]* q")));
+      EXPECT_FALSE(sends_cursor_shape(output));
     }
     std::error_code ec;
     fs::remove_all(work, ec);
