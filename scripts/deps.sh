@@ -3,10 +3,11 @@
 # As root it installs what is missing; otherwise it names the packages and stops.
 set -euo pipefail
 
-# clang, its fuzzer and sanitizer runtimes, clang-format and clang-tidy: the fuzz targets and
-# the source checks of scripts/test.sh.
-packages=(cmake g++ make pkg-config libncurses-dev liblhasa-dev libgtest-dev libbenchmark-dev
-  tmux jlha-utils clang libclang-rt-14-dev clang-format clang-tidy)
+# ncurses-base holds the terminfo entries the terminal matrix test runs under; libvterm-dev is
+# that test's independent terminal. clang, its fuzzer and sanitizer runtimes, clang-format and
+# clang-tidy: the fuzz targets and the source checks of scripts/test.sh.
+packages=(cmake g++ make pkg-config libncurses-dev ncurses-base liblhasa-dev libgtest-dev
+  libbenchmark-dev libvterm-dev tmux jlha-utils clang libclang-rt-14-dev clang-format clang-tidy)
 
 missing=()
 for p in "${packages[@]}"; do
