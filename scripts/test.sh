@@ -40,8 +40,9 @@ tidy() {
   local log
   log=$(mktemp)
   if ! run-clang-tidy -p "$db" -j "$jobs" -quiet "$files" >"$log" 2>&1; then
-    grep -v -E '^clang-tidy(-[0-9]+)? |^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' \
-      "$log" >&2 || true
+    sed -E 's/\x1b\[[0-9;]*m//g' "$log" |
+      grep -v -E '^clang-tidy(-[0-9]+)? |^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' >&2 ||
+      true
     rm -f "$log"
     return 1
   fi

@@ -169,7 +169,7 @@ uint64_t ncurses_bytes(const std::vector<State>& states, ColourDepth depth) {
       for (int c = 0; c < plat::SCREEN_COLS; ++c) {
         int i = 2 * (r * plat::SCREEN_COLS + c);
         auto code = static_cast<uint8_t>(s.cells[static_cast<std::size_t>(i)]);
-        auto attr = static_cast<uint8_t>(s.cells[static_cast<std::size_t>(i + 1)]);
+        auto attr = static_cast<uint8_t>(s.cells[static_cast<std::size_t>(i) + 1]);
         CellStyle st = plat::term::style_of(attr, s.mono, depth);
         attr_t a = A_NORMAL;
         short pair = 0;

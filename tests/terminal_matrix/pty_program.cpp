@@ -20,6 +20,7 @@ PtyProgram::PtyProgram(const std::filesystem::path& program, const std::filesyst
   size.ws_col = static_cast<unsigned short>(cols);
   // Everything for the child is made before the fork: after it only exec-safe calls.
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   std::string path = program.string();
