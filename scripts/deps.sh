@@ -4,6 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libncurses-dev liblhasa-dev libgtest-dev libbenchmark-dev
+  libcups2-dev cups
   tmux jlha-utils)
 
 missing=()

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -42,6 +43,8 @@ class LineConsole {
   virtual int read_key_echo() = 0;
   // A key is waiting; read_key then takes it without waiting.
   virtual bool key_waiting() = 0;
+  // Input has ended (as found by the last key test or read): no key will ever come.
+  virtual bool input_ended() = 0;
   // One line without its line end, cut to max_length bytes; nullopt when input has ended.
   virtual std::optional<std::string> read_line(std::size_t max_length) = 0;
 };
@@ -68,6 +71,9 @@ class ScriptedConsole final : public LineConsole {
   // questions still to come).
   void input_later();
   void end_input();
+  // Runs action once, as soon as the output holds text (the world changing when a message
+  // appears: a printer switched on, a queue started).
+  void when_output(std::string text, std::function<void()> action);
   std::size_t input_left() const;
 
   const std::string& output() const { return output_; }  // code page 437
@@ -77,6 +83,7 @@ class ScriptedConsole final : public LineConsole {
   int read_key() override;
   int read_key_echo() override;
   bool key_waiting() override;
+  bool input_ended() override;
   std::optional<std::string> read_line(std::size_t max_length) override;
 
  private:
@@ -88,6 +95,11 @@ class ScriptedConsole final : public LineConsole {
   void skip_marks();
   int take_byte(bool for_line);
 
+  struct Trigger {
+    std::string text;
+    std::function<void()> action;
+  };
+  std::vector<Trigger> triggers_;
   std::vector<Item> script_;
   std::size_t next_ = 0;
   bool ended_ = false;

@@ -1,9 +1,10 @@
 // The PC's first parallel printer, stood in for by a host target chosen with QUREL_PRINTER:
 //   file:PATH          appends to a file (or a FIFO)
 //   device:PATH        a printer device such as /dev/usb/lp0
-//   lp, lp:QUEUE       the print spooler, one job per document
+//   lp, lp:QUEUE       a CUPS queue (lp: the default destination), one job per document
 //   socket:HOST:PORT   a network printer's raw port
-// and, unset, the spooler's default printer where an `lp` command exists, otherwise file:LPT1.
+// and, unset, the default destination of the CUPS server where one answers, otherwise
+// file:LPT1.
 //
 // A port answers the BIOS "read status" with the PC status byte (0x90 is the only ready one) and
 // takes one byte at a time through "print character". Bytes handed over collect in a buffer that

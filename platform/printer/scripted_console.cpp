@@ -1,35 +1,8 @@
 // The console of the tests: scripted input bytes, kept output.
-#include <cstdarg>
-#include <cstdio>
-
 #include "platform/cp437.h"
 #include "platform/printer/line_console.h"
 
 namespace plat {
-
-void LineConsole::print(const char* format, ...) {
-  char small[256];
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(small, sizeof small, format, args);
-  va_end(args);
-  if (n < 0) {
-    va_end(again);
-    return;
-  }
-  if (static_cast<std::size_t>(n) < sizeof small) {
-    va_end(again);
-    write(std::string_view(small, static_cast<std::size_t>(n)));
-    return;
-  }
-  std::string big(static_cast<std::size_t>(n) + 1, '\0');
-  std::vsnprintf(big.data(), big.size(), format, again);
-  va_end(again);
-  big.resize(static_cast<std::size_t>(n));
-  write(big);
-}
 
 void ScriptedConsole::input(std::string_view bytes) {
   for (const char c : bytes) script_.push_back({Item::Kind::Byte, c, {}});
@@ -68,8 +41,21 @@ std::string ScriptedConsole::output_utf8() const {
   return out;
 }
 
+void ScriptedConsole::when_output(std::string text, std::function<void()> action) {
+  triggers_.push_back({std::move(text), std::move(action)});
+}
+
 void ScriptedConsole::write(std::string_view text) {
   output_.append(text);
+  for (std::size_t i = 0; i < triggers_.size();) {
+    if (output_.find(triggers_[i].text) == std::string::npos) {
+      ++i;
+      continue;
+    }
+    const std::function<void()> action = std::move(triggers_[i].action);
+    triggers_.erase(triggers_.begin() + static_cast<std::ptrdiff_t>(i));
+    action();
+  }
 }
 
 void ScriptedConsole::skip_marks() {
@@ -114,6 +100,10 @@ bool ScriptedConsole::key_waiting() {
     ++next_;
   }
   return false;
+}
+
+bool ScriptedConsole::input_ended() {
+  return ended_ && input_left() == 0;
 }
 
 std::optional<std::string> ScriptedConsole::read_line(std::size_t max_length) {

@@ -149,6 +149,8 @@ class StdConsole final : public LineConsole {
     return available() > 0 && static_cast<unsigned char>(in_[pos_]) == KEY_ESCAPE;
   }
 
+  bool input_ended() override { return eof_ && available() == 0; }
+
   std::optional<std::string> read_line(std::size_t max_length) override {
     flush();
     set_mode(Mode::User);

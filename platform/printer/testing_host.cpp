@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -77,6 +78,69 @@ void StallingNetworkPrinter::read_then_stop(std::size_t count) {
   });
 }
 
+void StallingNetworkPrinter::read_then_close(std::size_t count) {
+  reader_ = std::thread([this, count] {
+    const int fd = accept_within(listener_, 5000);
+    if (fd < 0) return;
+    read_into(fd, received_, count);
+    ::close(fd);
+  });
+}
+
+int StallingNetworkPrinter::later_connections() {
+  if (reader_.joinable()) reader_.join();
+  int n = 0;
+  for (int fd = accept_within(listener_, 0); fd >= 0; fd = accept_within(listener_, 0)) {
+    ::close(fd);
+    ++n;
+  }
+  return n;
+}
+
+RecordingNetworkPrinter::RecordingNetworkPrinter() {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) throw std::runtime_error("socket failed");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listener_, 8) != 0) {
+    throw std::runtime_error("cannot listen on 127.0.0.1");
+  }
+  socklen_t len = sizeof addr;
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  thread_ = std::thread([this] {
+    while (!stop_) {
+      const int fd = accept_within(listener_, 50);
+      if (fd < 0) continue;
+      std::string job;
+      read_into(fd, job, std::string::npos);
+      ::close(fd);
+      const std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+  });
+}
+
+RecordingNetworkPrinter::~RecordingNetworkPrinter() {
+  stop_ = true;
+  thread_.join();
+  ::close(listener_);
+}
+
+std::vector<std::string> RecordingNetworkPrinter::jobs(std::size_t count,
+                                                       std::chrono::milliseconds within) {
+  const auto until = std::chrono::steady_clock::now() + within;
+  while (true) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (jobs_.size() >= count || std::chrono::steady_clock::now() >= until) return jobs_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 std::string StallingNetworkPrinter::read_all() {
   if (reader_.joinable()) reader_.join();
   if (connection_ < 0) connection_ = accept_within(listener_, 5000);
@@ -125,10 +189,7 @@ std::string read_until_end(int fd) {
 
 }  // namespace
 
-ProgramRun run_with_input(const std::filesystem::path& program,
-                          const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& settings,
-                          const std::filesystem::path& cwd, const std::string& input) {
+std::vector<std::string> environment_with(const std::map<std::string, std::string>& settings) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry(*e);
@@ -136,6 +197,14 @@ ProgramRun run_with_input(const std::filesystem::path& program,
     if (settings.count(name) == 0) env.push_back(entry);
   }
   for (const auto& [name, value] : settings) env.push_back(name + "=" + value);
+  return env;
+}
+
+ProgramRun run_with_input(const std::filesystem::path& program,
+                          const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& settings,
+                          const std::filesystem::path& cwd, const std::string& input) {
+  std::vector<std::string> env = environment_with(settings);
   std::vector<std::string> argv_text{program.string()};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -188,9 +257,11 @@ ProgramRun run_with_input(const std::filesystem::path& program,
   ::close(out[0]);
   ::close(err[0]);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.peak_rss_kib = usage.ru_maxrss;
   return run;
 }
 

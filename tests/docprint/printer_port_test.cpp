@@ -177,26 +177,6 @@ TEST_F(VeldroRun, ANetworkPrinterThatStopsReadingIsNotReadyUntilEscape) {
   EXPECT_EQ(received, doc.substr(0, received.size()));
 }
 
-TEST_F(VeldroRun, ASpoolerThatRefusesTheJobIsAPrinterError) {
-  const std::filesystem::path bin = session_.folder("bin");
-  std::ofstream(bin / "lp") << "#!/bin/sh\ncat > /dev/null\necho 'lp: no such queue' >&2\nexit 1\n";
-  std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
-  const char* old_path = std::getenv("PATH");
-  const std::string saved = old_path ? old_path : "";
-  ::setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
-  document("D.DOC", "page\f");
-  {
-    const auto port = plat::open_printer(plat::parse_printer_setting("lp:nowhere"));
-    console_.input(answers("D.DOC", 'Y', 'N'));
-    console_.input_after_output("Printer is not ready");
-    console_.input("\x1b");
-    EXPECT_EQ(run({}, port.get()), 1);
-  }
-  ::setenv("PATH", saved.c_str(), 1);
-  EXPECT_NE(out().find("\rPrinter is not ready... (Error code 0x8)...\r\n"), std::string::npos);
-  EXPECT_EQ(out().find("Printing completed"), std::string::npos);
-}
-
 TEST_F(VeldroRun, ANetworkPrinterGetsTheWholeDocumentOnOneConnection) {
   plat::testing::StallingNetworkPrinter network;
   document("D.DOC", "page one\r\n\fpage two\r\n\f");

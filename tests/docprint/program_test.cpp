@@ -90,32 +90,5 @@ TEST_F(Program, ABadPrinterSettingStopsBeforeTheDialog) {
   EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
 }
 
-TEST_F(Program, TheSpoolerGetsOneJobPerDocument) {
-  // A stand-in `lp` that keeps each job and its arguments.
-  const std::filesystem::path bin = session_.folder("bin");
-  const std::filesystem::path jobs = session_.folder("jobs");
-  std::ofstream(bin / "lp") << "#!/bin/sh\n"
-                               "n=$(ls \"" +
-                                   jobs.string() +
-                                   "\" | wc -l)\n"
-                                   "echo \"$@\" > \"" +
-                                   jobs.string() +
-                                   "/args$n\"\n"
-                                   "cat > \"" +
-                                   jobs.string() + "/job$n\"\n";
-  std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
-  std::ofstream(folder_ / "A.DOC", std::ios::binary) << "first\f";
-  const char* path = std::getenv("PATH");
-  const auto result = run({}, "A.DOC\nYN\n\n\nYYTEST\nNONE\n",
-                          {{"QUREL_PRINTER", "lp:office"},
-                           {"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}});
-  EXPECT_EQ(result.exit_code, 0) << result.errors;
-  EXPECT_EQ(file_text(jobs / "job0"), "first\f");
-  EXPECT_EQ(file_text(jobs / "args0"), "-d office\n");
-  const std::string sample = file_text(jobs / "job2");
-  EXPECT_EQ(sample.size(), 12u * 76u + 1u);
-  EXPECT_EQ(sample.substr(0, 1), "\xC9");
-}
-
 }  // namespace
 }  // namespace veldro_test
