@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/exit.h"
@@ -189,6 +190,58 @@ TEST_F(VeldroRun, ANetworkPrinterGetsTheWholeDocumentOnOneConnection) {
     EXPECT_EQ(run({}, port.get()), 0);
   }
   EXPECT_EQ(network.read_all(), "page one\r\n\fpage two\r\n\f");
+}
+
+TEST_F(VeldroRun, ANetworkPrinterThatReadsAgainGetsTheRestOfTheDocument) {
+  plat::testing::StallingNetworkPrinter network;
+  std::string doc;
+  for (int page = 0; doc.size() < 3 * 1024 * 1024; ++page) {
+    doc += std::string(3000, static_cast<char>('a' + page % 26)) + "\r\n\f";
+  }
+  document("BIG.DOC", doc);
+  network.read_then_stop(100'000);
+  std::string received;
+  std::thread reader;
+  {
+    const auto port = plat::open_printer(
+        plat::parse_printer_setting("socket:127.0.0.1:" + std::to_string(network.port())));
+    console_.input(answers("BIG.DOC", 'Y', 'N'));
+    console_.when_output("Printer is not ready",
+                         [&] { reader = std::thread([&] { received = network.read_all(); }); });
+    console_.input_later();
+    console_.input("N");
+    EXPECT_EQ(run({}, port.get()), 0);
+  }
+  reader.join();
+  EXPECT_NE(out().find("(Error code 0x10)"), std::string::npos);
+  EXPECT_EQ(received.size(), doc.size());
+  EXPECT_TRUE(received == doc.substr(0, doc.size() - 1) + "\f") << "the bytes differ";
+}
+
+// The printer closes the connection part way through a document (1,620,001 bytes, of which
+// it reads 200,000): an I/O error for the rest of it, no second connection, never completed.
+TEST_F(VeldroRun, ANetworkPrinterThatDropsTheConnectionIsAnErrorUntilEscape) {
+  plat::testing::StallingNetworkPrinter network;
+  std::string doc;
+  for (int page = 0; doc.size() < 1'620'000; ++page) {
+    doc += std::string(2998, static_cast<char>('a' + page % 26)) + "\r\n";
+  }
+  doc.resize(1'620'000);
+  doc += '\f';
+  document("BIG.DOC", doc);
+  network.read_then_close(200'000);
+  {
+    const auto port = plat::open_printer(
+        plat::parse_printer_setting("socket:127.0.0.1:" + std::to_string(network.port())));
+    console_.input(answers("BIG.DOC", 'Y', 'N'));
+    console_.input_after_output("Printer is not ready");
+    console_.input("\x1b");
+    EXPECT_EQ(run({}, port.get()), 1);
+  }
+  EXPECT_NE(out().find("\rPrinter is not ready... (Error code 0x8)...\r\n"), std::string::npos);
+  EXPECT_EQ(out().find("(Error code 0x10)"), std::string::npos);
+  EXPECT_EQ(out().find("Printing completed"), std::string::npos);
+  EXPECT_EQ(network.later_connections(), 0);
 }
 
 }  // namespace

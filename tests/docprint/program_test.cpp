@@ -90,5 +90,41 @@ TEST_F(Program, ABadPrinterSettingStopsBeforeTheDialog) {
   EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
 }
 
+// Answers from a pipe that has ended, a printer that stays not ready: the program gives up as
+// for Escape instead of waiting for ever.
+struct EndedInputCase {
+  const char* what;
+  const char* printer;
+  const char* script;
+  const char* message;
+};
+
+class EndedInputProgram : public Program, public ::testing::WithParamInterface<EndedInputCase> {};
+
+TEST_P(EndedInputProgram, GivesUpAPrinterThatStaysNotReady) {
+  const EndedInputCase& c = GetParam();
+  std::ofstream(folder_ / "A.DOC", std::ios::binary) << "text\f";
+  const auto result =
+      run({}, c.script, {{"QUREL_PRINTER", c.printer}, {"CUPS_SERVER", "127.0.0.1:1"}});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.output.find(std::string("\rPrinter is not ready... ") + c.message),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("Printing completed"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printers, EndedInputProgram,
+    ::testing::Values(
+        EndedInputCase{"refused network printer", "socket:127.0.0.1:1", "A.DOC\nYN\n\n\nY",
+                       "(Error code 0x8)"},
+        EndedInputCase{"missing device", "device:/no/such/device", "A.DOC\nYN\n\n\nY",
+                       "(Error code 0x8)"},
+        EndedInputCase{"full disk", "file:/dev/full", "A.DOC\nYN\n\n\nY", "(Error code 0x8)"},
+        EndedInputCase{"test sample on a full disk", "file:/dev/full", "TEST\n",
+                       "(Error code 0x8)"},
+        EndedInputCase{"no print server", "lp:office", "A.DOC\nYN\n\n\nY", "(Error code 0x9)"}),
+    case_name<EndedInputCase>);
+
 }  // namespace
 }  // namespace veldro_test
