@@ -10,9 +10,11 @@
 //                                                          I/O error, for the rest of the run
 // A job is only created while the queue accepts and is not stopped, so that giving up leaves
 // nothing in the queue; a job that is given up (the program ends before it completed) is
-// cancelled.
+// cancelled. Where the CUPS library is not installed, no server can be reached.
 #include <cups/cups.h>
+#include <dlfcn.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/clock.h"
@@ -20,6 +22,48 @@
 
 namespace plat {
 namespace {
+
+// The CUPS library is loaded when a spooler is first used, not at every start of the program:
+// it brings some thirty libraries whose set-up would cost a start more than the rest of it.
+#define CUPS_FUNCTIONS(F)                                                                          \
+  F(cupsCancelJob2)                                                                                \
+  F(cupsCreateJob)                                                                                 \
+  F(cupsDoRequest) F(cupsEncryption) F(cupsFinishDocument) F(cupsGetDefault2) F(cupsLastError)     \
+      F(cupsServer) F(cupsSetPasswordCB2) F(cupsStartDocument) F(cupsUser) F(cupsWriteRequestData) \
+          F(httpClose) F(httpConnect2) F(ippAddString) F(ippAddStrings) F(ippDelete)               \
+              F(ippFindAttribute) F(ippGetBoolean) F(ippGetInteger) F(ippGetStatusCode)            \
+                  F(ippNewRequest) F(ippPort)
+
+constexpr const char* CUPS_LIBRARY_FILE = "libcups.so.2";
+
+struct CupsLibrary {
+#define CUPS_POINTER(name) decltype(&::name) name = nullptr;
+  CUPS_FUNCTIONS(CUPS_POINTER)
+#undef CUPS_POINTER
+};
+
+CupsLibrary load_cups() {
+  CupsLibrary lib;
+  void* handle = ::dlopen(CUPS_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return lib;
+  bool all = true;
+#define CUPS_LOOKUP(name)                                         \
+  if (void* symbol = ::dlsym(handle, #name); symbol != nullptr) { \
+    std::memcpy(&lib.name, &symbol, sizeof symbol);               \
+  } else {                                                        \
+    all = false;                                                  \
+  }
+  CUPS_FUNCTIONS(CUPS_LOOKUP)
+#undef CUPS_LOOKUP
+  if (!all) return CupsLibrary{};
+  return lib;
+}
+
+// The library, or nullptr where it is not installed (then no server can be reached).
+const CupsLibrary* cups() {
+  static const CupsLibrary lib = load_cups();
+  return lib.httpConnect2 != nullptr ? &lib : nullptr;
+}
 
 constexpr uint8_t OFF_LINE = LPT_IO_ERROR;
 constexpr uint8_t SERVER_GONE = LPT_IO_ERROR | LPT_TIME_OUT;
@@ -35,9 +79,10 @@ const char* no_password(const char*, http_t*, const char*, const char*, void*) {
 }
 
 http_t* connect_to_server() {
-  cupsSetPasswordCB2(no_password, nullptr);
-  return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, CONNECT_MS,
-                      nullptr);
+  if (cups() == nullptr) return nullptr;
+  cups()->cupsSetPasswordCB2(no_password, nullptr);
+  return cups()->httpConnect2(cups()->cupsServer(), cups()->ippPort(), nullptr, AF_UNSPEC,
+                              cups()->cupsEncryption(), 1, CONNECT_MS, nullptr);
 }
 
 class Connection {
@@ -52,7 +97,7 @@ class Connection {
     return http_;
   }
   void close() {
-    if (http_ != nullptr) httpClose(http_);
+    if (http_ != nullptr) cups()->httpClose(http_);
     http_ = nullptr;
   }
 
@@ -68,7 +113,7 @@ class SpoolerPrinter final : public PrinterPort {
     if (job_id_ == 0) return;
     // The document was given up: its job must not print, nor wait in the queue half sent.
     job_.close();
-    if (http_t* http = query_.get()) cupsCancelJob2(http, destination_.c_str(), job_id_, 0);
+    if (http_t* http = query_.get()) cups()->cupsCancelJob2(http, destination_.c_str(), job_id_, 0);
   }
 
  protected:
@@ -79,8 +124,8 @@ class SpoolerPrinter final : public PrinterPort {
       if (status != LPT_READY) return status;
     }
     if (pending_count() == 0) return LPT_READY;
-    if (cupsWriteRequestData(job_.get(), reinterpret_cast<const char*>(pending()),
-                             pending_count()) != HTTP_STATUS_CONTINUE) {
+    if (cups()->cupsWriteRequestData(job_.get(), reinterpret_cast<const char*>(pending()),
+                                     pending_count()) != HTTP_STATUS_CONTINUE) {
       lose_job();
       return LPT_FAILED;
     }
@@ -92,7 +137,8 @@ class SpoolerPrinter final : public PrinterPort {
     if (lost_) return LPT_FAILED;
     if (job_id_ == 0) return LPT_READY;  // nothing was printed
     if (!sent_) {
-      if (cupsFinishDocument(job_.get(), destination_.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+      if (cups()->cupsFinishDocument(job_.get(), destination_.c_str()) >
+          IPP_STATUS_OK_EVENTS_COMPLETE) {
         lose_job();
         return LPT_FAILED;
       }
@@ -120,20 +166,22 @@ class SpoolerPrinter final : public PrinterPort {
 
   // The job is created only on a queue that would print it.
   uint8_t start_job() {
+    if (cups() == nullptr) return SERVER_GONE;
     if (!time_to_ask()) return last_status_ == LPT_READY ? LPT_BUSY : last_status_;
     last_status_ = queue_status();
     if (last_status_ != LPT_READY) return last_status_;
     http_t* http = job_.get();
     if (http == nullptr) return last_status_ = SERVER_GONE;
-    job_id_ = cupsCreateJob(http, destination_.c_str(), JOB_TITLE, 0, nullptr);
+    job_id_ = cups()->cupsCreateJob(http, destination_.c_str(), JOB_TITLE, 0, nullptr);
     if (job_id_ == 0) {
       // Refused (the queue stopped accepting since it was asked): tried again later.
       job_.close();
-      return last_status_ =
-                 cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ? SERVER_GONE : OFF_LINE;
+      return last_status_ = cups()->cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
+                                ? SERVER_GONE
+                                : OFF_LINE;
     }
-    if (cupsStartDocument(http, destination_.c_str(), job_id_, JOB_TITLE, CUPS_FORMAT_RAW, 1) !=
-        HTTP_STATUS_CONTINUE) {
+    if (cups()->cupsStartDocument(http, destination_.c_str(), job_id_, JOB_TITLE, CUPS_FORMAT_RAW,
+                                  1) != HTTP_STATUS_CONTINUE) {
       lose_job();
       return LPT_FAILED;
     }
@@ -145,7 +193,7 @@ class SpoolerPrinter final : public PrinterPort {
   void lose_job() {
     lost_ = true;
     job_.close();
-    if (http_t* http = query_.get()) cupsCancelJob2(http, destination_.c_str(), job_id_, 0);
+    if (http_t* http = query_.get()) cups()->cupsCancelJob2(http, destination_.c_str(), job_id_, 0);
     job_id_ = 0;
   }
 
@@ -154,10 +202,10 @@ class SpoolerPrinter final : public PrinterPort {
   ipp_t* ask(ipp_t* request, const char* resource) {
     http_t* http = query_.get();
     if (http == nullptr) {
-      ippDelete(request);
+      cups()->ippDelete(request);
       return nullptr;
     }
-    ipp_t* response = cupsDoRequest(http, request, resource);
+    ipp_t* response = cups()->cupsDoRequest(http, request, resource);
     if (response == nullptr) query_.close();
     return response;
   }
@@ -166,47 +214,48 @@ class SpoolerPrinter final : public PrinterPort {
     if (destination_.empty()) {
       http_t* http = query_.get();
       if (http == nullptr) return SERVER_GONE;
-      const char* name = queue_.empty() ? cupsGetDefault2(http) : queue_.c_str();
+      const char* name = queue_.empty() ? cups()->cupsGetDefault2(http) : queue_.c_str();
       if (name == nullptr) return OFF_LINE;  // no default destination
       destination_ = name;
     }
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ipp_t* request = cups()->ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     const std::string uri = "ipp://localhost/printers/" + destination_;
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                         uri.c_str());
     static const char* const WANTED[] = {"printer-state", "printer-is-accepting-jobs"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
-                  WANTED);
+    cups()->ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
+                          nullptr, WANTED);
     ipp_t* response = ask(request, "/");
     if (response == nullptr) return SERVER_GONE;
     uint8_t status = OFF_LINE;
-    if (ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
-      ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+    if (cups()->ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+      ipp_attribute_t* state = cups()->ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
       ipp_attribute_t* accepting =
-          ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-      if (state != nullptr && ippGetInteger(state, 0) != IPP_PSTATE_STOPPED &&
-          accepting != nullptr && ippGetBoolean(accepting, 0)) {
+          cups()->ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+      if (state != nullptr && cups()->ippGetInteger(state, 0) != IPP_PSTATE_STOPPED &&
+          accepting != nullptr && cups()->ippGetBoolean(accepting, 0)) {
         status = LPT_READY;
       }
     }
-    ippDelete(response);
+    cups()->ippDelete(response);
     // Until a job is there, the default destination may change.
     if (status != LPT_READY && queue_.empty() && job_id_ == 0) destination_.clear();
     return status;
   }
 
   uint8_t job_status() {
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ipp_t* request = cups()->ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     const std::string uri = "ipp://localhost/jobs/" + std::to_string(job_id_);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "job-state");
+    cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+    cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                         cups()->cupsUser());
+    cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                         nullptr, "job-state");
     ipp_t* response = ask(request, "/");
     if (response == nullptr) return SERVER_GONE;  // the job waits on the server
-    ipp_attribute_t* attr = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
-    const int state = attr != nullptr ? ippGetInteger(attr, 0) : IPP_JSTATE_ABORTED;
-    ippDelete(response);
+    ipp_attribute_t* attr = cups()->ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+    const int state = attr != nullptr ? cups()->ippGetInteger(attr, 0) : IPP_JSTATE_ABORTED;
+    cups()->ippDelete(response);
     if (state == IPP_JSTATE_COMPLETED) return LPT_READY;
     if (state >= IPP_JSTATE_CANCELED) {
       lost_ = true;
@@ -238,8 +287,8 @@ std::unique_ptr<PrinterPort> open_spooler_printer(const std::string& queue) {
 bool spooler_has_default_destination() {
   http_t* http = connect_to_server();
   if (http == nullptr) return false;
-  const bool found = cupsGetDefault2(http) != nullptr;
-  httpClose(http);
+  const bool found = cups()->cupsGetDefault2(http) != nullptr;
+  cups()->httpClose(http);
   return found;
 }
 
