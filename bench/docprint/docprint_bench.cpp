@@ -120,11 +120,17 @@ int main(int argc, char** argv) {
     return spread(r);
   };
 
-  // Peak memory: the whole run of printing, for a small document and the large one.
-  fresh_printer();
-  const long small_kib = shell(veldro + "SMALL.DOC", "\nYN\n\n\nYN").peak_rss_kib;
-  fresh_printer();
-  const long large_kib = shell(veldro + "MANUAL.DOC", "\nYN\n\n\nYN").peak_rss_kib;
+  // Peak memory, as the program itself has it once a document is printed (as it is, and
+  // converted), for a small document and the large one.
+  auto peak_kib = [&](const char* name, const char* answers) {
+    fresh_printer();
+    return plat::testing::peak_memory_when_shown(VELDRO_EXE, {name}, settings, dir, answers,
+                                                 "any more to print?");
+  };
+  const long small_kib =
+      std::max(peak_kib("SMALL.DOC", "\nYN\n\n\nY"), peak_kib("SMALL.DOC", "\nNN\n\n\nY"));
+  const long large_kib =
+      std::max(peak_kib("MANUAL.DOC", "\nYN\n\n\nY"), peak_kib("MANUAL.DOC", "\nNN\n\n\nY"));
   const std::string pages = shell("tr -cd '\\f' < MANUAL.DOC | wc -c").output;
 
   std::printf("document: %zu bytes, %ld pages; %d rounds, median (min-max)\n", doc.size(),
@@ -133,7 +139,8 @@ int main(int argc, char** argv) {
     std::printf("  %-28s %s\n", commands[i].name, shown(spread(ms[i]), " ms").c_str());
   }
   std::printf("  %-28s %s   goal <= 1.15\n", "as is / cat", shown(ratio(AS_IS, CAT), "x").c_str());
-  std::printf("  %-28s %s   goal <= 1.30\n", "to ASCII / cat", shown(ratio(ASCII, CAT), "x").c_str());
+  std::printf("  %-28s %s   goal <= 1.30\n", "to ASCII / cat",
+              shown(ratio(ASCII, CAT), "x").c_str());
   std::printf("  %-28s %s   goal <= 0.50\n", "counting / tr | wc",
               shown(ratio(COUNT, TR), "x").c_str());
   std::printf("  %-28s %.1f MiB (1 MB document), %.1f MiB (%zu MB)   goal <= 4 MiB, flat\n",

@@ -98,6 +98,15 @@ ProgramRun run_with_input(const std::filesystem::path& program,
                           const std::map<std::string, std::string>& settings,
                           const std::filesystem::path& cwd, const std::string& input);
 
+// The peak resident memory (KiB) of program, run as run_with_input would with input, read at
+// the moment its output first shows `shown` (its standard input stays open until then); -1
+// when that text did not come.
+long peak_memory_when_shown(const std::filesystem::path& program,
+                            const std::vector<std::string>& args,
+                            const std::map<std::string, std::string>& settings,
+                            const std::filesystem::path& cwd, const std::string& input,
+                            const std::string& shown);
+
 // One step of a user at a terminal: once the output shows `after`, the keys' bytes are typed
 // at once (a cursor key's sequence arrives together, as from a terminal).
 struct TypedKeys {
