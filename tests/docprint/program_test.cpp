@@ -54,6 +54,23 @@ TEST_F(Program, TwoDocumentsInOneRunConvertedAsAnsweredOnce) {
   EXPECT_EQ(file_text(folder_ / "printer.out"), "--\f|\f");
 }
 
+// Printed as they are, documents are copied into the file printer a megabyte at a time: each
+// gets its own bytes, and the pages of a range and the margin come where they belong.
+TEST_F(Program, AFilePrinterGetsTheDocumentsAsTheyAre) {
+  std::string a;
+  for (int page = 0; a.size() < 3 * 1024 * 1024; ++page) {
+    a += std::string(4999, static_cast<char>('a' + page % 26)) + "\f";
+  }
+  std::ofstream(folder_ / "A.DOC", std::ios::binary) << a;
+  std::ofstream(folder_ / "B.DOC", std::ios::binary) << "b1\fb2\fb3";
+  const auto result = run({}, "A.DOC\nYN\n\n\nYYB.DOC\nO2\n\n\nYYA.DOC\nE0\n3\n4\nYN");
+  EXPECT_EQ(result.exit_code, 0) << result.errors;
+  const std::string expected = a + "\n\nb1\f\n\nb3\f" + a.substr(3 * 5000, 5000);
+  const std::string printed = file_text(folder_ / "printer.out");
+  EXPECT_EQ(printed.size(), expected.size());
+  EXPECT_TRUE(printed == expected) << "the printed bytes differ";
+}
+
 TEST_F(Program, ScriptsWithCarriageReturnsReadTheSame) {
   std::ofstream(folder_ / "A.DOC", std::ios::binary) << "1\f2\f3\f";
   for (const std::string& script :
