@@ -1,6 +1,7 @@
-// What every line console shares: printf-style text.
+// What every line console shares: formatted output.
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "platform/printer/line_console.h"
 

@@ -1,6 +1,7 @@
 // The console of the tests: scripted input bytes, kept output.
+
+#include "platform/printer/scripted_console.h"
 #include "platform/cp437.h"
-#include "platform/printer/line_console.h"
 
 namespace plat {
 

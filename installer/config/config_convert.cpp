@@ -1,0 +1,312 @@
+// Converting a release-5 QUREL.CFG into the configuration values, and recognising a release-6
+// file, which is then kept as it is.
+//
+// The old file is read as its own release read it: DOS text (CR LF line ends, Ctrl-Z ends the
+// text), at most 79 characters a read, so that a longer line comes in several pieces.
+
+#include "installer/config/config_convert.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "installer/shared/install_state.h"
+#include "installer/shared/results.h"
+#include "installer/shared/status_messages.h"
+#include "installer/shared/upper_case.h"
+#include "platform/dos_files.h"
+
+namespace {
+
+using K = ConfigKey;
+
+constexpr int LINE_ROOM = 80;  // a read of at most 79 characters and its terminator
+
+// The old file as a stream of DOS text characters.
+class OldFileReader {
+ public:
+  explicit OldFileReader(plat::dos::File file) : file_(std::move(file)) {}
+
+  // One read of up to 79 characters, ending after a line feed. false when nothing was left;
+  // buffer then keeps what it held.
+  bool read_line(char* buffer) {
+    hit_end_ = false;
+    int n = 0;
+    while (n < LINE_ROOM - 1) {
+      const int c = next_char();
+      if (c < 0) {
+        hit_end_ = true;
+        break;
+      }
+      buffer[n++] = static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    if (n == 0) return false;
+    buffer[n] = '\0';
+    return true;
+  }
+
+  // The last read ran into the end of the file (its line has no line end).
+  bool hit_end() const { return hit_end_; }
+
+ private:
+  int next_char() {
+    if (ended_) return -1;
+    int c = next_byte();
+    if (c == 0x1A) c = -1;  // Ctrl-Z: the end of a DOS text
+    if (c == '\r' && peek_byte() == '\n') c = next_byte();
+    if (c < 0) ended_ = true;
+    return c;
+  }
+
+  int next_byte() {
+    const int c = peek_byte();
+    if (c >= 0) ++pos_;
+    return c;
+  }
+
+  int peek_byte() {
+    if (pos_ == size_) {
+      if (failed_) return -1;
+      const long got = file_.read(buffer_, sizeof buffer_);
+      if (got <= 0) {
+        failed_ = true;
+        return -1;
+      }
+      size_ = static_cast<std::size_t>(got);
+      pos_ = 0;
+    }
+    return static_cast<unsigned char>(buffer_[pos_]);
+  }
+
+  plat::dos::File file_;
+  char buffer_[512];
+  std::size_t size_ = 0;
+  std::size_t pos_ = 0;
+  bool failed_ = false;
+  bool ended_ = false;
+  bool hit_end_ = false;
+};
+
+// The old file while convert_old_config runs, and the line buffer that its values pass through.
+OldFileReader* old_file = nullptr;
+char old_line[LINE_ROOM];
+
+// The lists that an appended value no longer fitted into whole. They take no further values: a
+// number cut short, or a value standing in another window's place, would be a wrong setting.
+bool list_full[CONFIG_WRITTEN_KEYS];
+
+// Appends "," and the value to a list when both fit its key whole.
+void append_list_item(ConfigKey key, const char* value) {
+  bool& full = list_full[static_cast<int>(key)];
+  const std::size_t used = std::strlen(config_value(key));
+  const auto capacity = static_cast<std::size_t>(config_key_info(key).capacity);
+  if (full || used + 1 + std::strlen(value) > capacity) {
+    full = true;
+    return;
+  }
+  append_config_value(key, ",");
+  append_config_value(key, value);
+}
+
+// A section's lines, until the next "***" line or the end of the file. A last line without a
+// line end is not used.
+bool next_section_line(char* line) {
+  if (old_file == nullptr) return false;
+  return old_file->read_line(line) && !old_file->hit_end();
+}
+
+bool starts_section(const char* line) {
+  return std::strncmp(line, "***", 3) == 0;
+}
+
+void remove_last_char(char* line) {
+  const std::size_t n = std::strlen(line);
+  if (n > 0) line[n - 1] = '\0';
+}
+
+void without_line_end(char* line) {
+  line[std::strcspn(line, "\r\n")] = '\0';
+}
+
+// The macro number as the string-to-integer conversion reads it, overflow giving a number out
+// of range.
+long macro_number(const char* line) {
+  errno = 0;
+  const long n = std::strtol(line, nullptr, 10);
+  return errno == ERANGE ? -1 : n;
+}
+
+void store_macro(const char* line) {
+  const long number = macro_number(line);
+  if (number < 0 || number > 9) {
+    char shown[LINE_ROOM];
+    std::snprintf(shown, sizeof shown, "%s", line);
+    without_line_end(shown);
+    const std::string text = std::string("Invalid keyboard macro ") + shown;
+    std::snprintf(message_text, sizeof message_text, "%s", text.c_str());
+    show_error_and_wait(message_text);
+    return;
+  }
+  const char* text = line[0] == '\0' ? line : line + 1;
+  while (*text == ' ') ++text;
+  char* slot = config_sections.macro_lines[number == 0 ? 9 : number - 1];
+  const std::size_t n = std::strcspn(text, "\r\n");
+  std::snprintf(slot, SECTION_LINE_ROOM, "%.*s", static_cast<int>(n), text);
+}
+
+// Reads one list section into lines; false when reading ends here (the end of the file, or a
+// line too many where that stops the conversion).
+enum class TooMany { Skip, Stop };
+bool read_list_section(char (*lines)[SECTION_LINE_ROOM], const char* too_many, TooMany rule) {
+  char line[LINE_ROOM];
+  int count = 0;
+  while (next_section_line(line)) {
+    if (starts_section(line)) return true;
+    if (count < SECTION_LINES) {
+      remove_last_char(line);
+      std::snprintf(lines[count], SECTION_LINE_ROOM, "%s", line);
+      ++count;
+      continue;
+    }
+    show_error_and_wait(too_many);
+    if (rule == TooMany::Stop) return false;
+  }
+  return false;
+}
+
+constexpr K LINES_2_TO_24[] = {
+    K::MYCALL,     K::MYNAME, K::MSGLEVEL, K::TEXTDDIR,   K::TEXTUDIR, K::BINDDIR,
+    K::BINUDIR,    K::LOGDIR, K::PMSDIR,   K::MANUALFILE, K::TNCFILE,  K::EDITOR,
+    K::SCRIPTFILE, K::BUDDYS, K::TYPECMD,  K::PORT,       K::BAUD,     K::PARITY,
+    K::AWLEN,      K::STOPS,  K::HSHAKE,   K::DCDCON,     K::RESTART,
+};
+
+constexpr K LINES_26_TO_44[] = {
+    K::DOUBLE,   K::MAXWINDOWS, K::STTYPE,  K::PP,         K::NDW,     K::BDW,       K::NPACL,
+    K::BPACL,    K::ADDCTRLZ,   K::CGASNOW, K::BLANKDELAY, K::AUTOLOG, K::BREAKCODE, K::REMOTE,
+    K::AUTOMENU, K::TRIGGER,    K::REMUP,   K::REMDOWN,    K::ALARMS,
+};
+
+// One group of lines per window, windows 1 to 10.
+constexpr K PER_WINDOW_KEYS[] = {
+    K::STREAMID, K::INBUF,   K::FBBUF, K::STATUS, K::TA,    K::TALINES, K::SINGLE,
+    K::WW,       K::WWSTART, K::WWEND, K::BELLS,  K::PHONE, K::PROCESS,
+};
+
+constexpr K COLOUR_KEYS[] = {K::COLSTATUS,  K::COLCOMMS, K::COLMSG, K::COLBIN, K::COLHELP,
+                             K::COLTNCHELP, K::COLTA,    K::COLCFG, K::COLDIR, K::COLMAN};
+constexpr int COLOURS_PER_KEY = 6;
+constexpr int WINDOWS = 10;
+
+void convert_release_5() {
+  show_message(0, "", DELAY_KEEP, MSG_DISPLAY);
+  show_message(1, "Converting Qurel 5 configuration file...", 3000, MSG_DISPLAY);
+
+  for (bool& full : list_full) full = false;
+  for (K key : LINES_2_TO_24) read_old_value(key);
+
+  read_old_value(K::STREAMSW);
+  char switch_value[CONFIG_VALUE_ROOM];
+  std::snprintf(switch_value, sizeof switch_value, "%s", config_value(K::STREAMSW));
+  for (int window = 2; window <= WINDOWS; ++window) append_list_item(K::STREAMSW, switch_value);
+
+  for (K key : LINES_26_TO_44) read_old_value(key);
+
+  for (K key : PER_WINDOW_KEYS) read_old_value(key);
+  for (int window = 2; window <= WINDOWS; ++window) {
+    for (K key : PER_WINDOW_KEYS) append_old_value(key);
+  }
+
+  for (K key : COLOUR_KEYS) {
+    read_old_value(key);
+    for (int i = 1; i < COLOURS_PER_KEY; ++i) append_old_value(key);
+  }
+
+  read_old_sections();
+}
+
+}  // namespace
+
+void read_old_line() {
+  // At the end of the file the buffer keeps what it held, which may be the whole version line
+  // read for the recognition: it is cut like every value, so that no value carries a space.
+  if (old_file != nullptr) old_file->read_line(old_line);
+  old_line[std::strcspn(old_line, " \n")] = '\0';
+}
+
+void read_old_value(ConfigKey destination) {
+  read_old_line();
+  upper_case_in_place(old_line);
+  // Only the first window's FBBUF is read here; an FBBUF of 0 there becomes 2.
+  if (destination == K::FBBUF && std::strcmp(old_line, "0") == 0) std::strcpy(old_line, "2");
+  set_config_value(destination, old_line);
+}
+
+void append_old_value(ConfigKey destination) {
+  read_old_line();
+  char value[LINE_ROOM];
+  std::snprintf(value, sizeof value, "%s", old_line);
+  upper_case_in_place(value);
+  append_list_item(destination, value);
+}
+
+void read_old_sections() {
+  clear_config_sections();
+
+  char line[LINE_ROOM];
+  bool more = false;
+  while (next_section_line(line)) {
+    if (starts_section(line)) {
+      more = true;
+      break;
+    }
+    store_macro(line);
+  }
+  if (!more) return;
+
+  if (!read_list_section(config_sections.beginning_commands,
+                         "Too many beginning commands in the old QUREL.CFG file.", TooMany::Skip)) {
+    return;
+  }
+  if (!read_list_section(config_sections.ending_commands,
+                         "Too many ending commands in the old QUREL.CFG file.", TooMany::Stop)) {
+    return;
+  }
+  read_list_section(config_sections.alerts, "Too many alerts in the old QUREL.CFG file.",
+                    TooMany::Stop);
+}
+
+int convert_old_config() {
+  const std::string path =
+      std::string(install_state.output_drive) + install_state.output_dir + "QUREL.CFG";
+  std::optional<plat::dos::File> file = plat::dos::open_file(path);
+  if (!file) return CONVERT_NOTHING;
+
+  OldFileReader reader(std::move(*file));
+  // The reader lives only in this call, also when a message's Esc ends the installer.
+  struct Current {
+    explicit Current(OldFileReader* r) { old_file = r; }
+    ~Current() { old_file = nullptr; }
+  } current(&reader);
+  old_line[0] = '\0';
+  reader.read_line(old_line);
+  remove_last_char(old_line);
+
+  int result = CONVERT_NOTHING;
+  if (std::strncmp(old_line, "Qurel 5", 7) == 0) {
+    convert_release_5();
+    result = CONVERT_DONE;
+  } else if (std::strstr(old_line, "Qurel 6") != nullptr) {
+    show_message(0, "A Qurel 6 configuration file already exists...", DELAY_KEEP, MSG_DISPLAY);
+    show_message(1, "I will use that one.", DELAY_KEEP, MSG_DISPLAY);
+    show_message(2, "(If any changes are required, use Qurel's online Configuration.)", 5000,
+                 MSG_DISPLAY);
+    install_state.keep_existing_config = 1;
+    result = CONVERT_KEPT;
+  }
+  return result;
+}

@@ -1,0 +1,45 @@
+// The distribution file table: every file of the kit in the order it is installed.
+#include "installer/files/dist_files.h"
+
+// clang-format off
+constexpr DistFileEntry DIST_FILES[DIST_FILE_COUNT] = {
+  // archive_name   target_name     size    disk  description
+  {"QUREL6@.EXE",  "QUREL.EXE",     361440, 1, "QUREL.EXE - the Qurel Program"},
+  {"REMOTE.INF",   "REMOTE.INF",      2593, 1, "the REMOTE Info file"},
+  {"REMOTE.HLP",   "REMOTE.HLP",      2497, 1, "the REMOTE Help file"},
+  {"INSTALL.EXE",  "INSTALL.EXE",    78650, 1, "the INSTALL program"},
+  {"INSTALL.DOC",  "INSTALL.DOC",    31300, 1, "INSTALL.DOC - the Installation instructions"},
+  {"VELDRO.EXE",   "VELDRO.EXE",     17914, 1, "VELDRO.EXE - a utility for printing Qurel docs"},
+  {"QUREL.PIF",    "QUREL.PIF",        545, 1, "QUREL.PIF file (in case you use Windows)"},
+  {"QUREL.ICO",    "QUREL.ICO",        766, 1, "QUREL.ICO - an Icon file (in case you use Windows)"},
+  {"LHA.EXE",      "LHA.EXE",        33965, 1, "the LHA program"},
+  {"CFGHELP@.EXE", "QURELCFG.*",     32187, 2, "QURELCFG.HLP - the Configuration Help file"},
+  {"COMINIT@.EXE", "COMINIT@.EXE",    8897, 2, "COMINIT@.EXE - this might help with COM3 and COM4"},
+  {"MAN01@.EXE",   "MAN01.DOC",      92329, 2, "the Qurel Manual - Part 1"},
+  {"MAN02@.EXE",   "MAN02.DOC",     181672, 2, "the Qurel Manual - Part 2"},
+  {"MAN03@.EXE",   "MAN03.DOC",       8064, 2, "the Qurel Manual - Part 3"},
+  {"MAN04@.EXE",   "MAN04.DOC",      78386, 2, "the Qurel Manual - Part 4"},
+  {"MAN05@.EXE",   "MAN05.DOC",     122316, 2, "the Qurel Manual - Part 5"},
+  {"MAN06@.EXE",   "MAN06.DOC",      37474, 2, "the Qurel Manual - Part 6"},
+  {"MAN07@.EXE",   "MAN07.DOC",      91270, 2, "the Qurel Manual - Part 7"},
+  {"MAN08@.EXE",   "MAN08.DOC",      56269, 2, "the Qurel Manual - Part 8"},
+  {"MAN09@.EXE",   "MAN09.DOC",      18340, 2, "the Qurel Manual - Part 9"},
+  {"MAN10@.EXE",   "MAN10.DOC",      54695, 2, "the Qurel Manual - Part 10"},
+  {"MAN11@.EXE",   "MAN11.DOC",       7616, 2, "the Qurel Manual - Part 11"},
+  {"SCRIPTS@.EXE", "BBSCONN.SCP",     4183, 2, "some sample Script files"},
+  {"SCRIPTS@.EXE", "GETMAIL.SCP",     2218, 2, "some sample Script files"},
+  {"SCRIPTS@.EXE", "HF.SCP",          1588, 2, "some sample Script files"},
+  {"SCRIPTS@.EXE", "LHAQUREL.SCP",    1425, 2, "some sample Script files"},
+  {"DSP-12@.EXE",  "DSP-12.HLP",     54954, 3, "TNC Help file for the DSP-12 TNC"},
+  {"KAM@.EXE",     "KAM.HLP",       153483, 3, "TNC Help file for the Kantronics range of TNCs"},
+  {"KPC-3@.EXE",   "KPC-3.HLP",     126003, 3, "TNC Help file for the Kantronics KPC-3 TNC"},
+  {"MFJ1270@.EXE", "MFJ1270.HLP",    74234, 3, "TNC Help file for the MFJ-1270/1274 TNC"},
+  {"MFJ1278@.EXE", "MFJ1278.HLP",   110591, 3, "TNC Help file for the MFJ-1278 Multi Mode TNC"},
+  {"PK-232@.EXE",  "PK-232.HLP",    112357, 3, "TNC Help file for the PK-232 Multi Mode TNC"},
+  {"PTC@.EXE",     "PTC.HLP",        31251, 3, "TNC Help file for PacComm PacTOR Controller"},
+  {"TINY231@.EXE", "TINY231.HLP",   100234, 3, "TNC Help file for TINY-2 with version 3.0/3.1 firmware"},
+  {"TNC1@.EXE",    "TNC1.HLP",       17562, 3, "TNC Help file for the original TNC-1 "},
+  {"TNC2@.EXE",    "TNC2.HLP",       73190, 3, "TNC Help file for a Standard TAPR compatible TNC"},
+  {"PK-88@.EXE",   "PK-88.HLP",      82826, 3, "TNC Help file for the PK-88 "},
+};
+// clang-format on

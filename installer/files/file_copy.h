@@ -1,0 +1,16 @@
+// Copying a plain distribution file unchanged into the output directory, through a staged
+// file so that a failed copy leaves nothing under the target name.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+enum class CopyStatus { Ok, NoSource, WriteFailed, DiskFull, ReadFailed };
+
+using CopyProgress = std::function<void(std::string_view name, uint64_t done, uint64_t total)>;
+
+// Copies source (a DOS path) to out_dir (a DOS directory ending with a backslash, which must
+// exist) under name.
+CopyStatus copy_file(std::string_view source, std::string_view out_dir, std::string_view name,
+                     const CopyProgress& progress = {});

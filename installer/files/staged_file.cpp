@@ -1,0 +1,42 @@
+#include "installer/files/staged_file.h"
+
+namespace {
+
+// One name serves every staged file: the installer writes one file at a time, and a leftover
+// from an interrupted run is simply truncated and reused.
+constexpr const char TEMP_NAME[] = "QUREL$$$.TMP";
+
+}  // namespace
+
+StagedFile::StagedFile(std::string_view dir) : dir_(dir), temp_path_(dir_ + TEMP_NAME) {
+  file_ = plat::dos::create_file(temp_path_);
+}
+
+StagedFile::~StagedFile() {
+  discard();
+}
+
+bool StagedFile::write(const void* data, std::size_t count) {
+  if (!file_) return false;
+  if (count == 0) return true;
+  long written = file_->write(data, count);
+  if (written >= 0 && static_cast<std::size_t>(written) < count) disk_full_ = true;
+  return written >= 0 && static_cast<std::size_t>(written) == count;
+}
+
+bool StagedFile::commit(std::string_view name) {
+  if (!file_) return false;
+  bool closed = file_->close();
+  file_.reset();
+  std::string target = dir_ + std::string(name);
+  if (closed && plat::dos::replace_file(temp_path_, target)) return true;
+  plat::dos::delete_file(temp_path_);
+  return false;
+}
+
+void StagedFile::discard() {
+  if (!file_) return;
+  file_->close();
+  file_.reset();
+  plat::dos::delete_file(temp_path_);
+}

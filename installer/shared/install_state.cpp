@@ -1,0 +1,15 @@
+// The one installation state of the run and the work text in which messages and command lines
+// are composed.
+#include "installer/shared/install_state.h"
+
+#include <cstring>
+
+#include "textwin/host.h"
+
+InstallState install_state{};
+char message_text[80]{};
+
+void reset_install_state() {
+  install_state = InstallState{};
+  std::memset(message_text, 0, sizeof message_text);
+}
