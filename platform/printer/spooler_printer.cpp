@@ -25,15 +25,32 @@ namespace {
 
 // The CUPS library is loaded when a spooler is first used, not at every start of the program:
 // it brings some thirty libraries whose set-up would cost a start more than the rest of it.
-#define CUPS_FUNCTIONS(F)                                                                       \
-  F(cupsCancelJob2)                                                                             \
-  F(cupsCreateJob)                                                                              \
-  F(cupsDoRequest)                                                                              \
-  F(cupsEncryption)                                                                             \
-  F(cupsFinishDocument) F(cupsGetDefault2) F(cupsLastError) F(cupsServer) F(cupsSetPasswordCB2) \
-      F(cupsStartDocument) F(cupsUser) F(cupsWriteRequestData) F(httpClose) F(httpConnect2)     \
-          F(ippAddString) F(ippAddStrings) F(ippDelete) F(ippFindAttribute) F(ippGetBoolean)    \
-              F(ippGetInteger) F(ippGetStatusCode) F(ippNewRequest) F(ippPort)
+// clang-format off
+#define CUPS_FUNCTIONS(F) \
+  F(cupsCancelJob2) \
+  F(cupsCreateJob) \
+  F(cupsDoRequest) \
+  F(cupsEncryption) \
+  F(cupsFinishDocument) \
+  F(cupsGetDefault2) \
+  F(cupsLastError) \
+  F(cupsServer) \
+  F(cupsSetPasswordCB2) \
+  F(cupsStartDocument) \
+  F(cupsUser) \
+  F(cupsWriteRequestData) \
+  F(httpClose) \
+  F(httpConnect2) \
+  F(ippAddString) \
+  F(ippAddStrings) \
+  F(ippDelete) \
+  F(ippFindAttribute) \
+  F(ippGetBoolean) \
+  F(ippGetInteger) \
+  F(ippGetStatusCode) \
+  F(ippNewRequest) \
+  F(ippPort)
+// clang-format on
 
 constexpr const char* CUPS_LIBRARY_FILE = "libcups.so.2";
 
