@@ -21,6 +21,7 @@ PrinterPort::PrinterPort(std::size_t capacity)
 
 void PrinterPort::print_run(const uint8_t* bytes, std::size_t count) {
   if (count > room()) count = room();
+  if (count == 0) return;  // a port without a buffer has no place to copy to
   std::memcpy(buffer_.data() + fill_, bytes, count);
   fill_ += count;
 }
