@@ -21,6 +21,7 @@ constexpr uint64_t FLUSH_EVERY_MS = 50;
 constexpr std::size_t FLUSH_AT_BYTES = 16 * 1024;
 // The bytes of a cursor or function key arrive together; an Escape alone is the Escape key.
 constexpr int ESCAPE_SEQUENCE_MS = 30;
+constexpr uint64_t LOOK_FOR_KEYS_MS = 5;
 // Keys of an answer line: the two codes terminals send for Backspace, and the final byte of the
 // Left key's sequence.
 constexpr int LINE_BACKSPACE = 8;
@@ -145,11 +146,11 @@ class StdConsole final : public LineConsole {
     if (terminal_) {
       if (available() == 0) {
         set_mode(Mode::KeyTest);
-        fill(0);
+        look_for_input();
       }
       return available() > 0;
     }
-    if (available() == 0) fill(0);
+    if (available() == 0) look_for_input();
     drop_line_feed_after_return();
     return available() > 0 && static_cast<unsigned char>(in_[pos_]) == KEY_ESCAPE;
   }
@@ -225,6 +226,15 @@ class StdConsole final : public LineConsole {
   }
 
   std::size_t available() const { return in_.size() - pos_; }
+
+  // What has come on standard input, asked of the system at most every few milliseconds: a
+  // program that prints fast tests for keys far more often than anyone types.
+  void look_for_input() {
+    const uint64_t now = clock_ms();
+    if (looked_ms_ != 0 && now - looked_ms_ < LOOK_FOR_KEYS_MS) return;
+    looked_ms_ = now == 0 ? 1 : now;
+    fill(0);
+  }
   int take() { return static_cast<unsigned char>(in_[pos_++]); }
 
   // Reads what standard input has: timeout_ms 0 only what is there now, -1 waits for it.
@@ -360,6 +370,7 @@ class StdConsole final : public LineConsole {
   std::size_t pos_ = 0;
   bool eof_ = false;
   bool skip_line_feed_ = false;
+  uint64_t looked_ms_ = 0;
 };
 
 }  // namespace
