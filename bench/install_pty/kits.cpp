@@ -1,0 +1,155 @@
+#include "kits.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "installer/dist_files.h"
+#include "tools/kitbuilder/sample_kit.h"
+
+namespace fs = std::filesystem;
+
+namespace bench {
+
+namespace {
+
+constexpr const char* KIT_DONE = "KIT.DONE";  // written last: the kit is complete
+constexpr const char* CONFIG_FILE = "qurel.cfg";
+constexpr const char* MANUAL_FILE = "QUREL.DOC";
+constexpr int MANUAL_PARTS = 11;
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Whether an installed file (lower case) is what a table row installs; a row's name may end
+// in a wildcard extension.
+bool row_installs(const DistFileEntry& row, const std::string& installed) {
+  const std::string target = lower(row.target_name);
+  const std::size_t star = target.find('*');
+  if (star == std::string::npos) return installed == target;
+  return installed.compare(0, star, target, 0, star) == 0;
+}
+
+bool installed_by(const DistFileEntry& row, const std::map<std::string, std::uintmax_t>& files) {
+  for (const auto& [name, size] : files) {
+    if (row_installs(row, name)) return true;
+  }
+  return false;
+}
+
+void copy_program(const fs::path& from, const fs::path& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  fs::permissions(to, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add);
+}
+
+}  // namespace
+
+std::map<std::string, std::uintmax_t> folder_contents(const fs::path& folder) {
+  std::map<std::string, std::uintmax_t> files;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.is_regular_file()) files[lower(e.path().filename().string())] = e.file_size();
+  }
+  return files;
+}
+
+Kit prepare_kit(const fs::path& parent, int size_factor, const BuiltPrograms& programs) {
+  Kit kit;
+  kit.size_factor = size_factor;
+  kit.folder = parent / ("x" + std::to_string(size_factor));
+  const fs::path done = kit.folder / KIT_DONE;
+  if (fs::exists(done)) {
+    std::ifstream in(done);
+    in >> kit.compressed >> kit.archives;
+  } else {
+    fs::remove_all(kit.folder);
+    kit::KitOptions options;
+    options.out = kit.folder;
+    options.single_folder = true;
+    options.size_factor = size_factor;
+    std::printf("laying out the kit x%d in %s ...\n", size_factor, kit.folder.string().c_str());
+    std::fflush(stdout);
+    const kit::KitReport report = kit::build_sample_kit(options);
+    kit.compressed = report.compressed;
+    kit.archives = report.archives;
+    std::ofstream(done) << kit.compressed << ' ' << kit.archives << '\n';
+  }
+  copy_program(programs.install_exe, kit.folder / "INSTALL.EXE");
+  copy_program(programs.veldro_exe, kit.folder / "VELDRO.EXE");
+  copy_program(programs.list_com, kit.folder / "LIST.COM");
+  return kit;
+}
+
+std::vector<Command> by_hand_commands(const Kit& kit, const fs::path& installed,
+                                      const fs::path& out) {
+  const std::map<std::string, std::uintmax_t> files = folder_contents(installed);
+  std::vector<Command> commands;
+  std::vector<std::string> archives;
+  Command copy{{"cp"}, {}};
+  for (const DistFileEntry& row : DIST_FILES) {
+    if (!installed_by(row, files)) continue;
+    const std::string source = (kit.folder / row.archive_name).string();
+    if (std::strcmp(row.archive_name, row.target_name) == 0) {
+      copy.argv.push_back(source);
+    } else if (std::find(archives.begin(), archives.end(), source) == archives.end()) {
+      archives.push_back(source);
+      commands.push_back({{"lhasa", "eqw=" + out.string(), source}, {}});
+    }
+  }
+  copy.argv.push_back(out.string());
+  commands.push_back(copy);
+
+  // The manual's parts by the names the extraction gave them.
+  fs::remove_all(out);
+  fs::create_directories(out);
+  run_commands(commands);
+  Command join{{"cat"}, out / MANUAL_FILE};
+  const std::map<std::string, std::uintmax_t> extracted = folder_contents(out);
+  for (int part = 1; part <= MANUAL_PARTS; ++part) {
+    char name[16];
+    std::snprintf(name, sizeof name, "man%02d.doc", part);
+    for (const auto& e : fs::directory_iterator(out)) {
+      if (lower(e.path().filename().string()) == name) join.argv.push_back(e.path().string());
+    }
+  }
+  if (join.argv.size() != MANUAL_PARTS + 1) {
+    throw std::runtime_error("lhasa did not extract the manual's " + std::to_string(MANUAL_PARTS) +
+                             " parts");
+  }
+  commands.push_back(join);
+
+  // The same files with the same sizes as the installation, but for the configuration.
+  run_commands({join});
+  std::map<std::string, std::uintmax_t> expected = files;
+  expected.erase(CONFIG_FILE);
+  const std::map<std::string, std::uintmax_t> got = folder_contents(out);
+  if (got != expected) {
+    std::string diff;
+    for (const auto& [name, size] : expected) {
+      auto it = got.find(name);
+      if (it == got.end())
+        diff += " missing " + name;
+      else if (it->second != size)
+        diff += " size of " + name;
+    }
+    for (const auto& [name, size] : got) {
+      if (!expected.count(name)) diff += " extra " + name;
+    }
+    throw std::runtime_error("lhasa + cp + cat do not give what INSTALL installed:" + diff);
+  }
+  return commands;
+}
+
+std::vector<Command> floor_commands(const fs::path& installed, const fs::path& out) {
+  Command copy{{"cp"}, {}};
+  for (const auto& e : fs::directory_iterator(installed)) copy.argv.push_back(e.path().string());
+  copy.argv.push_back(out.string());
+  return {copy};
+}
+
+}  // namespace bench
