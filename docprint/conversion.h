@@ -29,7 +29,7 @@ inline constexpr uint8_t OTHER_EXTENDED = '+';
 
 constexpr std::array<uint8_t, 256> make_conversion_table() {
   std::array<uint8_t, 256> table{};
-  for (int code = 0; code < 256; ++code) {
+  for (std::size_t code = 0; code < 256; ++code) {
     table[code] = static_cast<uint8_t>(code < 128 ? code : OTHER_EXTENDED);
   }
   for (const Replacement& r : REPLACEMENTS) table[r.code] = r.ascii;

@@ -87,7 +87,7 @@ constexpr std::array<Cp437Code, 256> CP437 = {{
 // The codes in the order of their Unicode characters, for the way back.
 constexpr std::array<std::pair<char32_t, uint8_t>, 256> by_unicode() {
   std::array<std::pair<char32_t, uint8_t>, 256> out{};
-  for (int c = 0; c < 256; ++c) out[c] = {CP437[c].unicode, static_cast<uint8_t>(c)};
+  for (std::size_t c = 0; c < 256; ++c) out[c] = {CP437[c].unicode, static_cast<uint8_t>(c)};
   std::sort(out.begin(), out.end());
   return out;
 }

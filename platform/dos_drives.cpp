@@ -30,6 +30,11 @@ struct Drive {
 };
 
 std::array<Drive, DRIVE_COUNT> drives;
+
+// Drive numbers are 0 for A: on; every caller has checked the range.
+Drive& drive_at(int number) {
+  return drives[static_cast<std::size_t>(number)];
+}
 int current = 0;
 std::string own_path;
 
@@ -60,7 +65,7 @@ const char* env(const std::string& name) {
 
 int first_free_letter() {
   for (int d = 0; d < DRIVE_COUNT; ++d) {
-    if (!drives[d].mapped) return d;
+    if (!drive_at(d).mapped) return d;
   }
   throw SetupError("no drive letter is left for the program's folder");
 }
@@ -159,7 +164,7 @@ std::optional<DosLocation> locate(std::string_view path, bool pattern_last) {
   if (!drive_valid(where.drive)) return std::nullopt;
   if (path.empty() || !is_separator(path.front())) {
     if (auto start = locate(std::string(1, static_cast<char>('A' + where.drive)) + ":" +
-                            drives[where.drive].cwd)) {
+                            drive_at(where.drive).cwd)) {
       where.names = start->names;
     }
   }
@@ -229,7 +234,7 @@ void configure_drive(char letter, DriveMapping mapping) {
   const int d = upper(std::string(1, letter))[0] - 'A';
   if (d < 0 || d >= DRIVE_COUNT) return;
   for (fs::path& folder : mapping.diskettes) folder = host_folder(folder);
-  drives[d] = Drive{!mapping.diskettes.empty(), std::move(mapping), 0, "\\"};
+  drive_at(d) = Drive{!mapping.diskettes.empty(), std::move(mapping), 0, "\\"};
   if (!drive_valid(current)) current = d;
 }
 
@@ -261,7 +266,7 @@ void configure_drives_from_environment(const fs::path& program_file) {
     const DosLocation cwd = place_folder(host_folder(here));
     current = cwd.drive;
     std::string dir = dos_text(cwd).substr(2);
-    drives[cwd.drive].cwd = dir;
+    drive_at(cwd.drive).cwd = dir;
   }
 }
 
@@ -271,26 +276,26 @@ bool enter_host_directory(const fs::path& folder) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return false;
   current = (*dos)[0] - 'A';
-  drives[current].cwd = dos->substr(2);
+  drive_at(current).cwd = dos->substr(2);
   return true;
 }
 
 bool drive_valid(int drive) {
-  return drive >= 0 && drive < DRIVE_COUNT && drives[drive].mapped;
+  return drive >= 0 && drive < DRIVE_COUNT && drive_at(drive).mapped;
 }
 
 DiskType drive_type(int drive) {
-  return drive_valid(drive) ? drives[drive].mapping.type : DiskType::Hard;
+  return drive_valid(drive) ? drive_at(drive).mapping.type : DiskType::Hard;
 }
 
 std::optional<uint32_t> drive_fixed_free(int drive) {
   if (!drive_valid(drive)) return std::nullopt;
-  return drives[drive].mapping.fixed_free;
+  return drive_at(drive).mapping.fixed_free;
 }
 
 std::optional<fs::path> drive_root(int drive) {
   if (!drive_valid(drive)) return std::nullopt;
-  const Drive& d = drives[drive];
+  const Drive& d = drive_at(drive);
   return d.mapping.diskettes[d.inserted];
 }
 
@@ -305,7 +310,7 @@ bool set_current_drive(int drive) {
 }
 
 std::string current_directory(int drive) {
-  return drive_valid(drive) ? drives[drive].cwd : std::string();
+  return drive_valid(drive) ? drive_at(drive).cwd : std::string();
 }
 
 bool change_directory(std::string_view path) {
@@ -314,7 +319,7 @@ bool change_directory(std::string_view path) {
   auto host = host_path(*where);
   std::error_code ec;
   if (!host || !fs::is_directory(*host, ec)) return false;
-  drives[where->drive].cwd = dos_text(*where).substr(2);
+  drive_at(where->drive).cwd = dos_text(*where).substr(2);
   return true;
 }
 
@@ -370,7 +375,7 @@ std::optional<std::string> dos_path_of(const fs::path& host) {
       }
       where.names.push_back(form);
     }
-    const std::size_t depth = std::distance(root->begin(), root->end());
+    const auto depth = static_cast<std::size_t>(std::distance(root->begin(), root->end()));
     if (valid && (!best || depth > best_depth)) {
       best = dos_text(where);
       best_depth = depth;

@@ -54,7 +54,8 @@ std::string screen_dump() {
   std::string out;
   for (int r = 0; r < SCREEN_ROWS; ++r) {
     const auto* row = reinterpret_cast<const char*>(screen_cells() + 2 * r * SCREEN_COLS);
-    for (int k = 0; k < SCREEN_COLS; ++k) append_utf8(out, cp437_to_unicode(row[2 * k]));
+    for (int k = 0; k < SCREEN_COLS; ++k)
+      append_utf8(out, cp437_to_unicode(static_cast<uint8_t>(row[2 * k])));
     if (r + 1 < SCREEN_ROWS) out += '\n';
   }
   return out;

@@ -75,7 +75,7 @@ constexpr std::array<uint16_t, 128> ascii_key_words() {
     for (char c : k.chars) words[static_cast<uint8_t>(c)] = static_cast<uint16_t>(k.scan << 8 | c);
   }
   // Ctrl with a letter gives the letter's scan code and the control character.
-  for (int c = 1; c < 0x20; ++c)
+  for (std::size_t c = 1; c < 0x20; ++c)
     words[c] = static_cast<uint16_t>((words['a' + c - 1] & 0xFF00) | c);
   for (const KeyMapping& m : CONTROL_KEYS) words[m.enhanced] = m.standard;
   return words;

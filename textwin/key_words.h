@@ -35,7 +35,7 @@ inline constexpr uint16_t KEY_GREY_CTRL_DEL = 0x93E0;
 
 // A key without a character of its own: function keys, cursor keys, grey keys.
 constexpr bool is_special_key(uint16_t key) {
-  const uint8_t code = key & 0xFF;
+  const auto code = static_cast<uint8_t>(key & 0xFF);
   return code == 0x00 || code == 0xE0;
 }
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/install_state.h"
-#include "installer/main_sequence.h"
+#include "installer/driver/main_sequence.h"
+#include "installer/shared/install_state.h"
 #include "platform/clock.h"
 #include "platform/face.h"
 #include "platform/headless.h"

@@ -34,8 +34,9 @@ void Renderer::forget_terminal_state() {
 }
 
 void Renderer::rebuild_tables(bool mono) {
-  for (int a = 0; a < 256; ++a) styles_[a] = style_of(static_cast<uint8_t>(a), mono, caps_.depth);
-  for (int c = 0; c < 256; ++c) {
+  for (std::size_t a = 0; a < 256; ++a)
+    styles_[a] = style_of(static_cast<uint8_t>(a), mono, caps_.depth);
+  for (std::size_t c = 0; c < 256; ++c) {
     std::string& g = glyphs_[c];
     g.clear();
     if (c == 0 || c == 0x20) {
@@ -148,8 +149,8 @@ void Renderer::update(const uint8_t* cells, bool mono, const Cursor& cursor, std
         uint8_t attr = cells[2 * i + 1];
         if (is_blank(cells[2 * i], attr) && erasable(style(attr))) ++blanks[attr];
       }
-      int most = 0;
-      for (int a = 1; a < 256; ++a) {
+      std::size_t most = 0;
+      for (std::size_t a = 1; a < 256; ++a) {
         if (blanks[a] > blanks[most]) most = a;
       }
       if (blanks[most] > 0) cleared_ = style(static_cast<uint8_t>(most));

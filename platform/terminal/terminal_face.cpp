@@ -219,7 +219,8 @@ class TerminalFace final : public Face {
     too_small_ = !term::big_enough(s.cols, s.rows);
     if (too_small_) {
       std::string notice = term::too_small_message(s.cols, s.rows);
-      if (static_cast<int>(notice.size()) > s.cols && s.cols > 0) notice.resize(s.cols);
+      if (static_cast<int>(notice.size()) > s.cols && s.cols > 0)
+        notice.resize(static_cast<std::size_t>(s.cols));
       write_all("\x1b[0m" + caps_.render.clear + notice);
       renderer_.invalidate();
     } else if (was_small || s.cols != size_.cols || s.rows != size_.rows) {

@@ -40,8 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Polls, PrinterWait,
                          ::testing::Values(WaitCase{1, 0}, WaitCase{10000, 0}, WaitCase{10001, 1},
                                            WaitCase{20002, 2}, WaitCase{25000, 2},
                                            WaitCase{30003, 3}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.not_ready_polls) + "_polls";
+                         [](const auto& case_info) {
+                           return std::to_string(case_info.param.not_ready_polls) + "_polls";
                          });
 
 TEST_F(VeldroRun, WithoutPausesAWaitRestsThePortInstead) {

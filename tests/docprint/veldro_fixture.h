@@ -14,7 +14,7 @@
 #include "docprint/veldro.h"
 #include "platform/dos_drives.h"
 #include "platform/headless.h"
-#include "platform/printer/line_console.h"
+#include "platform/printer/scripted_console.h"
 #include "platform/printer/test_printer.h"
 
 namespace veldro_test {

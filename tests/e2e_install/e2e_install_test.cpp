@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                 255,
                 {"I can't find the READ.ME file...", "I can't find the INSTALL.DOC file...",
                  "Perhaps you could try again with a copy of the original Qurel diskette?"}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 #ifdef KITBUILDER
 using WholeInstallation = InstallInTerminal;

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         PagerCase{"NoShell", "recorder ;touch pwned", "READ.ME", "READ.ME",
                   ";touch\npwned\nREAD.ME\n", 0},
         PagerCase{"MissingPager", "no-such-pager", "READ.ME", "READ.ME", "", 127}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 }  // namespace
 
@@ -132,4 +132,4 @@ TEST_P(ListComCharset, ShowsExtendedCharactersAsTheTerminalHasThem) {
 INSTANTIATE_TEST_SUITE_P(Terminals, ListComCharset,
                          ::testing::Values(CharsetCase{"Utf8", "C.UTF-8", "╔═╗\r\n║a\t║\r\n\f"},
                                            CharsetCase{"Ascii", "C", "+-+\r\n|a\t|\r\n\f"}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& case_info) { return case_info.param.name; });

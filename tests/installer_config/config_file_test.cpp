@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "config_fixture.h"
-#include "installer/config_values.h"
-#include "installer/install_state.h"
+#include "installer/config/config_values.h"
+#include "installer/shared/install_state.h"
 #include "textwin/textwin.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "installer/config_values.h"
-#include "installer/install_state.h"
-#include "installer/start_screen.h"
+#include "installer/config/config_values.h"
+#include "installer/driver/start_screen.h"
+#include "installer/shared/install_state.h"
 #include "platform/dos_drives.h"
 #include "platform/headless.h"
 #include "textwin/textwin.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "config_fixture.h"
-#include "installer/config_convert.h"
-#include "installer/config_values.h"
-#include "installer/install_state.h"
+#include "installer/config/config_convert.h"
+#include "installer/config/config_values.h"
+#include "installer/shared/install_state.h"
 
 namespace {
 

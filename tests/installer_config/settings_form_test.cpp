@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "config_fixture.h"
-#include "installer/config_values.h"
-#include "installer/install_state.h"
-#include "installer/settings_form.h"
+#include "installer/config/config_values.h"
+#include "installer/config/settings_form.h"
+#include "installer/shared/install_state.h"
 #include "textwin/textwin.h"
 
 namespace {

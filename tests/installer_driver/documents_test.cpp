@@ -1,6 +1,6 @@
 // READ.ME and INSTALL.DOC shown with LIST.COM, INSTALL.DOC printed with VELDRO.EXE, and every
 // way that can fail.
-#include "installer/documents.h"
+#include "installer/driver/documents.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        {"There's something wrong with the LIST program.",
                                         "Check it out and try INSTALL again."}},
                       StartFailureCase{"Other", StartResult::Other, {}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 class VeldroFailure : public Documents, public ::testing::WithParamInterface<StartFailureCase> {};
 
@@ -254,6 +254,6 @@ INSTANTIATE_TEST_SUITE_P(
              "Insert the original Qurel diskette and type INSTALL from there.",
              "VELDRO was aborted"}},
         StartFailureCase{"Other", StartResult::Other, {"VELDRO was aborted"}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "installer/config_values.h"
-#include "installer/documents.h"
-#include "installer/install_state.h"
-#include "installer/start_screen.h"
+#include "installer/config/config_values.h"
+#include "installer/driver/documents.h"
+#include "installer/driver/start_screen.h"
+#include "installer/shared/install_state.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/screen.h"

@@ -1,6 +1,6 @@
 // The main sequence from its first screen to the ways out before the locations, and the start-up
 // steps it runs first.
-#include "installer/main_sequence.h"
+#include "installer/driver/main_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"HotkeyLetterThenEscAtIntroduction",
                               {keys::N, keys::TWO, keys::F, keys::ENTER, keys::ESC},
                               7}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 TEST_F(Sequence, BothDocumentsMissingEndsBeforeAnyWindow) {
   int result = 0;
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // enhanced services see it.
                       ProbeCase{"EnhancedKeyLeftOver", true, {F11, F12}, "N"},
                       ProbeCase{"NoExtendedServices", false, {}, "N"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 TEST_F(Sequence, KeysTypedBeforeTheStartUpAreDropped) {
   put("READ.ME");

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "driver_fixture.h"
-#include "installer/banner.h"
-#include "installer/status_messages.h"
+#include "installer/driver/banner.h"
+#include "installer/shared/status_messages.h"
 
 namespace {
 
@@ -199,7 +199,7 @@ TEST_P(Windows, BannerHasItsFrameTextLineAndShadow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, Windows, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Colour" : "Mono"; });
+                         [](const auto& case_info) { return case_info.param ? "Colour" : "Mono"; });
 
 TEST(BannerLines, KeepTheirWidths) {
   for (int line = 0; line < BANNER_LINE_COUNT - 1; ++line) {

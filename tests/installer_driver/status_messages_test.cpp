@@ -1,6 +1,6 @@
 // Status messages with their delays, classes and the key pause; the status area; the cursor
 // and the way out.
-#include "installer/status_messages.h"
+#include "installer/shared/status_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "driver_fixture.h"
-#include "installer/main_sequence.h"
+#include "installer/driver/main_sequence.h"
+#include "installer/shared/exit_paths.h"
 #include "platform/console.h"
 
 namespace {
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DelayCase{"KeyPauseEnter", 9999, {keys::ENTER}, std::nullopt, 13, false, 0},
                       DelayCase{"KeyPauseLetter", 9999, {keys::A}, std::nullopt, 0, false, 0},
                       DelayCase{"KeyPauseEsc", 9999, {keys::ESC}, 2, 0, false, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 using ShowMessage = DriverTest;
 

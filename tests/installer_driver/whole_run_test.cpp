@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "driver_fixture.h"
-#include "installer/main_sequence.h"
+#include "installer/driver/main_sequence.h"
 #include "platform/dos_drives.h"
 #include "platform/keyboard.h"
 #include "tools/kitbuilder/sample_kit.h"
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClosingPaceCase{"Diskette1440", plat::dos::DiskType::D1440, {3000, 3000, 3000}},
         ClosingPaceCase{"Diskette360", plat::dos::DiskType::D360, {3000, 2000, 3000, 3000}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 TEST_F(WholeRun, TheDiskOnePromptWaitsWithTheCursorShown) {
   lay_out_kit(plat::dos::DiskType::D360);

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "harness.h"
-#include "installer/lha_extract.h"
+#include "installer/files/lha_extract.h"
 #include "tools/kitbuilder/lzh_writer.h"
 
 namespace {
@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Methods, ArchiveFormats,
                                            FormatCase{"LH6L1.LZH"}, FormatCase{"LH6L2.LZH"},
                                            FormatCase{"LH7L0.LZH"}, FormatCase{"LH7L1.LZH"},
                                            FormatCase{"LH7L2.LZH"}),
-                         [](const auto& info) {
-                           std::string n = info.param.archive;
+                         [](const auto& case_info) {
+                           std::string n = case_info.param.archive;
                            return n.substr(0, n.find('.'));
                          });
 
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Headers, Level2Paths,
                                            Level2Case{"ClimbsFromBelow", "DOCS\xFF..\xFF..\xFF",
                                                       false},
                                            Level2Case{"Absolute", "\xFFTMP\xFF", false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST(ArchiveCrc, KnownValues) {
   // CRC-16 of "123456789" with the archive polynomial is 0xBB3D.

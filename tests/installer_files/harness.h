@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/install_state.h"
-#include "installer/start_screen.h"
+#include "installer/driver/start_screen.h"
+#include "installer/shared/install_state.h"
 #include "platform/headless.h"
 #include "textwin/textwin.h"
 

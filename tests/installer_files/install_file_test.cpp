@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "harness.h"
-#include "installer/dist_files.h"
-#include "installer/install_file.h"
+#include "installer/engine/install_file.h"
+#include "installer/files/dist_files.h"
 #include "platform/dos_drives.h"
 #include "tools/kitbuilder/lzh_writer.h"
 #include "tools/kitbuilder/sample_kit.h"
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Diskettes, DiskettePrompt,
                          ::testing::Values(DisketteCase{"Disk2On360", DiskType::D360, ROW_MAN01, 1},
                                            DisketteCase{"Disk3On720", DiskType::D720, ROW_FIRST_TNC,
                                                         2}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST_F(InstallFile, EscAtTheDisketteChangeEndsWithCode7) {
   lay_out(DiskType::D360);
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ShortDiskette,
                                            ShortCase{"Enter", KEY_ENTER, std::nullopt, -2},
                                            ShortCase{"Skip", 0x1F73, std::nullopt, -1},
                                            ShortCase{"Esc", KEY_ESC, 3, 0}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST_F(InstallFile, ShortDisketteShowsTheQuestion) {
   lay_out(DiskType::Hard, 100, DiskType::D1440, 'B');
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"NotADosName", {{"QUREL.EXE.LONG", bytes("long")}}, 0},
         HostileCase{"TruncatedBody", {{"QUREL.EXE", std::vector<uint8_t>(5000, 'q')}}, 1200},
         HostileCase{"NoSuchMember", {{"OTHER.EXE", bytes("other")}}, 0}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST_F(InstallFile, CorruptMemberLeavesNoPartialFile) {
   lay_out(DiskType::Hard);

@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "harness.h"
-#include "installer/locations.h"
-#include "installer/tnc_help.h"
+#include "installer/driver/locations.h"
+#include "installer/engine/tnc_help.h"
+#include "installer/shared/upper_case.h"
 
 using plat::dos::DiskType;
 
@@ -61,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "C:", "\\KIT\\", 0, "C:", "\\QUREL\\", 0},
                       LocationCase{"SlashesAreBackslashes", DiskType::D360, "a:/", "c:/qurel/six",
                                    "A:", "\\", 360, "C:", "\\QUREL\\SIX\\", 0}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST_F(InstallerTest, AnswerWithoutDriveIsAskedAgainWithTheDirectoryAsDefault) {
   s.drive('A', DiskType::D360);
@@ -222,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         "\\" + std::string(8, 'C') + "\\" + std::string(8, 'D') +
                                         "\\" + std::string(8, 'E'),
                                     false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& case_info) { return std::string(case_info.param.label); });
 
 struct BlockedCase {
   const char* label;
@@ -254,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, BlockedOutput,
                                            BlockedCase{"FileAbove", "c:\\qurel\\sub", false},
                                            BlockedCase{"Folder", "c:\\tools\\qurel", true},
                                            BlockedCase{"NewFolders", "c:\\new\\qurel", true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST(DriveClasses, MediaDescriptorsAndUpperCase) {
   plat::headless::Session s;
@@ -295,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, TncMenu,
                                            TncCase{"None", {KEY_UP, KEY_ENTER}, ""},
                                            TncCase{"Esc", {KEY_ESC}, ""},
                                            TncCase{"Del", {KEY_DEL}, ""}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST(TncHelpChoices, ItemsAreOneWidthAndCodeSearched) {
   for (const MenuItem& item : TNC_HELP_CHOICES) {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "harness.h"
-#include "installer/manual.h"
+#include "installer/engine/manual.h"
 #include "platform/dos_drives.h"
 
 namespace {

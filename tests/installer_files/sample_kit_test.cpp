@@ -7,9 +7,9 @@
 #include <set>
 
 #include "harness.h"
-#include "installer/dist_files.h"
-#include "installer/lha_extract.h"
-#include "installer/tnc_help.h"
+#include "installer/engine/tnc_help.h"
+#include "installer/files/dist_files.h"
+#include "installer/files/lha_extract.h"
 #include "tools/kitbuilder/sample_kit.h"
 
 namespace {

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ControlCase{"last_column_wraps", 78, 4, "abc", 1, 5,
                                   std::string(78, ' ') + "ab"},
                       ControlCase{"tab_at_the_end_of_a_row_wraps", 77, 4, "\tz", 1, 5, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(Console, WritesInTheTextAttribute) {
   Session s;
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    3,
                    {"BBBBAAAAAA", "    BBBBBB", "CCCCCCCCCC", "DDDDDDDDDD", "EEEEEEEEEE"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(ScrollRect, NewLineGetsTheAttribute) {
   Session s;

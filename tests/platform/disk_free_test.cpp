@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DisketteCase{"d720", DiskType::D720, 0xF9, 2, 713, 7},
                       DisketteCase{"d1200", DiskType::D1200, 0xF9, 1, 2371, 10},
                       DisketteCase{"d1440", DiskType::D1440, 0xF0, 1, 2847, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(DiskFree, HardDiskFitsIn31Bits) {
   Session s;

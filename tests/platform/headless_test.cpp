@@ -234,7 +234,7 @@ namespace {
 
 // A face that notes how often the program gave the terminal back.
 struct CountingFace : plat::Face {
-  explicit CountingFace(int& restores) : restores(restores) {}
+  explicit CountingFace(int& count) : restores(count) {}
   void refresh() override {}
   void poll_keys(bool) override {}
   void await_keys(uint32_t) override {}

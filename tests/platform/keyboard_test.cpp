@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"ctrl_keypad_enter", 0xE00A, 0x1C0A}, FormCase{"keypad_slash", 0xE02F, 0x352F},
         FormCase{"alpha_typed_on_the_keypad", 0x00E0, 0x00E0}, FormCase{"f10", 0x4400, 0x4400},
         FormCase{"ctrl_delete", 0x9300, 0x9300}, FormCase{"ctrl_grey_delete", 0x93E0, 0x9300}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(Keyboard, CharactersAsTheKeysThatTypeThem) {
   struct Case {

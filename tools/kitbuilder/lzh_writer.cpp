@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "installer/lha_extract.h"
+#include "installer/files/lha_extract.h"
 
 namespace kit {
 

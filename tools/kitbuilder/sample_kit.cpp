@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "installer/dist_files.h"
+#include "installer/files/dist_files.h"
 #include "platform/face.h"
 #include "tools/kitbuilder/lzh_writer.h"
 

@@ -1,7 +1,7 @@
 // From the program's start to the first question about locations: the keyboard probe, the
 // program's own directory, the display question with the banner, the installer's windows in the
 // colours of the chosen setting, the main menu and the introduction.
-#include "installer/start_screen.h"
+#include "installer/driver/start_screen.h"
 
 #include <cctype>
 #include <cstdint>
@@ -10,12 +10,12 @@
 #include <new>
 #include <string>
 
-#include "installer/banner.h"
-#include "installer/config_values.h"
-#include "installer/console_text.h"
-#include "installer/install_state.h"
-#include "installer/key_wait.h"
-#include "installer/status_messages.h"
+#include "installer/config/config_values.h"
+#include "installer/driver/banner.h"
+#include "installer/shared/console_text.h"
+#include "installer/shared/install_state.h"
+#include "installer/shared/key_wait.h"
+#include "installer/shared/status_messages.h"
 #include "platform/console.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_files.h"

@@ -5,11 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "textwin/host.h"  // leave_program, restore_cursor
-
 // The whole life of INSTALL; args[0] is the program's own DOS path. 0 after a normal end, -1
 // when the documents could not be shown (exit code 255).
 int run_installer(const std::vector<std::string>& args);
-
-// Hides the progress window, then restore_cursor.
-void close_progress_window();

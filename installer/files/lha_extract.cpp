@@ -1,4 +1,4 @@
-#include "installer/lha_extract.h"
+#include "installer/files/lha_extract.h"
 
 #include <lhasa.h>
 
@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "installer/staged_file.h"
+#include "installer/files/staged_file.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
 
@@ -30,7 +30,7 @@ constexpr CrcTables make_crc_tables() {
     t[0][i] = crc;
   }
   for (unsigned i = 0; i < 256; ++i) {
-    for (int k = 1; k < 8; ++k) {
+    for (std::size_t k = 1; k < 8; ++k) {
       uint16_t prev = t[k - 1][i];
       t[k][i] = static_cast<uint16_t>(t[0][prev & 0xFF] ^ (prev >> 8));
     }

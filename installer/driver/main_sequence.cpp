@@ -1,24 +1,25 @@
 // The installer's main sequence: start-up, the documents, the screens, the locations, the
 // distribution loop, the configuration, the manual and the closing messages, in this order.
-#include "installer/main_sequence.h"
+#include "installer/driver/main_sequence.h"
+#include "installer/shared/exit_paths.h"
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "installer/config_convert.h"
-#include "installer/config_values.h"
-#include "installer/console_text.h"
-#include "installer/dist_files.h"
-#include "installer/documents.h"
-#include "installer/install_file.h"
-#include "installer/install_state.h"
-#include "installer/key_wait.h"
-#include "installer/locations.h"
-#include "installer/manual.h"
-#include "installer/settings_form.h"
-#include "installer/start_screen.h"
-#include "installer/status_messages.h"
+#include "installer/config/config_convert.h"
+#include "installer/config/config_values.h"
+#include "installer/config/settings_form.h"
+#include "installer/driver/documents.h"
+#include "installer/driver/locations.h"
+#include "installer/driver/start_screen.h"
+#include "installer/engine/install_file.h"
+#include "installer/engine/manual.h"
+#include "installer/files/dist_files.h"
+#include "installer/shared/console_text.h"
+#include "installer/shared/install_state.h"
+#include "installer/shared/key_wait.h"
+#include "installer/shared/status_messages.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_drives.h"

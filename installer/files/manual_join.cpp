@@ -1,10 +1,10 @@
-#include "installer/manual_join.h"
+#include "installer/files/manual_join.h"
 
 #include <cstdio>
 #include <optional>
 #include <vector>
 
-#include "installer/staged_file.h"
+#include "installer/files/staged_file.h"
 #include "platform/dos_files.h"
 
 namespace {

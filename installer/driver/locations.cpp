@@ -1,13 +1,14 @@
-#include "installer/locations.h"
+#include "installer/driver/locations.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "installer/install_state.h"
-#include "installer/main_sequence.h"
-#include "installer/status_messages.h"
-#include "installer/tnc_help.h"
+#include "installer/engine/tnc_help.h"
+#include "installer/shared/exit_paths.h"
+#include "installer/shared/install_state.h"
+#include "installer/shared/status_messages.h"
+#include "installer/shared/upper_case.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
@@ -143,13 +144,6 @@ void write_location_line(const std::string& input, const char* output) {
 }
 
 }  // namespace
-
-char* upper_case_in_place(char* text) {
-  for (std::size_t i = std::strlen(text); i-- > 0;) {
-    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
-  }
-  return text;
-}
 
 std::optional<int> query_drive_allocation(int drive_number) {
   std::optional<uint8_t> descriptor = plat::dos::media_descriptor(drive_number);

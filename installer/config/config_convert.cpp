@@ -4,7 +4,7 @@
 // The old file is read as its own release read it: DOS text (CR LF line ends, Ctrl-Z ends the
 // text), at most 79 characters a read, so that a longer line comes in several pieces.
 
-#include "installer/config_convert.h"
+#include "installer/config/config_convert.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "installer/install_state.h"
-#include "installer/locations.h"
-#include "installer/status_messages.h"
+#include "installer/shared/install_state.h"
+#include "installer/shared/status_messages.h"
+#include "installer/shared/upper_case.h"
 #include "platform/dos_files.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The banner, built at compile time from a picture of the letters: '#' is the medium shade of
 // the letter bodies, '@' a full block, '_' a lower and '^' an upper half block for the edges and
 // shadows; every other character stands for itself.
-#include "installer/banner.h"
+#include "installer/driver/banner.h"
 
 #include <cstddef>
 

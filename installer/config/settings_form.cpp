@@ -1,7 +1,7 @@
 // The initial communication settings form. Nothing is typed in: Enter steps the chosen field to
 // its next valid value, so only settings that the terminal program can use are ever stored.
 
-#include "installer/settings_form.h"
+#include "installer/config/settings_form.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <new>
 
-#include "installer/config_values.h"
-#include "installer/install_state.h"
-#include "installer/status_messages.h"
+#include "installer/config/config_values.h"
+#include "installer/shared/install_state.h"
+#include "installer/shared/status_messages.h"
 #include "platform/screen.h"
 #include "textwin/textwin.h"
 

@@ -1,5 +1,5 @@
 // The distribution file table: every file of the kit in the order it is installed.
-#include "installer/dist_files.h"
+#include "installer/files/dist_files.h"
 
 // clang-format off
 constexpr DistFileEntry DIST_FILES[DIST_FILE_COUNT] = {

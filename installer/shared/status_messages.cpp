@@ -1,11 +1,11 @@
 // Status messages on the three interior lines of the status window, their pauses and the key
 // pause drawn into the window's bottom frame, and the screen routines that go with them.
-#include "installer/status_messages.h"
+#include "installer/shared/status_messages.h"
 
 #include <cstdint>
 
-#include "installer/install_state.h"
-#include "installer/key_wait.h"
+#include "installer/shared/install_state.h"
+#include "installer/shared/key_wait.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/screen.h"

@@ -6,16 +6,16 @@
 // the old file, which is replaced only when every byte of the new one has reached the disk: a
 // full disk never leaves a cut-off configuration behind, nor takes away the file just converted.
 
-#include "installer/config_values.h"
+#include "installer/config/config_values.h"
 
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 
-#include "installer/install_state.h"
-#include "installer/key_wait.h"
-#include "installer/status_messages.h"
+#include "installer/shared/install_state.h"
+#include "installer/shared/key_wait.h"
+#include "installer/shared/status_messages.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "textwin/textwin.h"

@@ -1,9 +1,9 @@
-#include "installer/file_copy.h"
+#include "installer/files/file_copy.h"
 
 #include <optional>
 #include <vector>
 
-#include "installer/staged_file.h"
+#include "installer/files/staged_file.h"
 #include "platform/dos_files.h"
 
 CopyStatus copy_file(std::string_view source, std::string_view out_dir, std::string_view name,

@@ -1,5 +1,5 @@
 // Waiting for a key without taking it.
-#include "installer/key_wait.h"
+#include "installer/shared/key_wait.h"
 
 #include "platform/keyboard.h"
 #include "textwin/textwin.h"

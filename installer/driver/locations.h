@@ -9,4 +9,3 @@ int ask_locations();
 std::optional<int> query_drive_allocation(int drive_number);
 // Drive class 360, 720, 144 or 0 of a drive letter; nullopt for an invalid drive.
 std::optional<int> classify_drive(char letter);
-char* upper_case_in_place(char* text);

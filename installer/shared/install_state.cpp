@@ -1,6 +1,6 @@
 // The one installation state of the run and the work text in which messages and command lines
 // are composed.
-#include "installer/install_state.h"
+#include "installer/shared/install_state.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "installer/tnc_help.h"
+#include "installer/engine/tnc_help.h"
 
 #include <cstdio>
 #include <memory>
 #include <new>
 
-#include "installer/install_state.h"
-#include "installer/main_sequence.h"
-#include "installer/status_messages.h"
+#include "installer/shared/exit_paths.h"
+#include "installer/shared/install_state.h"
+#include "installer/shared/status_messages.h"
 #include "platform/screen.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "installer/install_file.h"
+#include "installer/engine/install_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,14 +6,14 @@
 #include <optional>
 #include <string>
 
-#include "installer/dist_files.h"
-#include "installer/file_copy.h"
-#include "installer/install_state.h"
-#include "installer/key_wait.h"
-#include "installer/lha_extract.h"
-#include "installer/main_sequence.h"
-#include "installer/output_dir.h"
-#include "installer/status_messages.h"
+#include "installer/files/dist_files.h"
+#include "installer/files/file_copy.h"
+#include "installer/files/lha_extract.h"
+#include "installer/files/output_dir.h"
+#include "installer/shared/exit_paths.h"
+#include "installer/shared/install_state.h"
+#include "installer/shared/key_wait.h"
+#include "installer/shared/status_messages.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_drives.h"

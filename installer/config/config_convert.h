@@ -1,7 +1,7 @@
 // Converting the QUREL.CFG of release 5; a release-6 file is kept as it is.
 #pragma once
 
-#include "installer/config_values.h"
+#include "installer/config/config_values.h"
 
 // 1 no old file (or one of neither release), 0 converted, -1 a release-6 file is kept.
 int convert_old_config();

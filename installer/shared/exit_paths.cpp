@@ -1,8 +1,7 @@
-// The routines with which every dialog of the installer ends or tidies up: the cursor shape
-// after a dialog, closing the progress window, and leaving the program with an exit code. They
-// live apart from the main sequence so that a part of the installer links without it.
-#include "installer/install_state.h"
-#include "installer/main_sequence.h"
+// Ending a dialog and ending the run: they live apart from the main sequence so that every
+// part of the installer links without it.
+#include "installer/shared/exit_paths.h"
+#include "installer/shared/install_state.h"
 #include "platform/console.h"
 #include "platform/exit.h"
 #include "platform/screen.h"

@@ -1,5 +1,5 @@
 // Plain console output of the installer.
-#include "installer/console_text.h"
+#include "installer/shared/console_text.h"
 
 #include "platform/console.h"
 

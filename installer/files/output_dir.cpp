@@ -1,4 +1,4 @@
-#include "installer/output_dir.h"
+#include "installer/files/output_dir.h"
 
 #include <string>
 

@@ -1,12 +1,12 @@
 // READ.ME and INSTALL.DOC shown with the kit's viewer LIST.COM, then INSTALL.DOC printed with
 // VELDRO.EXE when the user asks for it. Everything here is plain console output: the windows
 // are not set up yet. One missing document is tolerated, a second one ends the installation.
-#include "installer/documents.h"
+#include "installer/driver/documents.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "installer/console_text.h"
+#include "installer/shared/console_text.h"
 #include "platform/child.h"
 #include "platform/clock.h"
 #include "platform/console.h"

@@ -1,4 +1,4 @@
-#include "installer/staged_file.h"
+#include "installer/files/staged_file.h"
 
 namespace {
 
