@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "installer/dist_files.h"
+#include "installer/files/dist_files.h"
 #include "tools/kitbuilder/sample_kit.h"
 
 namespace fs = std::filesystem;
@@ -61,7 +61,9 @@ std::map<std::string, std::uintmax_t> folder_contents(const fs::path& folder) {
 Kit prepare_kit(const fs::path& parent, int size_factor, const BuiltPrograms& programs) {
   Kit kit;
   kit.size_factor = size_factor;
-  kit.folder = parent / ("x" + std::to_string(size_factor));
+  std::string name = "x";
+  name += std::to_string(size_factor);  // (not "x" + ...: a false -Wrestrict of GCC 12 at -O3)
+  kit.folder = parent / name;
   const fs::path done = kit.folder / KIT_DONE;
   if (fs::exists(done)) {
     std::ifstream in(done);

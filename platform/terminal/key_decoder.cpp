@@ -51,6 +51,8 @@ KeyDecoder::KeyDecoder(TerminalFamily family, bool utf8, std::vector<OwnedKeySeq
 
 std::vector<KeyEvent> KeyDecoder::feed(std::string_view bytes, uint64_t now_ms) {
   std::vector<KeyEvent> out;
+  // More bytes after a held Esc: this line sends sequences in pieces.
+  if (holding() && held_[0] == ESC) esc_wait_ms_ = ESC_WAIT_MS;
   held_.append(bytes);
   last_input_ms_ = now_ms;
   decode(false, out);

@@ -1,7 +1,9 @@
 // Terminal input bytes to BIOS key words. Escape sequences come from the terminal family's
 // table, the terminfo key strings and the xterm and rxvt modifier forms; Esc followed by a
 // letter, a digit or a whole key sequence is Alt with that key; a lone Esc is taken once no byte
-// has followed for ESC_WAIT_MS, so that a sequence that arrives in pieces is still decoded whole.
+// has followed for a while: LONE_ESC_WAIT_MS while the terminal sends each key sequence in one
+// piece, as local terminals and ssh do, and ESC_WAIT_MS once one has come in pieces, so that
+// such a line's sequences are still decoded whole.
 // Typed characters beyond ASCII become their code page 437 codes (dropped when there is none).
 #pragma once
 
@@ -28,6 +30,7 @@ struct OwnedKeySequence {
 
 class KeyDecoder {
  public:
+  static constexpr uint64_t LONE_ESC_WAIT_MS = 10;
   static constexpr uint64_t ESC_WAIT_MS = 50;
 
   // terminfo: the key strings of the terminal's terminfo entry; they take precedence over the
@@ -41,7 +44,7 @@ class KeyDecoder {
 
   // Bytes of an unfinished sequence are held until hold_deadline().
   bool holding() const { return !held_.empty(); }
-  uint64_t hold_deadline() const { return last_input_ms_ + ESC_WAIT_MS; }
+  uint64_t hold_deadline() const { return last_input_ms_ + esc_wait_ms_; }
 
  private:
   enum class Match { None, Partial, Complete };
@@ -66,6 +69,7 @@ class KeyDecoder {
   bool utf8_;
   std::string held_;
   uint64_t last_input_ms_ = 0;
+  uint64_t esc_wait_ms_ = LONE_ESC_WAIT_MS;  // ESC_WAIT_MS once a sequence came in pieces
 };
 
 }  // namespace plat::term
