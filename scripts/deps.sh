@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libncurses-dev liblhasa-dev libgtest-dev libbenchmark-dev
-  tmux jlha-utils)
+  tmux jlha-utils lhasa)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "installer/files/dist_files.h"
-#include "tools/kitbuilder/sample_kit.h"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +16,6 @@ namespace bench {
 
 namespace {
 
-constexpr const char* KIT_DONE = "KIT.DONE";  // written last: the kit is complete
 constexpr const char* CONFIG_FILE = "qurel.cfg";
 constexpr const char* MANUAL_FILE = "QUREL.DOC";
 constexpr int MANUAL_PARTS = 11;
@@ -64,23 +63,26 @@ Kit prepare_kit(const fs::path& parent, int size_factor, const BuiltPrograms& pr
   std::string name = "x";
   name += std::to_string(size_factor);  // (not "x" + ...: a false -Wrestrict of GCC 12 at -O3)
   kit.folder = parent / name;
-  const fs::path done = kit.folder / KIT_DONE;
-  if (fs::exists(done)) {
-    std::ifstream in(done);
-    in >> kit.compressed >> kit.archives;
-  } else {
+  const fs::path done = parent / (name + ".txt");
+  if (!fs::exists(done) || !fs::exists(kit.folder)) {
+    // The kit builder's own process: the memory it takes for a large kit would otherwise stay
+    // with this one and be counted in every program it starts.
     fs::remove_all(kit.folder);
-    kit::KitOptions options;
-    options.out = kit.folder;
-    options.single_folder = true;
-    options.size_factor = size_factor;
     std::printf("laying out the kit x%d in %s ...\n", size_factor, kit.folder.string().c_str());
     std::fflush(stdout);
-    const kit::KitReport report = kit::build_sample_kit(options);
-    kit.compressed = report.compressed;
-    kit.archives = report.archives;
-    std::ofstream(done) << kit.compressed << ' ' << kit.archives << '\n';
+    run_commands({{{programs.kitbuilder.string(), "--single", "--size-factor",
+                    std::to_string(size_factor), kit.folder.string()},
+                   done}});
   }
+  // "kitbuilder: 25 archives (-lh5-), 9 plain files in ..."
+  std::ifstream in(done);
+  std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  char method[16] = {};
+  if (std::sscanf(report.c_str(), "kitbuilder: %d archives (%15[^)])", &kit.archives, method) !=
+      2) {
+    throw std::runtime_error("the kit builder said: " + report);
+  }
+  kit.compressed = std::string(method) == "-lh5-";
   copy_program(programs.install_exe, kit.folder / "INSTALL.EXE");
   copy_program(programs.veldro_exe, kit.folder / "VELDRO.EXE");
   copy_program(programs.list_com, kit.folder / "LIST.COM");

@@ -14,7 +14,7 @@
 namespace bench {
 
 struct BuiltPrograms {
-  std::filesystem::path install_exe, veldro_exe, list_com;
+  std::filesystem::path install_exe, veldro_exe, list_com, kitbuilder;
 };
 
 struct Kit {
@@ -24,8 +24,9 @@ struct Kit {
   int archives = 0;
 };
 
-// The sample kit of this size in parent/x<factor>, laid out again unless an earlier run left
-// it complete there; the programs are copied in fresh either way.
+// The sample kit of this size in parent/x<factor>, laid out by the kit builder unless an
+// earlier run left it complete there (with the builder's report in parent/x<factor>.txt); the
+// built programs are copied in fresh either way.
 Kit prepare_kit(const std::filesystem::path& parent, int size_factor,
                 const BuiltPrograms& programs);
 

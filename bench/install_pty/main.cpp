@@ -211,6 +211,7 @@ SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path&
     auto run_install = [&] {
       const PtyRun r = install_once(f.kit, c, false);
       install = r.usage;
+      install.peak_mib = r.own_peak_mib;
       f.first_question.add(r.first_question_ms);
       f.shown.resize(r.shown_ms.size());
       for (std::size_t s = 0; s < r.shown_ms.size(); ++s) f.shown[s].add(r.shown_ms[s]);
@@ -286,7 +287,7 @@ int main(int argc, char** argv) {
     const fs::path kits = o.kits.empty() ? work / "kits" : o.kits;
     fs::create_directories(work);
     fs::create_directories(kits);
-    const BuiltPrograms programs{INSTALL_EXE, VELDRO_EXE, LIST_COM};
+    const BuiltPrograms programs{INSTALL_EXE, VELDRO_EXE, LIST_COM, KITBUILDER};
     print_machine(work);
 
     std::vector<SizeFigures> sizes;

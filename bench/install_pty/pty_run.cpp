@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #include "commands.h"
@@ -94,6 +95,14 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   double start_ms() const { return start_ms_; }
+
+  double own_peak_mib() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;  // kB
+    }
+    return 0;
+  }
   std::string screen() const { return screen_text(model_); }
 
   // Reads the screen until text is on it; returns when it came.
@@ -201,8 +210,10 @@ PtyRun run_in_pty(const PtyProgram& program, const std::vector<DialogStep>& step
     const double shown = session.wait_for(step.wait_for);
     run.shown_ms.push_back(shown - session.start_ms());
     if (i == 0) run.first_question_ms = run.shown_ms.back();
-    for (const std::string& key : step.timed_keys)
+    for (const std::string& key : step.timed_keys) {
       run.key_answer_ms.push_back(session.timed_key(key));
+    }
+    if (i + 1 == steps.size()) run.own_peak_mib = session.own_peak_mib();
     session.type(step.answer);
   }
   session.finish(run);

@@ -29,8 +29,11 @@ struct PtyProgram {
 struct PtyRun {
   Usage usage;
   int exit_code = -1;
-  double first_question_ms = 0;       // start to the first step's text on the screen
-  std::vector<double> shown_ms;       // start to each step's text on the screen
+  double first_question_ms = 0;  // start to the first step's text on the screen
+  std::vector<double> shown_ms;  // start to each step's text on the screen
+  // The program's own largest resident set (VmHWM) at its last question, where it has done
+  // all its work; usage.peak_mib is the largest among it and the programs it started.
+  double own_peak_mib = 0;
   std::vector<double> key_answer_ms;  // one per timed key
   std::string screen;                 // the last screen, for a report of what went wrong
 };
