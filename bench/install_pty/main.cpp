@@ -39,6 +39,7 @@ using namespace bench;
 constexpr double STEP_TIMEOUT_MS = 120000;  // a question of a large kit may be a while coming
 constexpr double MB = 1e6;
 constexpr int TIMED_KEY_PAIRS = 5;  // Down and Up again, in each of the two lists
+constexpr double IDLE_MS = 1000;    // the TNC menu left alone on the screen in the timed runs
 
 // The goals the figures are held against.
 constexpr double GOAL_WALL_RATIO = 1.5;  // sample kit, against lhasa + cp + cat
@@ -107,7 +108,7 @@ std::vector<DialogStep> installation_dialog(bool timed) {
       {"Press any OTHER key to Continue with the installation", {}, "x"},
       {"Where can I find the Input files? (Drive and directory)", {}, "\r"},
       {"Where shall I put the Output files? (Drive and directory)", {}, "\r"},
-      {"Choose the TNC Help File to be installed", probe, "\r"},
+      {"Choose the TNC Help File to be installed", probe, "\r", timed ? IDLE_MS : 0},
       {"Esc when all finished", probe, "\x1b"},
       {"Eg:  VELDRO MAN01.DOC.", {}, "\r"},
   };
@@ -300,10 +301,13 @@ int main(int argc, char** argv) {
 
     // Keystrokes on the smallest kit: up and down the TNC menu and the settings form.
     Series key_answer;
+    double idle_ms = 0, idle_cpu_ms = 0;
     const Kit& small = sizes.front().kit;
     for (int i = 0; i < o.latency_runs; ++i) {
       const PtyRun r = install_once(small, work / "c", true);
       for (double ms : r.key_answer_ms) key_answer.add(ms);
+      idle_ms += r.idle_ms;
+      idle_cpu_ms += r.idle_cpu_ms;
       fs::remove_all(work / "c");
     }
     std::printf(
@@ -313,6 +317,11 @@ int main(int argc, char** argv) {
     if (!key_answer.empty()) {
       std::printf("keystroke, key to the last byte of the screen's answer: %s ms (%d keys)\n",
                   key_answer.text(3).c_str(), o.latency_runs * 4 * TIMED_KEY_PAIRS);
+    }
+
+    if (idle_ms > 0) {
+      std::printf("waiting for a key: %.3f ms of processor time in %.0f ms (%.4f%%)\n", idle_cpu_ms,
+                  idle_ms, 100.0 * idle_cpu_ms / idle_ms);
     }
 
     std::printf("\ngoals (medians):\n");

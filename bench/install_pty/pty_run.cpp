@@ -96,6 +96,20 @@ class PtySession {
 
   double start_ms() const { return start_ms_; }
 
+  // Time the program has run on a processor (the first field of schedstat, in ns).
+  double cpu_ms() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
+    double ns = 0;
+    in >> ns;
+    return ns / 1e6;
+  }
+
+  // Leaves the screen alone for ms, reading what the program sends meanwhile.
+  void idle(double ms) {
+    const double until = now_ms() + ms;
+    for (double left = ms; left > 0; left = until - now_ms()) read_some(static_cast<int>(left) + 1);
+  }
+
   double own_peak_mib() const {
     std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
     for (std::string line; std::getline(in, line);) {
@@ -210,6 +224,12 @@ PtyRun run_in_pty(const PtyProgram& program, const std::vector<DialogStep>& step
     const double shown = session.wait_for(step.wait_for);
     run.shown_ms.push_back(shown - session.start_ms());
     if (i == 0) run.first_question_ms = run.shown_ms.back();
+    if (step.idle_ms > 0) {
+      const double before = session.cpu_ms();
+      session.idle(step.idle_ms);
+      run.idle_cpu_ms += session.cpu_ms() - before;
+      run.idle_ms += step.idle_ms;
+    }
     for (const std::string& key : step.timed_keys) {
       run.key_answer_ms.push_back(session.timed_key(key));
     }

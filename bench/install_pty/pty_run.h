@@ -18,6 +18,9 @@ struct DialogStep {
   // before: the time from each to the last byte of the screen's answer is noted.
   std::vector<std::string> timed_keys;
   std::string answer;  // bytes typed as the answer
+  // Before the keys, the question is left this long on the screen and the processor time the
+  // program takes meanwhile noted: a program waiting for a key should take none.
+  double idle_ms = 0;
 };
 
 struct PtyProgram {
@@ -34,8 +37,9 @@ struct PtyRun {
   // The program's own largest resident set (VmHWM) at its last question, where it has done
   // all its work; usage.peak_mib is the largest among it and the programs it started.
   double own_peak_mib = 0;
-  std::vector<double> key_answer_ms;  // one per timed key
-  std::string screen;                 // the last screen, for a report of what went wrong
+  std::vector<double> key_answer_ms;    // one per timed key
+  double idle_ms = 0, idle_cpu_ms = 0;  // time left waiting at questions, processor time then
+  std::string screen;                   // the last screen, for a report of what went wrong
 };
 
 // Throws std::runtime_error when the program cannot be started, a question does not come
