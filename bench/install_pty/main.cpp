@@ -8,10 +8,11 @@
 // the same runs.
 //
 //   install_pty_bench [--pairs N] [--factors 1,10,100] [--latency-runs N] [--kits DIR]
-//                     [--steps]
+//                     [--steps] [--install EXE] [--list COM]
 //
 // --kits keeps the laid-out kits in DIR for the next run (they are made again otherwise);
-// --steps also shows when each question came on the screen.
+// --steps also shows when each question came on the screen; --install and --list measure
+// other builds of INSTALL.EXE and LIST.COM than this one's (an earlier one, say).
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -59,6 +60,7 @@ struct Options {
   int latency_runs = 3;
   fs::path kits;
   bool steps = false;  // also when each question came
+  fs::path install_exe = INSTALL_EXE, list_com = LIST_COM;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -73,6 +75,10 @@ Options parse_options(int argc, char** argv) {
       o.pairs = std::stoi(value());
     } else if (arg == "--latency-runs") {
       o.latency_runs = std::stoi(value());
+    } else if (arg == "--install") {
+      o.install_exe = value();
+    } else if (arg == "--list") {
+      o.list_com = value();
     } else if (arg == "--steps") {
       o.steps = true;
     } else if (arg == "--kits") {
@@ -84,7 +90,8 @@ Options parse_options(int argc, char** argv) {
     } else {
       throw std::runtime_error("unknown argument " + arg +
                                "; usage: install_pty_bench [--pairs N] [--factors 1,10,100] "
-                               "[--latency-runs N] [--kits DIR] [--steps]");
+                               "[--latency-runs N] [--kits DIR] [--steps] [--install EXE] "
+                               "[--list COM]");
     }
   }
   if (o.pairs < 1 || o.factors.empty()) throw std::runtime_error("nothing to measure");
@@ -288,7 +295,7 @@ int main(int argc, char** argv) {
     const fs::path kits = o.kits.empty() ? work / "kits" : o.kits;
     fs::create_directories(work);
     fs::create_directories(kits);
-    const BuiltPrograms programs{INSTALL_EXE, VELDRO_EXE, LIST_COM, KITBUILDER};
+    const BuiltPrograms programs{o.install_exe, VELDRO_EXE, o.list_com, KITBUILDER};
     print_machine(work);
 
     std::vector<SizeFigures> sizes;
