@@ -288,10 +288,11 @@ void print_goal(const char* what, double value, const char* op, double goal, boo
 }  // namespace
 
 int main(int argc, char** argv) {
+  fs::path work;
   try {
     const Options o = parse_options(argc, argv);
     std::random_device rd;
-    const fs::path work = fs::temp_directory_path() / ("qurel-pty-bench-" + std::to_string(rd()));
+    work = fs::temp_directory_path() / ("qurel-pty-bench-" + std::to_string(rd()));
     const fs::path kits = o.kits.empty() ? work / "kits" : o.kits;
     fs::create_directories(work);
     fs::create_directories(kits);
@@ -363,6 +364,9 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "install_pty_bench: %s\n", e.what());
+    // The outputs of a large kit are hundreds of megabytes; the kits stay where --kits put them.
+    std::error_code ec;
+    if (!work.empty()) fs::remove_all(work, ec);
     return 1;
   }
 }
