@@ -4,10 +4,13 @@
 set -euo pipefail
 
 # ncurses-base holds the terminfo entries the terminal matrix test runs under; libvterm-dev is
-# that test's independent terminal. clang, its fuzzer and sanitizer runtimes, clang-format and
-# clang-tidy: the fuzz targets and the source checks of scripts/test.sh.
+# that test's independent terminal. cups is the private print server of the spooler tests;
+# lhasa the archiver the installation benchmark is paired with. clang, its fuzzer and sanitizer
+# runtimes, clang-format and clang-tidy: the fuzz targets and the source checks of
+# scripts/test.sh.
 packages=(cmake g++ make pkg-config libncurses-dev ncurses-base liblhasa-dev libgtest-dev
-  libbenchmark-dev libvterm-dev tmux jlha-utils clang libclang-rt-14-dev clang-format clang-tidy)
+  libbenchmark-dev libvterm-dev libcups2-dev cups tmux jlha-utils lhasa clang libclang-rt-14-dev
+  clang-format clang-tidy)
 
 missing=()
 for p in "${packages[@]}"; do

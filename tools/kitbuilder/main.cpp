@@ -1,20 +1,40 @@
 // kitbuilder: lays out the sample distribution kit.
 //
-//   kitbuilder [--single] [--stored] [--install EXE] [--veldro EXE] [--list COM] OUT
+//   kitbuilder [--single] [--stored] [--size-factor N] [--install EXE] [--veldro EXE]
+//              [--list COM] OUT
+#include <charconv>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "tools/kitbuilder/sample_kit.h"
 
-int main(int argc, char** argv) try {
+namespace {
+
+constexpr int MAX_SIZE_FACTOR = 1000;
+
+int size_factor(const std::string& text) {
+  int value = 0;
+  auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (err != std::errc() || end != text.data() + text.size() || value < 1 ||
+      value > MAX_SIZE_FACTOR) {
+    throw std::runtime_error("--size-factor takes a whole number from 1 to " +
+                             std::to_string(MAX_SIZE_FACTOR) + ", not \"" + text + "\"");
+  }
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   kit::KitOptions options;
   bool have_out = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::runtime_error(std::string(arg) + " needs a file");
+      if (i + 1 >= argc) throw std::runtime_error(std::string(arg) + " needs a value");
       return argv[++i];
     };
     try {
@@ -22,6 +42,8 @@ int main(int argc, char** argv) try {
         options.single_folder = true;
       } else if (arg == "--stored") {
         options.stored_only = true;
+      } else if (arg == "--size-factor") {
+        options.size_factor = size_factor(value());
       } else if (arg == "--install") {
         options.install_exe = value();
       } else if (arg == "--veldro") {
@@ -41,16 +63,18 @@ int main(int argc, char** argv) try {
   }
   if (!have_out) {
     std::fprintf(stderr,
-                 "usage: kitbuilder [--single] [--stored] [--install EXE] [--veldro EXE] "
-                 "[--list COM] OUT\n");
+                 "usage: kitbuilder [--single] [--stored] [--size-factor N] [--install EXE] "
+                 "[--veldro EXE] [--list COM] OUT\n");
     return 2;
   }
-  kit::KitReport report = kit::build_sample_kit(options);
-  std::printf("kitbuilder: %d archives (%s), %d plain files in %s\n", report.archives,
-              report.compressed ? "-lh5-" : "stored", report.plain_files,
-              options.out.string().c_str());
+  try {
+    kit::KitReport report = kit::build_sample_kit(options);
+    std::printf("kitbuilder: %d archives (%s), %d plain files in %s\n", report.archives,
+                report.compressed ? "-lh5-" : "stored", report.plain_files,
+                options.out.string().c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kitbuilder: %s\n", e.what());
+    return 1;
+  }
   return 0;
-} catch (const std::exception& e) {
-  std::fprintf(stderr, "kitbuilder: %s\n", e.what());
-  return 1;
 }

@@ -15,6 +15,9 @@ struct KitOptions {
   std::filesystem::path out;   // made if missing
   bool single_folder = false;  // everything in out instead of out/DISK1..DISK3
   bool stored_only = false;    // never call the archiver: stored members written here
+  // Every sample file (not the built programs) this many times the size the table gives, to
+  // see how the installation grows with the kit.
+  int size_factor = 1;
   // Built programs for the kit; a missing one is stood in for by a file of the row's size.
   std::optional<std::filesystem::path> install_exe;
   std::optional<std::filesystem::path> veldro_exe;
