@@ -55,6 +55,8 @@ namespace {
 constexpr const char* CUPS_LIBRARY_FILE = "libcups.so.2";
 
 struct CupsLibrary {
+// The argument is a function's name, which cannot stand in parentheses here.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define CUPS_POINTER(name) decltype(&::name) name = nullptr;
   CUPS_FUNCTIONS(CUPS_POINTER)
 #undef CUPS_POINTER

@@ -20,8 +20,6 @@
 #include <fstream>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace plat::testing {
 
 StallingNetworkPrinter::StallingNetworkPrinter() {
@@ -197,7 +195,11 @@ std::vector<std::string> environment_with(const std::map<std::string, std::strin
     const std::string name = entry.substr(0, entry.find('='));
     if (settings.count(name) == 0) env.push_back(entry);
   }
-  for (const auto& [name, value] : settings) env.push_back(name + "=" + value);
+  for (const auto& [name, value] : settings) {
+    std::string entry = name;
+    entry.append("=").append(value);
+    env.push_back(std::move(entry));
+  }
   return env;
 }
 
@@ -209,9 +211,11 @@ ProgramRun run_with_input(const std::filesystem::path& program,
   std::vector<std::string> argv_text{program.string()};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_text.size() + 1);
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
@@ -277,9 +281,11 @@ long peak_memory_when_shown(const std::filesystem::path& program,
   std::vector<std::string> argv_text{program.string()};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_text.size() + 1);
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   int in[2], out[2];

@@ -28,7 +28,7 @@ int size_factor(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   kit::KitOptions options;
   bool have_out = false;
   for (int i = 1; i < argc; ++i) {
@@ -67,14 +67,12 @@ int main(int argc, char** argv) {
                  "[--veldro EXE] [--list COM] OUT\n");
     return 2;
   }
-  try {
-    kit::KitReport report = kit::build_sample_kit(options);
-    std::printf("kitbuilder: %d archives (%s), %d plain files in %s\n", report.archives,
-                report.compressed ? "-lh5-" : "stored", report.plain_files,
-                options.out.string().c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kitbuilder: %s\n", e.what());
-    return 1;
-  }
+  kit::KitReport report = kit::build_sample_kit(options);
+  std::printf("kitbuilder: %d archives (%s), %d plain files in %s\n", report.archives,
+              report.compressed ? "-lh5-" : "stored", report.plain_files,
+              options.out.string().c_str());
   return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "kitbuilder: %s\n", e.what());
+  return 1;
 }
