@@ -80,15 +80,6 @@ int report_failed_row(const DistFileEntry& row) {
   return -1;
 }
 
-// Two DOS paths that name one and the same existing file.
-bool same_file(const std::string& a, const std::string& b) {
-  std::optional<std::filesystem::path> host_a = plat::dos::resolve_existing(a);
-  std::optional<std::filesystem::path> host_b = plat::dos::resolve_existing(b);
-  if (!host_a || !host_b) return false;
-  std::error_code ec;
-  return std::filesystem::equivalent(*host_a, *host_b, ec);
-}
-
 bool put_row_in_place(const DistFileEntry& row, bool archive_row, const std::string& source,
                       const std::string& out_dir) {
   place_cursor(1, 18);
@@ -164,7 +155,7 @@ int install_file(int row_index) {
   plat::dos::set_current_drive(drive_number(st.input_drive) - 1);
   // A plain file whose source is already the target (the kit lies where Qurel goes) is in
   // place: deleting the target would delete the only copy.
-  if (!archive_row && same_file(source, target)) {
+  if (!archive_row && plat::dos::same_file(source, target)) {
     plat::delay_ms(2000);
     clear_status_area();
     return 0;
