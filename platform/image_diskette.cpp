@@ -51,7 +51,11 @@ class ImageState {
   bool writable() {
     if (writable_) return true;
     if (protected_) return false;
-    const int fd = open_retrying(file_, O_RDWR);
+    // A file without write permission is write-protected even for a user whom the host would
+    // let write it.
+    struct stat st {};
+    const bool permitted = ::fstat(fd_, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
+    const int fd = permitted ? open_retrying(file_, O_RDWR) : -1;
     if (fd < 0) {
       protected_ = true;
       return false;

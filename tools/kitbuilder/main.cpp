@@ -1,6 +1,9 @@
 // kitbuilder: lays out the sample distribution kit.
 //
-//   kitbuilder [--single] [--stored] [--install EXE] [--veldro EXE] [--list COM] OUT
+//   kitbuilder [--single | --images] [--stored] [--install EXE] [--veldro EXE] [--list COM] OUT
+//
+// --images lays the three diskettes out as 720 KB FAT12 images OUT/DISK1.IMG..DISK3.IMG, with
+// the programs the host runs in OUT/PROGRAM.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -20,6 +23,8 @@ int main(int argc, char** argv) {
     try {
       if (arg == "--single") {
         options.single_folder = true;
+      } else if (arg == "--images") {
+        options.images = true;
       } else if (arg == "--stored") {
         options.stored_only = true;
       } else if (arg == "--install") {
@@ -40,16 +45,18 @@ int main(int argc, char** argv) {
     }
   }
   if (!have_out) {
-    std::fprintf(stderr,
-                 "usage: kitbuilder [--single] [--stored] [--install EXE] [--veldro EXE] "
-                 "[--list COM] OUT\n");
+    std::fprintf(
+        stderr,
+        "usage: kitbuilder [--single | --images] [--stored] [--install EXE] [--veldro EXE] "
+        "[--list COM] OUT\n");
     return 2;
   }
   try {
     kit::KitReport report = kit::build_sample_kit(options);
-    std::printf("kitbuilder: %d archives (%s), %d plain files in %s\n", report.archives,
+    std::printf("kitbuilder: %d archives (%s), %d plain files in %s%s\n", report.archives,
                 report.compressed ? "-lh5-" : "stored", report.plain_files,
-                options.out.string().c_str());
+                options.out.string().c_str(),
+                options.images ? " (three 720 KB diskette images)" : "");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kitbuilder: %s\n", e.what());
     return 1;
