@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libncurses-dev liblhasa-dev libgtest-dev libbenchmark-dev
-  tmux jlha-utils)
+  tmux jlha-utils mtools dosfstools)
 
 missing=()
 for p in "${packages[@]}"; do
