@@ -123,7 +123,7 @@ std::shared_ptr<Diskette> load_diskette(const DriveMapping& mapping, const fs::p
   std::error_code ec;
   if (fs::is_directory(where, ec)) {
     const DiskType kind = mapping.type.value_or(DiskType::Hard);
-    return folder_diskette(where, kind, kind != DiskType::Hard && !mapping.fixed_free);
+    return folder_diskette(where, kind, kind != DiskType::Hard);
   }
   return image_diskette(where, error);
 }

@@ -7,6 +7,7 @@
 #include "textwin/textwin.h"
 
 int16_t current_column = 0;
+int16_t form_current_row = 0;
 
 namespace {
 
@@ -54,8 +55,6 @@ constexpr FormKey FORM_KEYS[] = {
     {KEY_GREY_RIGHT, FormAction::Right},
 };
 
-constexpr int FORM_ESC = -1;
-constexpr int FORM_ALT_P = -25;
 constexpr int REFUSED_HZ = 400;
 constexpr int NOT_FOUND_HZ = 500;
 constexpr std::size_t PREFIX_MAX = 12;
@@ -181,12 +180,17 @@ int run_form(int id, FormRow** rows, int first, int last, int current, const For
       search_prefix[0] = '\0';
     switch (action) {
       case FormAction::Pick:
-        if (f.usable && columns[current_column].kind == 'E') return f.current;
+        if (f.usable && columns[current_column].kind == 'E') {
+          form_current_row = static_cast<int16_t>(f.current);
+          return f.current;
+        }
         beep(REFUSED_HZ);
         break;
       case FormAction::Escape:
+        form_current_row = static_cast<int16_t>(f.current);
         return FORM_ESC;
       case FormAction::AltP:
+        form_current_row = static_cast<int16_t>(f.current);
         return FORM_ALT_P;
       case FormAction::Up:
         if (f.current > 0) {

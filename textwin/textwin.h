@@ -143,6 +143,13 @@ struct FormColumn {
 };
 
 extern int16_t current_column;
+// The row that was highlighted when run_form last returned, so that the caller can open the
+// form again where the user was.
+extern int16_t form_current_row;
+
+// run_form's results besides a row index.
+inline constexpr int FORM_ESC = -1;
+inline constexpr int FORM_ALT_P = -25;
 
 // A form on a hidden or undefined window, or without rows, returns -1 at once. The column list
 // must end with its end entry. current_column is kept from form to form, but moves to the last

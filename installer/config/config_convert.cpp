@@ -14,6 +14,7 @@
 #include <string>
 
 #include "installer/shared/install_state.h"
+#include "installer/shared/results.h"
 #include "installer/shared/status_messages.h"
 #include "installer/shared/upper_case.h"
 #include "platform/dos_files.h"
@@ -202,8 +203,8 @@ constexpr int COLOURS_PER_KEY = 6;
 constexpr int WINDOWS = 10;
 
 void convert_release_5() {
-  show_message(0, "", DELAY_KEEP, 'D');
-  show_message(1, "Converting Qurel 5 configuration file...", 3000, 'D');
+  show_message(0, "", DELAY_KEEP, MSG_DISPLAY);
+  show_message(1, "Converting Qurel 5 configuration file...", 3000, MSG_DISPLAY);
 
   for (bool& full : list_full) full = false;
   for (K key : LINES_2_TO_24) read_old_value(key);
@@ -231,7 +232,9 @@ void convert_release_5() {
 }  // namespace
 
 void read_old_line() {
-  if (old_file == nullptr || !old_file->read_line(old_line)) return;
+  // At the end of the file the buffer keeps what it held, which may be the whole version line
+  // read for the recognition: it is cut like every value, so that no value carries a space.
+  if (old_file != nullptr) old_file->read_line(old_line);
   old_line[std::strcspn(old_line, " \n")] = '\0';
 }
 
@@ -281,7 +284,7 @@ int convert_old_config() {
   const std::string path =
       std::string(install_state.output_drive) + install_state.output_dir + "QUREL.CFG";
   std::optional<plat::dos::File> file = plat::dos::open_file(path);
-  if (!file) return 1;
+  if (!file) return CONVERT_NOTHING;
 
   OldFileReader reader(std::move(*file));
   // The reader lives only in this call, also when a message's Esc ends the installer.
@@ -293,16 +296,17 @@ int convert_old_config() {
   reader.read_line(old_line);
   remove_last_char(old_line);
 
-  int result = 1;
+  int result = CONVERT_NOTHING;
   if (std::strncmp(old_line, "Qurel 5", 7) == 0) {
     convert_release_5();
-    result = 0;
+    result = CONVERT_DONE;
   } else if (std::strstr(old_line, "Qurel 6") != nullptr) {
-    show_message(0, "A Qurel 6 configuration file already exists...", DELAY_KEEP, 'D');
-    show_message(1, "I will use that one.", DELAY_KEEP, 'D');
-    show_message(2, "(If any changes are required, use Qurel's online Configuration.)", 5000, 'D');
+    show_message(0, "A Qurel 6 configuration file already exists...", DELAY_KEEP, MSG_DISPLAY);
+    show_message(1, "I will use that one.", DELAY_KEEP, MSG_DISPLAY);
+    show_message(2, "(If any changes are required, use Qurel's online Configuration.)", 5000,
+                 MSG_DISPLAY);
     install_state.keep_existing_config = 1;
-    result = -1;
+    result = CONVERT_KEPT;
   }
   return result;
 }

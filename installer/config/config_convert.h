@@ -3,7 +3,14 @@
 
 #include "installer/config/config_values.h"
 
-// 1 no old file (or one of neither release), 0 converted, -1 a release-6 file is kept.
+#include "installer/shared/results.h"
+
+// What convert_old_config found: no old file (or one of neither release), a release-5 file
+// converted, a release-6 file kept.
+inline constexpr int CONVERT_NOTHING = RESULT_TOLERATED;
+inline constexpr int CONVERT_DONE = RESULT_DONE;
+inline constexpr int CONVERT_KEPT = RESULT_FAILED;
+
 int convert_old_config();
 
 // The steps of the conversion, on the old file that convert_old_config has open. The release-5

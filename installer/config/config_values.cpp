@@ -1,24 +1,12 @@
-// The configuration values and their defaults, the defaults that follow from the installation's
-// answers, and the writer of QUREL.CFG.
-//
-// The file is the terminal program's own: every user's QUREL.CFG depends on its layout, so it is
-// written byte for byte as that program reads it. It is written under a temporary name beside
-// the old file, which is replaced only when every byte of the new one has reached the disk: a
-// full disk never leaves a cut-off configuration behind, nor takes away the file just converted.
+// The configuration values and their defaults, and the defaults that follow from the
+// installation's answers.
 
 #include "installer/config/config_values.h"
 
-#include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "installer/shared/install_state.h"
-#include "installer/shared/key_wait.h"
-#include "installer/shared/status_messages.h"
-#include "platform/clock.h"
-#include "platform/dos_files.h"
-#include "textwin/textwin.h"
 
 namespace {
 
@@ -153,15 +141,6 @@ constexpr K OUTPUT_PATH_KEYS[] = {K::DEFAULTDIR, K::TEXTDDIR,  K::TEXTUDIR,
                                   K::BINDDIR,    K::BINUDIR,   K::LOGDIR,
                                   K::PMSDIR,     K::SCRIPTDIR, K::MANUALFILE};
 
-// Files of any attributes, but no directories.
-constexpr uint8_t ANY_FILE = plat::dos::ATTR_READONLY | plat::dos::ATTR_HIDDEN |
-                             plat::dos::ATTR_SYSTEM | plat::dos::ATTR_ARCHIVE;
-
-constexpr const char CONFIG_NAME[] = "QUREL.CFG";
-// The new file is written here first, in the same directory, and renamed to QUREL.CFG once it
-// is complete.
-constexpr const char CONFIG_TEMP_NAME[] = "QUREL.$$$";
-
 // Copies at most capacity characters of text into a value's storage.
 void store_cut(char* slot, const char* text, int capacity) {
   std::size_t n = std::strlen(text);
@@ -173,83 +152,6 @@ void store_cut(char* slot, const char* text, int capacity) {
 char* value_slot(K key) {
   if (key == K::TNCFILE) return install_state.tnc_help_path;
   return config_values.text[static_cast<int>(key)];
-}
-
-std::string output_path() {
-  return std::string(install_state.output_drive) + install_state.output_dir;
-}
-
-// "C:\QUREL\" names its directory as "C:\QUREL"; a root stays "C:\".
-std::string without_final_backslash(std::string path) {
-  if (path.size() > 3 && path.back() == '\\') path.pop_back();
-  return path;
-}
-
-// The text of the file that write_config_file is writing, collected line by line and written
-// in one piece.
-std::string* config_text = nullptr;
-
-void config_write(const char* text) {
-  if (config_text != nullptr) config_text->append(text);
-}
-
-const char* written_hshake(const char* stored) {
-  return stored[0] == 'H' ? "HW" : "SW";
-}
-
-const char* written_double(const char* stored) {
-  return stored[0] == 'Y' || std::strncmp(stored, "ON", 2) == 0 ? "ON" : "OFF";
-}
-
-void write_section(const char* header, const char (*lines)[SECTION_LINE_ROOM], int count) {
-  write_config_line(nullptr, header);
-  for (int i = 0; i < count; ++i) {
-    if (lines[i][0] != '\0') write_config_line(nullptr, lines[i]);
-  }
-}
-
-// Macro numbers in the order of macro_lines: 1-9, then 0, 11 and 12.
-constexpr int MACRO_NUMBERS[MACRO_LINES] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 11, 12};
-
-void write_macros() {
-  write_config_line(nullptr, "*** Start of Keyboard Macros");
-  char line[SECTION_LINE_ROOM + 4];
-  for (int i = 0; i < MACRO_LINES; ++i) {
-    if (config_sections.macro_lines[i][0] == '\0') continue;
-    std::snprintf(line, sizeof line, "%d %s", MACRO_NUMBERS[i], config_sections.macro_lines[i]);
-    write_config_line(nullptr, line);
-  }
-}
-
-// Looks for QUREL.EXE in the current (output) directory; on a work diskette the user may put
-// the right one in, elsewhere the installation cannot go on.
-void require_program_file() {
-  while (!plat::dos::find_first("QUREL.EXE", ANY_FILE)) {
-    if (install_state.output_kind == KIND_360 || install_state.output_kind == KIND_720) {
-      std::snprintf(message_text, sizeof message_text,
-                    "Please place the first Work diskette in drive %s", install_state.output_drive);
-      show_message(0, message_text, DELAY_KEEP, 'E');
-      show_message(1, "(the diskette which now contains the Qurel program, QUREL.EXE)", DELAY_KEEP,
-                   'D');
-      plat::delay_ms(2000);
-      show_message(2, "Press any key when ready...(<Esc> to Quit)", DELAY_KEEP, 'D');
-      wait_until_key_ready();
-      if (get_key() == KEY_ESC) leave_program(7);
-      hide_window(WIN_STATUS);
-    } else {
-      std::snprintf(message_text, sizeof message_text,
-                    "I can't find the Qurel program (QUREL.EXE) on %s.", output_path().c_str());
-      show_message(0, message_text, DELAY_KEEP, 'E');
-      show_message(1, "Please try the Installation again", DELAY_KEEP, 'E');
-      leave_program(4);
-    }
-  }
-}
-
-void report_cannot_create(const std::string& path) {
-  std::snprintf(message_text, sizeof message_text, "I cannot create the new QUREL.CFG file on %s!",
-                path.c_str());
-  show_error_and_wait(message_text);
 }
 
 }  // namespace
@@ -321,64 +223,6 @@ void set_config_defaults() {
   clear_config_sections();
 }
 
-void write_config_line(const char* key, const char* text) {
-  if (key != nullptr) {
-    config_write(key);
-    config_write("=");
-  }
-  config_write(text);
-  config_write("\r\n");
-}
-
-int write_config_file() {
-  require_program_file();
-
-  const std::string folder = output_path();
-  const std::string path = folder + CONFIG_NAME;
-  const std::string temp_path = folder + CONFIG_TEMP_NAME;
-
-  std::optional<plat::dos::File> file = plat::dos::create_file(temp_path);
-  if (!file) {
-    report_cannot_create(path);
-    return -1;
-  }
-
-  show_message(0, "", DELAY_KEEP, 'D');
-  show_message(1, "Creating new configuration file - QUREL.CFG", DELAY_KEEP, 'D');
-  plat::delay_ms(2000);
-
-  std::string text;
-  text.reserve(4096);
-  config_text = &text;
-  for (const ConfigKeyInfo& info : CONFIG_TABLE) {
-    const char* value = config_value(info.key);
-    if (info.key == K::HSHAKE) value = written_hshake(value);
-    if (info.key == K::DOUBLE) value = written_double(value);
-    write_config_line(info.name, value);
-  }
-  write_macros();
-  write_section("*** Start of Beginning Auto Commands", config_sections.beginning_commands,
-                SECTION_LINES);
-  write_section("*** Start of Ending Auto Commands", config_sections.ending_commands,
-                SECTION_LINES);
-  write_section("*** Start of Alerts", config_sections.alerts, SECTION_LINES);
-  config_text = nullptr;
-
-  // Only a file that is complete on the disk may take the old one's place.
-  bool complete = file->write(text.data(), text.size()) == static_cast<long>(text.size());
-  complete = complete && file->sync();
-  complete = file->close() && complete;
-  // The new file takes the old one's name in one step, so a crash leaves one of the two whole.
-  const std::string directory = without_final_backslash(folder);
-  if (complete) complete = plat::dos::replace_file(temp_path, path);
-  if (!complete) {
-    plat::dos::delete_file(temp_path);
-    report_cannot_create(path);
-    return -1;
-  }
-  plat::dos::sync_directory(directory);
-
-  plat::delay_ms(1000);
-  hide_window(WIN_STATUS);
-  return 0;
+std::string output_path() {
+  return std::string(install_state.output_drive) + install_state.output_dir;
 }

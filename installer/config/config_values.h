@@ -1,8 +1,9 @@
-// The configuration values of QUREL.CFG with their compiled-in defaults, the values that
-// follow from the installation's answers, and the writer of the file.
+// The configuration values of QUREL.CFG with their compiled-in defaults and the values that
+// follow from the installation's answers.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // The 72 keys that QUREL.CFG carries, in the order of their lines in the file.
 // clang-format off
@@ -75,8 +76,5 @@ void reset_config_values();
 void clear_config_sections();
 
 void set_config_defaults();
-// 0 written, -1 the file could not be created or written (an old file is then left as it was).
-int write_config_file();
-// One line to the configuration file being written: "key=text" with a key, text alone without
-// (nullptr); CR LF after it.
-void write_config_line(const char* key, const char* text);
+// The output path: output_drive followed by output_dir, ending with a backslash.
+std::string output_path();

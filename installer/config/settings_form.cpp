@@ -11,6 +11,7 @@
 
 #include "installer/config/config_values.h"
 #include "installer/shared/install_state.h"
+#include "installer/shared/results.h"
 #include "installer/shared/status_messages.h"
 #include "platform/screen.h"
 #include "textwin/textwin.h"
@@ -123,7 +124,7 @@ const char* settings_field_text(int index) {
 }
 
 int update_settings_field(int index, int advance) {
-  if (index < 0 || index >= SETTINGS_FIELDS) return 0;
+  if (index < 0 || index >= SETTINGS_FIELDS) return RESULT_DONE;
   if (advance == 1) {
     switch (index) {
       case 0:
@@ -148,7 +149,7 @@ int update_settings_field(int index, int advance) {
     std::snprintf(value, sizeof value, "%7s", shown_value(index));
     put_field(field_rows[index]->text, VALUE_POS, VALUE_WIDTH, value);
   }
-  return 0;
+  return RESULT_DONE;
 }
 
 int run_settings_form() {
@@ -158,7 +159,7 @@ int run_settings_form() {
     if (field_rows[i] == nullptr) {
       release_rows();
       show_error_and_wait("Insufficient memory");
-      return -1;
+      return RESULT_FAILED;
     }
     std::snprintf(field_rows[i]->text, sizeof field_rows[i]->text, "%s", FIELD_LABELS[i]);
     update_settings_field(i, 0);
@@ -182,9 +183,10 @@ int run_settings_form() {
 
   for (int i = 0; i < SETTINGS_FIELDS; ++i) update_settings_field(i, 0);
 
-  show_message(0, "Press Enter to cycle through the valid values", DELAY_KEEP, 'D');
-  show_message(1, "Up/Down arrow keys to move to the next or previous field", DELAY_KEEP, 'D');
-  show_message(2, "Esc when all finished.", DELAY_KEEP, 'D');
+  show_message(0, "Press Enter to cycle through the valid values", DELAY_KEEP, MSG_DISPLAY);
+  show_message(1, "Up/Down arrow keys to move to the next or previous field", DELAY_KEEP,
+               MSG_DISPLAY);
+  show_message(2, "Esc when all finished.", DELAY_KEEP, MSG_DISPLAY);
 
   show_window(WIN_PROGRESS);
   window_center(WIN_PROGRESS, 0, "We need to set up some parameters to get started.");
@@ -194,9 +196,13 @@ int run_settings_form() {
   for (;;) {
     const int picked =
         run_form(WIN_SETTINGS, field_rows, 0, SETTINGS_FIELDS - 1, current, SETTINGS_COLUMNS, 1);
-    if (picked == -1) break;
-    // Alt-P and any other answer that names no field open the form again as it was.
-    if (picked < 0 || picked >= SETTINGS_FIELDS) continue;
+    if (picked == FORM_ESC) break;
+    // Alt-P and any other answer that names no field open the form again on the row the user
+    // had moved to.
+    if (picked < 0 || picked >= SETTINGS_FIELDS) {
+      current = form_current_row;
+      continue;
+    }
     update_settings_field(picked, 1);
     current = picked;
   }
@@ -207,5 +213,5 @@ int run_settings_form() {
   release_rows();
   release_save_buffer(WIN_SETTINGS);
   restore_cursor();
-  return 0;
+  return RESULT_DONE;
 }

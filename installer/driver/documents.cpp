@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "installer/shared/console_text.h"
+#include "installer/shared/results.h"
 #include "platform/child.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -88,11 +89,11 @@ int list_document(const char* name) {
       write_line("and type INSTALL again when ready to have another try.\n");
       plat::delay_ms(5000);
       ++missing_documents;
-      return 1;
+      return RESULT_TOLERATED;
     }
     write_line("I give up!   There's definitely something wrong here.");
     write_line("Perhaps you could try again with a copy of the original Qurel diskette?\n");
-    return -1;
+    return RESULT_FAILED;
   }
 
   plat::console_clear_screen();
@@ -101,21 +102,21 @@ int list_document(const char* name) {
   plat::delay_ms(2000);
 
   const StartResult started = plat::start_program("LIST.COM", {"LIST.COM", name});
-  if (started == StartResult::Started) return 0;
+  if (started == StartResult::Started) return RESULT_DONE;
   explain_start_failure(LIST_START_FAILURES, started);
-  return -1;
+  return RESULT_FAILED;
 }
 
 int show_documents() {
-  if (list_document("READ.ME") == -1) return -1;
-  if (list_document("INSTALL.DOC") == -1) return -1;
+  if (list_document("READ.ME") == RESULT_FAILED) return RESULT_FAILED;
+  if (list_document("INSTALL.DOC") == RESULT_FAILED) return RESULT_FAILED;
 
   plat::console_write("\n\nWould you like to print the INSTALL.DOC file? (Y/N) ");
   const char answer = ask_yes_no();
   plat::console_putc(answer);
   plat::console_write("\n\r");
   plat::delay_ms(1000);
-  if (answer == 'N') return 0;
+  if (answer == 'N') return RESULT_DONE;
 
   plat::console_clear_screen();
   write_announcement("Loading the VELDRO program...");
@@ -123,7 +124,7 @@ int show_documents() {
   plat::console_goto(0, 0);
 
   const StartResult started = plat::start_program("VELDRO.EXE", {"VELDRO.EXE", "INSTALL.DOC"});
-  if (started == StartResult::Started) return 0;
+  if (started == StartResult::Started) return RESULT_DONE;
   explain_start_failure(VELDRO_START_FAILURES, started);
-  return -1;
+  return RESULT_FAILED;
 }

@@ -3,13 +3,18 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "installer/engine/tnc_help.h"
+#include "installer/shared/exit_codes.h"
 #include "installer/shared/exit_paths.h"
 #include "installer/shared/install_state.h"
+#include "installer/shared/results.h"
+#include "installer/shared/screen_constants.h"
 #include "installer/shared/status_messages.h"
 #include "installer/shared/upper_case.h"
 #include "platform/console.h"
+#include "platform/dos_drives.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
 #include "textwin/textwin.h"
@@ -17,18 +22,22 @@
 namespace {
 
 // Paths are built from the locations into texts of fixed room: a source or target path holds
-// 59 characters (drive, directory and a 12-character name), the TNC help file's path 49 (its
-// longest name has 11). The directory of a location must leave room for them.
+// 59 characters (drive, directory and a 12-character name); the configuration's paths 49, and
+// the longest name it appends to the output path has 12 (AUTOEXEC.BAT in SCRIPTFILE). The
+// directory of a location must leave room for them.
 constexpr std::size_t PATH_ROOM = 59;
-constexpr std::size_t TNC_PATH_ROOM = 49;
-constexpr std::size_t INPUT_DIR_ROOM = PATH_ROOM - 2 - 12;
-constexpr std::size_t OUTPUT_DIR_ROOM = TNC_PATH_ROOM - 2 - 11;
+constexpr std::size_t CONFIG_PATH_ROOM = 49;
+constexpr std::size_t LONGEST_NAME = 12;
+constexpr std::size_t DRIVE_LENGTH = 2;
+constexpr std::size_t INPUT_DIR_ROOM = PATH_ROOM - DRIVE_LENGTH - LONGEST_NAME;
+constexpr std::size_t OUTPUT_DIR_ROOM = CONFIG_PATH_ROOM - DRIVE_LENGTH - LONGEST_NAME;
 static_assert(OUTPUT_DIR_ROOM <= INPUT_DIR_ROOM &&
               INPUT_DIR_ROOM < sizeof InstallState{}.input_dir);
 
-constexpr int LABEL_ATTR_COLOUR = 10;
-constexpr int LABEL_ATTR_MONO = 7;
-constexpr int VALUE_ATTR = 15;
+constexpr uint8_t LABEL_ATTR_COLOUR = ATTR_LIGHT_GREEN;
+constexpr uint8_t LABEL_ATTR_MONO = ATTR_LIGHT_GREY;
+constexpr uint8_t VALUE_ATTR = ATTR_BRIGHT_WHITE;
+constexpr int CTRL_C = 3;
 
 struct Answer {
   std::string drive;
@@ -52,12 +61,50 @@ Answer read_answer() {
   return {parts.drive, parts.dir + parts.name + parts.ext};
 }
 
+constexpr const char NOT_A_LOCATION[] = "That is not a valid drive and directory";
+
+bool drive_letter_valid(const std::string& drive) {
+  return drive.size() == 2 && drive[1] == ':' && drive[0] >= 'A' && drive[0] <= 'Z';
+}
+
+// DOS takes a directory that does not begin with a backslash as relative to the drive's current
+// directory, and "." and ".." as the folder itself and the one above; the location is made
+// absolute the same way, so that every path built from it names the folder the user meant.
+// false when ".." climbs above the root. A drive that does not exist is left as it is: the
+// drive check refuses it.
+bool make_absolute(Answer& a) {
+  if (!drive_letter_valid(a.drive)) return true;
+  const int drive = a.drive[0] - 'A';
+  if (!plat::dos::drive_valid(drive)) return true;
+  std::string dir = a.dir;
+  if (dir.empty() || dir.front() != '\\') {
+    std::string current = plat::dos::current_directory(drive);
+    if (current.empty() || current.back() != '\\') current += '\\';
+    dir = current + dir;
+  }
+  std::vector<std::string> folders;
+  std::size_t start = 0;
+  while (start < dir.size()) {
+    std::size_t end = dir.find('\\', start);
+    if (end == std::string::npos) end = dir.size();
+    const std::string part = dir.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (folders.empty()) return false;
+      folders.pop_back();
+      continue;
+    }
+    folders.push_back(part);
+  }
+  a.dir = "\\";
+  for (const std::string& f : folders) a.dir += f + "\\";
+  return true;
+}
+
 // Why DOS would not take the location, or nullptr when it would.
 const char* location_fault(const Answer& a, std::size_t dir_room, char* why, std::size_t why_size) {
-  if (!a.drive.empty() &&
-      (a.drive.size() != 2 || a.drive[1] != ':' || a.drive[0] < 'A' || a.drive[0] > 'Z')) {
-    return "That is not a valid drive and directory";
-  }
+  if (!a.drive.empty() && !drive_letter_valid(a.drive)) return NOT_A_LOCATION;
   std::size_t start = 0;
   const std::string& d = a.dir;
   if (!d.empty() && d.front() == '\\') start = 1;
@@ -65,9 +112,7 @@ const char* location_fault(const Answer& a, std::size_t dir_room, char* why, std
     std::size_t end = d.find('\\', start);
     if (end == std::string::npos) end = d.size();
     std::string part = d.substr(start, end - start);
-    if (part != "." && part != ".." && !plat::dos::valid_name(part)) {
-      return "That is not a valid drive and directory";
-    }
+    if (part != "." && part != ".." && !plat::dos::valid_name(part)) return NOT_A_LOCATION;
     start = end + 1;
   }
   if (d.size() > dir_room) {
@@ -94,12 +139,13 @@ bool file_in_the_way(const Answer& a) {
 }
 
 void refuse(const char* text) {
-  show_message(0, "", DELAY_KEEP, 'D');
-  show_message(1, text, 3000, 'E');
+  show_message(0, "", DELAY_KEEP, MSG_DISPLAY);
+  show_message(1, text, 3000, MSG_ERROR);
   beep(3);
 }
 
-// Asks one location question until the answer is a valid DOS location that fits its room.
+// Asks one location question until the answer is a valid DOS location that fits its room. The
+// answer is made absolute and left in message_text in that form.
 Answer ask_location(const char* question, std::string& default_text, std::size_t dir_room,
                     bool progress_hint) {
   for (;;) {
@@ -111,13 +157,17 @@ Answer ask_location(const char* question, std::string& default_text, std::size_t
     prompt_line(question, default_text.c_str());
     if (progress_hint) hide_window(WIN_PROGRESS);
     Answer a = read_answer();
+    // A refused answer is offered again, so that it can be mended rather than typed anew.
+    const std::string typed = message_text;
     char why[80];
-    if (const char* fault = location_fault(a, dir_room, why, sizeof why)) {
-      // The answer is offered again, so that it can be mended rather than typed anew.
-      default_text = message_text;
+    const char* fault =
+        make_absolute(a) ? location_fault(a, dir_room, why, sizeof why) : NOT_A_LOCATION;
+    if (fault != nullptr) {
+      default_text = typed;
       refuse(fault);
       continue;
     }
+    std::snprintf(message_text, sizeof message_text, "%s%s", a.drive.c_str(), a.dir.c_str());
     return a;
   }
 }
@@ -128,14 +178,14 @@ void store(char (&drive)[3], char (&dir)[50], const Answer& a) {
 }
 
 void write_location_line(const std::string& input, const char* output) {
-  const int label = install_state.colour_display == 1 ? LABEL_ATTR_COLOUR : LABEL_ATTR_MONO;
+  const uint8_t label = install_state.colour_display == 1 ? LABEL_ATTR_COLOUR : LABEL_ATTR_MONO;
   place_cursor(18, 18);
-  plat::console_set_attr(static_cast<uint8_t>(label));
+  plat::console_set_attr(label);
   plat::console_write("Installing from  ");
   plat::console_set_attr(VALUE_ATTR);
   plat::console_write(input);
   if (output != nullptr) {
-    plat::console_set_attr(static_cast<uint8_t>(label));
+    plat::console_set_attr(label);
     plat::console_write("  to  ");
     plat::console_set_attr(VALUE_ATTR);
     plat::console_write(output);
@@ -219,11 +269,11 @@ int ask_locations() {
     }
     if (st.output_drive[0] == st.input_drive[0] && st.input_kind != KIND_HARD) {
       show_message(0, "You cannot use this program to Install to the same diskete drive.",
-                   DELAY_KEEP, 'E');
+                   DELAY_KEEP, MSG_ERROR);
       show_message(1, "If you have only one drive (and no Hard Disk), please refer to", DELAY_KEEP,
-                   'E');
+                   MSG_ERROR);
       show_message(2, "the INSTALL.DOC file for manual installation instructions.", DELAY_KEY_PAUSE,
-                   'E');
+                   MSG_ERROR);
       continue;
     }
     if (st.output_drive[0] < 'C' && std::strcmp(st.output_drive, st.input_drive) != 0) {
@@ -235,7 +285,7 @@ int ask_locations() {
       int ch = plat::console_read_stdin_char();
       hide_window(WIN_PROGRESS);
       clear_status_area();
-      if (ch == 3) leave_program(3);
+      if (ch == CTRL_C) leave_program(EXIT_QUESTION_ESC);
     }
     place_cursor(1, 19);
     std::optional<int> kind = classify_drive(st.output_drive[0]);
@@ -256,5 +306,5 @@ int ask_locations() {
   write_location_line(input_location, output_location.c_str());
 
   choose_tnc_help();
-  return 0;
+  return RESULT_DONE;
 }

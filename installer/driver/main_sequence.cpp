@@ -9,6 +9,7 @@
 
 #include "installer/config/config_convert.h"
 #include "installer/config/config_values.h"
+#include "installer/config/config_writer.h"
 #include "installer/config/settings_form.h"
 #include "installer/driver/documents.h"
 #include "installer/driver/locations.h"
@@ -17,8 +18,12 @@
 #include "installer/engine/manual.h"
 #include "installer/files/dist_files.h"
 #include "installer/shared/console_text.h"
+#include "installer/shared/exit_codes.h"
 #include "installer/shared/install_state.h"
 #include "installer/shared/key_wait.h"
+#include "installer/shared/message_fit.h"
+#include "installer/shared/results.h"
+#include "installer/shared/screen_constants.h"
 #include "installer/shared/status_messages.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -29,10 +34,6 @@
 
 namespace {
 
-constexpr int EXIT_QUIT_BETWEEN_FILES = 7;
-constexpr int BOTTOM_ROW = 24;
-constexpr uint8_t BRIGHT_WHITE = 15;
-
 void hide_cursor() {
   plat::set_cursor_shape(plat::CursorShape::Hidden);
 }
@@ -41,7 +42,7 @@ void hide_cursor() {
 void check_for_quit_key() {
   if (!key_ready()) return;
   install_state.last_key = get_key();
-  if (install_state.last_key == KEY_ESC) leave_program(EXIT_QUIT_BETWEEN_FILES);
+  if (install_state.last_key == KEY_ESC) leave_program(EXIT_USER_QUIT);
 }
 
 void install_distribution() {
@@ -52,7 +53,7 @@ void install_distribution() {
       clear_status_area();
       hide_cursor();
       result = install_file(row);
-    } while (result == -2);
+    } while (result == RESULT_AGAIN);
   }
 }
 
@@ -73,10 +74,10 @@ bool file_present(const char* name) {
 }
 
 void show_success_report() {
-  std::snprintf(message_text, sizeof message_text, "Qurel is now installed on %s%s",
-                install_state.output_drive, install_state.output_dir);
-  show_message(0, "", DELAY_KEEP, 'D');
-  show_message(1, message_text, 3000, 'D');
+  const std::string location = std::string(install_state.output_drive) + install_state.output_dir;
+  compose_message(location, "Qurel is now installed on %s", location.c_str());
+  show_message(0, "", DELAY_KEEP, MSG_DISPLAY);
+  show_message(1, message_text, 3000, MSG_DISPLAY);
   show_window(WIN_PROGRESS);
   window_center(WIN_PROGRESS, 0, "When you run Qurel for the first time, press <Alt-Z> to see the");
   window_center(WIN_PROGRESS, 1,
@@ -84,34 +85,34 @@ void show_success_report() {
 }
 
 void show_final_messages() {
-  show_message(0, "", DELAY_KEEP, 'D');
+  show_message(0, "", DELAY_KEEP, MSG_DISPLAY);
   place_cursor(55, 21);
   restore_cursor();
 
   if (install_state.input_kind == KIND_360) {
     std::snprintf(message_text, sizeof message_text, "Please ensure Input Disk 1 is in drive %s",
                   install_state.input_drive);
-    show_message(0, message_text, DELAY_KEEP, 'E');
+    show_message(0, message_text, DELAY_KEEP, MSG_ERROR);
     plat::delay_ms(2000);
-    show_message(1, "Press any key when ready...", DELAY_KEEP, 'D');
+    show_message(1, "Press any key when ready...", DELAY_KEEP, MSG_DISPLAY);
     // The key stays in the buffer for whatever reads the keyboard next.
     wait_until_key_ready();
     hide_window(WIN_STATUS);
   }
 
   hide_cursor();
-  show_message(0, "Your next step should be to have a look at the Manual", DELAY_KEEP, 'D');
+  show_message(0, "Your next step should be to have a look at the Manual", DELAY_KEEP, MSG_DISPLAY);
   plat::delay_ms(3000);
-  show_message(1, "To run the program, type QUREL at the DOS prompt", DELAY_KEEP, 'D');
+  show_message(1, "To run the program, type QUREL at the DOS prompt", DELAY_KEEP, MSG_DISPLAY);
   plat::delay_ms(3000);
   show_message(2, "(Qurel's <F1> key will display a summary of it's command keys)", DELAY_KEEP,
-               'D');
+               MSG_DISPLAY);
 
-  plat::console_goto(0, BOTTOM_ROW);
+  plat::console_goto(0, SCREEN_BOTTOM_ROW);
   restore_cursor();
-  place_cursor(0, BOTTOM_ROW);
+  place_cursor(0, SCREEN_BOTTOM_ROW);
   restore_cursor();
-  plat::console_set_attr(BRIGHT_WHITE);
+  plat::console_set_attr(ATTR_BRIGHT_WHITE);
   plat::console_clear_eol();
 }
 
@@ -125,7 +126,7 @@ int run_installer(const std::vector<std::string>& args) {
   probe_extended_keyboard();
   plat::delay_ms(2000);
   enter_program_directory(own_path.c_str());
-  if (show_documents() == -1) return -1;
+  if (show_documents() == RESULT_FAILED) return RESULT_FAILED;
 
   std::vector<std::string> start_args = args;
   if (start_args.empty()) start_args.push_back(own_path);
@@ -148,12 +149,14 @@ int run_installer(const std::vector<std::string>& args) {
   combine_manual();
 
   if (install_state.install_errors) {
-    show_message(0, " The installation may be incomplete because of the errors ", DELAY_KEEP, 'E');
-    show_message(1, " You should check it out and run the Installation again.", DELAY_KEEP, 'E');
+    show_message(0, " The installation may be incomplete because of the errors ", DELAY_KEEP,
+                 MSG_ERROR);
+    show_message(1, " You should check it out and run the Installation again.", DELAY_KEEP,
+                 MSG_ERROR);
     close_progress_window();
-    return 0;
+    return EXIT_NORMAL;
   }
   if (file_present("QUREL.EXE") && file_present("QUREL.CFG")) show_success_report();
   show_final_messages();
-  return 0;
+  return EXIT_NORMAL;
 }

@@ -13,8 +13,11 @@
 #include "installer/config/config_values.h"
 #include "installer/driver/banner.h"
 #include "installer/shared/console_text.h"
+#include "installer/shared/exit_codes.h"
 #include "installer/shared/install_state.h"
 #include "installer/shared/key_wait.h"
+#include "installer/shared/results.h"
+#include "installer/shared/screen_constants.h"
 #include "installer/shared/status_messages.h"
 #include "platform/console.h"
 #include "platform/dos_drives.h"
@@ -56,15 +59,9 @@ const MenuItem MAIN_MENU_ITEMS[MAIN_MENU_ITEM_COUNT] = {
 
 namespace {
 
-constexpr uint8_t BRIGHT_WHITE = 0x0F;
-constexpr uint8_t LIGHT_GREY = 0x07;
-constexpr uint8_t LIGHT_CYAN = 0x0B;
 constexpr uint8_t BLACK_ON_GREY = 0x70;
 constexpr uint8_t WHITE_ON_GREEN = 0x2F;
 constexpr int ESC_CHARACTER = 27;
-constexpr int BOTTOM_ROW = 24;
-constexpr int EXIT_NO_MEMORY = 4;
-constexpr int EXIT_QUIT_AT_INTRODUCTION = 7;
 
 // An attribute for each display setting.
 struct SettingAttr {
@@ -107,11 +104,11 @@ struct ScreenText {
 };
 
 constexpr ScreenText DISPLAY_CHOICES[] = {
-    {36, 1, BRIGHT_WHITE, " INSTALL "},
-    {15, 3, BRIGHT_WHITE, " Qurel version 6 Installation and Configuration "},
-    {6, 10, BRIGHT_WHITE, " 1."},
+    {36, 1, ATTR_BRIGHT_WHITE, " INSTALL "},
+    {15, 3, ATTR_BRIGHT_WHITE, " Qurel version 6 Installation and Configuration "},
+    {6, 10, ATTR_BRIGHT_WHITE, " 1."},
     {10, 10, BLACK_ON_GREY, " This setting might be a better choice for Monochrome displays "},
-    {6, 11, BRIGHT_WHITE, " 2."},
+    {6, 11, ATTR_BRIGHT_WHITE, " 2."},
     {10, 11, WHITE_ON_GREEN, " This setting should be chosen if your screen shows colours    "},
 };
 
@@ -148,12 +145,12 @@ char ask_display_setting() {
     const int ch = read_console_character();
     if (ch == '1' || ch == '2') return static_cast<char>(ch);
     // Nothing is on the screen yet that would need tidying.
-    if (ch == ESC_CHARACTER) plat::exit_program(0);
+    if (ch == ESC_CHARACTER) plat::exit_program(EXIT_NORMAL);
   }
 }
 
 void draw_banner() {
-  plat::console_set_attr(install_state.colour_display ? LIGHT_CYAN : LIGHT_GREY);
+  plat::console_set_attr(install_state.colour_display ? ATTR_LIGHT_CYAN : ATTR_LIGHT_GREY);
   hide_cursor();
   for (int line = 0; line < BANNER_LINE_COUNT - 1; ++line) {
     place_cursor(6, 4 + line);
@@ -161,7 +158,7 @@ void draw_banner() {
   }
   place_cursor(9, 4 + BANNER_LINE_COUNT - 1);
   plat::console_write(BANNER_LINES[BANNER_LINE_COUNT - 1]);
-  plat::console_set_attr(BRIGHT_WHITE);
+  plat::console_set_attr(ATTR_BRIGHT_WHITE);
 }
 
 // Allocated for the rest of the run; a later build replaces them.
@@ -192,7 +189,7 @@ int enter_program_directory(const char* path) {
 
   if (names_directory(path)) {
     plat::dos::change_directory(path);
-    return 0;
+    return RESULT_DONE;
   }
   if (parts.flags & plat::dos::HAS_DIRECTORY) {
     if (names_directory(dir)) {
@@ -201,7 +198,7 @@ int enter_program_directory(const char* path) {
       plat::dos::change_directory("\\");
     }
   }
-  return 0;
+  return RESULT_DONE;
 }
 
 int start_screen(const std::vector<std::string>& args) {
@@ -211,18 +208,18 @@ int start_screen(const std::vector<std::string>& args) {
   copy_text(install_state.input_dir, parts.dir);
 
   screen_memory = detect_screen_memory();
-  plat::console_set_attr(BRIGHT_WHITE);
+  plat::console_set_attr(ATTR_BRIGHT_WHITE);
   plat::console_clear_screen();
   for (const ScreenText& t : DISPLAY_CHOICES) write_at(t);
-  plat::console_set_attr(BRIGHT_WHITE);
+  plat::console_set_attr(ATTR_BRIGHT_WHITE);
 
   install_state.colour_display = ask_display_setting() == '2' ? 1 : 0;
 
-  plat::console_set_attr(BRIGHT_WHITE);
+  plat::console_set_attr(ATTR_BRIGHT_WHITE);
   plat::console_clear_screen();
   define_windows();
   draw_banner();
-  return 0;
+  return RESULT_DONE;
 }
 
 void define_windows() {
@@ -240,7 +237,7 @@ void main_menu() {
     main_menu_items[i].reset(new (std::nothrow) MenuItem(MAIN_MENU_ITEMS[i]));
     if (!main_menu_items[i]) {
       show_error_and_wait("Insufficient memory to create Main Menu");
-      leave_program(EXIT_NO_MEMORY);
+      leave_program(EXIT_CANNOT_GO_ON);
     }
     items[i] = main_menu_items[i].get();
   }
@@ -251,8 +248,8 @@ void main_menu() {
   hide_window(WIN_MAIN_MENU);
   restore_cursor();
   if (chosen == 0) return;
-  plat::console_goto(0, BOTTOM_ROW);
-  plat::exit_program(0);
+  plat::console_goto(0, SCREEN_BOTTOM_ROW);
+  plat::exit_program(EXIT_NORMAL);
 }
 
 void show_introduction() {
@@ -269,7 +266,7 @@ void show_introduction() {
   hide_cursor();
   wait_until_key_ready();
   install_state.last_key = get_key();
-  if (install_state.last_key == KEY_ESC) leave_program(EXIT_QUIT_AT_INTRODUCTION);
+  if (install_state.last_key == KEY_ESC) leave_program(EXIT_USER_QUIT);
   hide_window(WIN_INTRO);
   restore_cursor();
 }

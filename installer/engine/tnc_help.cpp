@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "installer/shared/exit_codes.h"
 #include "installer/shared/exit_paths.h"
 #include "installer/shared/install_state.h"
 #include "installer/shared/status_messages.h"
@@ -58,16 +59,16 @@ int choose_tnc_help() {
     items[i].reset(new (std::nothrow) MenuItem(TNC_HELP_CHOICES[i]));
     if (!items[i]) {
       show_error_and_wait("Insufficient memory to create TNC menu");
-      leave_program(4);
+      leave_program(EXIT_CANNOT_GO_ON);
     }
     list[i] = items[i].get();
   }
 
   plat::set_cursor_shape(plat::CursorShape::Hidden);
-  show_message(0, "Installing the TNC Help File...", DELAY_KEEP, 'D');
-  show_message(1, "If in doubt, choose the Standard TAPR TNC", DELAY_KEEP, 'D');
+  show_message(0, "Installing the TNC Help File...", DELAY_KEEP, MSG_DISPLAY);
+  show_message(1, "If in doubt, choose the Standard TAPR TNC", DELAY_KEEP, MSG_DISPLAY);
   show_message(2, "Diskette users might prefer to choose 'None' and skip this Help File",
-               DELAY_KEEP, 'D');
+               DELAY_KEEP, MSG_DISPLAY);
 
   show_window(WIN_TNC_MENU);
   int result = menu_select(WIN_TNC_MENU, list, 0, TNC_HELP_CHOICE_COUNT - 1, START_ITEM);

@@ -21,7 +21,9 @@ CopyStatus copy_file(std::string_view source, std::string_view out_dir, std::str
     long got = in->read(buffer.data(), buffer.size());
     if (got < 0) return CopyStatus::ReadFailed;
     if (got == 0) break;
-    if (!staged.write(buffer.data(), static_cast<std::size_t>(got))) return CopyStatus::WriteFailed;
+    if (!staged.write(buffer.data(), static_cast<std::size_t>(got))) {
+      return staged.disk_full() ? CopyStatus::DiskFull : CopyStatus::WriteFailed;
+    }
     done += static_cast<uint64_t>(got);
     if (progress) progress(name, done < total ? done : total, total);
   }

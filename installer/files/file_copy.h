@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-enum class CopyStatus { Ok, NoSource, WriteFailed, ReadFailed };
+enum class CopyStatus { Ok, NoSource, WriteFailed, DiskFull, ReadFailed };
 
 using CopyProgress = std::function<void(std::string_view name, uint64_t done, uint64_t total)>;
 

@@ -184,7 +184,9 @@ ExtractStatus write_member(LHAReader* reader, const LHAFileHeader& h, const std:
     if (got == 0) break;
     if (done + got > total) return ExtractStatus::Corrupt;
     crc = lha_crc16(crc, buffer.data(), got);
-    if (!staged.write(buffer.data(), got)) return ExtractStatus::WriteFailed;
+    if (!staged.write(buffer.data(), got)) {
+      return staged.disk_full() ? ExtractStatus::DiskFull : ExtractStatus::WriteFailed;
+    }
     done += got;
     if (progress) progress(name, done, total);
   }
@@ -259,7 +261,7 @@ ExtractResult extract_members(std::string_view archive_path, std::string_view pa
       result.status = status;
       result.member = name;
     }
-    if (status == ExtractStatus::WriteFailed) break;
+    if (status == ExtractStatus::WriteFailed || status == ExtractStatus::DiskFull) break;
   }
   if (result.status == ExtractStatus::Ok && result.installed == 0) {
     result.status = any_member ? ExtractStatus::NoMember : ExtractStatus::NoArchive;

@@ -15,7 +15,8 @@ enum class ExtractStatus {
   NoMember,     // no member matches
   Refused,      // a matching member is a link, a device, or its path is absolute or climbs out
   Corrupt,      // a member's data is short or its CRC is wrong
-  WriteFailed,  // the output directory refused the file, or the disk filled up
+  WriteFailed,  // the output directory refused the file
+  DiskFull,     // the disk filled up while the member was written
 };
 
 struct ExtractResult {

@@ -20,6 +20,7 @@ bool StagedFile::write(const void* data, std::size_t count) {
   if (!file_) return false;
   if (count == 0) return true;
   long written = file_->write(data, count);
+  if (written >= 0 && static_cast<std::size_t>(written) < count) disk_full_ = true;
   return written >= 0 && static_cast<std::size_t>(written) == count;
 }
 

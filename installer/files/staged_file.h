@@ -20,6 +20,8 @@ class StagedFile {
 
   bool is_open() const { return file_.has_value(); }
   bool write(const void* data, std::size_t count);
+  // A write came back short: the disk is full (a failed write is some other fault).
+  bool disk_full() const { return disk_full_; }
   // Closes the file and gives it the name (a valid DOS name) in the directory, replacing a
   // file of that name. On failure the temporary file is removed.
   bool commit(std::string_view name);
@@ -29,4 +31,5 @@ class StagedFile {
   std::string dir_;
   std::string temp_path_;
   std::optional<plat::dos::File> file_;
+  bool disk_full_ = false;
 };

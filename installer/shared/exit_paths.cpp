@@ -2,16 +2,11 @@
 // part of the installer links without it.
 #include "installer/shared/exit_paths.h"
 #include "installer/shared/install_state.h"
+#include "installer/shared/screen_constants.h"
 #include "platform/console.h"
 #include "platform/exit.h"
 #include "platform/screen.h"
 #include "textwin/textwin.h"
-
-namespace {
-
-constexpr int BOTTOM_ROW = 24;
-
-}  // namespace
 
 void restore_cursor() {
   plat::set_cursor_shape(insert_mode == 1 ? plat::CursorShape::Block
@@ -26,7 +21,7 @@ void close_progress_window() {
 void leave_program(int code) {
   // Every other window stays on the screen as it is; the shell's prompt comes on the bottom row.
   hide_window(WIN_PROGRESS);
-  plat::console_goto(0, BOTTOM_ROW);
+  plat::console_goto(0, SCREEN_BOTTOM_ROW);
   restore_cursor();
   plat::exit_program(code);
 }

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+#include "installer/shared/exit_codes.h"
 #include "installer/shared/install_state.h"
 #include "installer/shared/key_wait.h"
+#include "installer/shared/results.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/screen.h"
@@ -13,9 +15,9 @@
 
 namespace {
 
-constexpr char MESSAGE_CLASSES[] = "IWEDF";
 constexpr int PAUSE_PROMPT_LENGTH = sizeof PAUSE_PROMPT - 1;
 constexpr int ERROR_SOUND = 3;
+constexpr int ENTER_CHARACTER = 13;  // the key pause tells Enter apart
 
 // The first rows of the screen that outside programs and the system's disk messages may have
 // written over, and the status window's own rows; the last one is kept clear of the frame.
@@ -25,14 +27,14 @@ constexpr int STATUS_AREA_LAST_ROW = 22;
 }  // namespace
 
 int show_message(int line, const char* text, int delay, char cls) {
-  if (char_index(MESSAGE_CLASSES, cls) < 0) return -1;
+  if (char_index(MESSAGE_CLASSES, cls) < 0) return RESULT_FAILED;
   if (line == 0) show_window(WIN_STATUS);
   window_center(WIN_STATUS, line, text);
-  if (cls == 'E' && line == 0) beep(ERROR_SOUND);
+  if (cls == MSG_ERROR && line == 0) beep(ERROR_SOUND);
 
   // The delay is a 16-bit quantity on every path that reaches here.
   const auto pause = static_cast<uint16_t>(delay);
-  if (pause == DELAY_KEEP) return 0;
+  if (pause == DELAY_KEEP) return RESULT_DONE;
   if (pause == DELAY_KEY_PAUSE) {
     const WindowEntry& w = window_table[WIN_STATUS];
     const int col = w.left + ((w.right - w.left) - PAUSE_PROMPT_LENGTH) / 2;
@@ -40,16 +42,16 @@ int show_message(int line, const char* text, int delay, char cls) {
     wait_until_key_ready();
     hide_window(WIN_STATUS);
     const uint16_t key = get_key();
-    if (key == KEY_ESC) leave_program(2);
-    return key == KEY_ENTER ? 13 : 0;
+    if (key == KEY_ESC) leave_program(EXIT_PAUSE_ESC);
+    return key == KEY_ENTER ? ENTER_CHARACTER : RESULT_DONE;
   }
   plat::delay_ms(pause);
   hide_window(WIN_STATUS);
-  return 0;
+  return RESULT_DONE;
 }
 
 int show_error_and_wait(const char* text) {
-  return show_message(0, text, DELAY_KEY_PAUSE, 'E');
+  return show_message(0, text, DELAY_KEY_PAUSE, MSG_ERROR);
 }
 
 void place_cursor(int col, int row) {

@@ -73,15 +73,6 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
     write_file(root_ / "tmux.conf",
                "set -g status off\nset -g remain-on-exit on\nset -s escape-time 0\n"
                "set -g default-terminal tmux-256color\n");
-    write_file(root_ / "run.sh",
-               "#!/bin/sh\ncd " + quoted(kit_.string()) +
-                   "\nexport TERM=tmux-256color QUREL_PACE=0\n"
-                   "export QUREL_DRIVE_A=" +
-                   quoted(kit_.string()) +
-                   " QUREL_DRIVE_A_TYPE=1440\n"
-                   "export QUREL_DRIVE_C=" +
-                   quoted((root_ / "c").string()) +
-                   "\n./INSTALL.EXE\necho $? > ../rc.tmp && mv ../rc.tmp ../rc\n");
   }
 
   void TearDown() override {
@@ -98,6 +89,14 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
   }
 
   void start() {
+    write_file(root_ / "run.sh", "#!/bin/sh\ncd " + quoted(kit_.string()) +
+                                     "\nexport TERM=tmux-256color QUREL_PACE=0\n"
+                                     "export QUREL_DRIVE_A=" +
+                                     quoted(kit_.string()) +
+                                     " QUREL_DRIVE_A_TYPE=1440\n"
+                                     "export QUREL_DRIVE_C=" +
+                                     quoted((root_ / "c").string()) + "\n" + extra_settings_ +
+                                     "./INSTALL.EXE\necho $? > ../rc.tmp && mv ../rc.tmp ../rc\n");
     ASSERT_EQ(tmux("new-session -d -s e2e -x 80 -y 25 " +
                    quoted("sh " + quoted((root_ / "run.sh").string()))),
               0);
@@ -145,6 +144,7 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
 
   fs::path root_, kit_;
   std::string socket_;
+  std::string extra_settings_;  // more lines of the script that starts INSTALL
   bool started_ = false;
 };
 
@@ -197,21 +197,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& case_info) { return case_info.param.name; });
 
 #ifdef KITBUILDER
-using WholeInstallation = InstallInTerminal;
-
-TEST_F(WholeInstallation, FromTheSampleKitToTheClosingMessages) {
+class WholeInstallation : public InstallInTerminal {
+ protected:
   // The kit builder lays the sample kit out over the minimal one, with the same quick viewer.
-  const std::string build = std::string(KITBUILDER) + " --single --stored --install " +
-                            quoted((kit_ / "INSTALL.EXE").string()) + " --list " +
-                            quoted((kit_ / "LIST.COM").string()) + " " +
-                            quoted((root_ / "sample").string()) + " >/dev/null";
-  ASSERT_EQ(std::system(build.c_str()), 0);
-  fs::remove_all(kit_);
-  fs::rename(root_ / "sample", kit_);
-  for (const char* program : {"INSTALL.EXE", "LIST.COM"}) {
-    fs::permissions(kit_ / program, fs::perms::owner_all, fs::perm_options::add);
+  void lay_out_sample_kit() {
+    const std::string build = std::string(KITBUILDER) + " --single --stored --install " +
+                              quoted((kit_ / "INSTALL.EXE").string()) + " --list " +
+                              quoted((kit_ / "LIST.COM").string()) + " " +
+                              quoted((root_ / "sample").string()) + " >/dev/null";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    fs::remove_all(kit_);
+    fs::rename(root_ / "sample", kit_);
+    for (const char* program : {"INSTALL.EXE", "LIST.COM"}) {
+      fs::permissions(kit_ / program, fs::perms::owner_all, fs::perm_options::add);
+    }
   }
 
+  // The screens up to the output question, which is answered with a location typed without
+  // its leading backslash.
+  void answer_up_to_the_files(const char* output) {
+    answer({{"Would you like to print the INSTALL.DOC file? (Y/N)", "n"},
+            {"Which display setting do you prefer ? (1 or 2)?", "2"},
+            {"1. Full Installation of the Qurel system", "1"},
+            {"Press any OTHER key to Continue with the installation", "x"},
+            {"Where can I find the Input files? (Drive and directory)", "Enter"},
+            {"Where shall I put the Output files? (Drive and directory)", ""}});
+    std::string rub_out;
+    for (int i = 0; i < 12; ++i) rub_out += " BSpace";
+    tmux("send-keys -t e2e" + rub_out);
+    tmux("send-keys -t e2e -l " + quoted(output));
+    tmux("send-keys -t e2e Enter");
+  }
+};
+
+TEST_F(WholeInstallation, FromTheSampleKitToTheClosingMessages) {
+  lay_out_sample_kit();
   start();
   answer({{"Would you like to print the INSTALL.DOC file? (Y/N)", "n"},
           {"Which display setting do you prefer ? (1 or 2)?", "2"},
@@ -230,6 +250,49 @@ TEST_F(WholeInstallation, FromTheSampleKitToTheClosingMessages) {
                     "(Qurel's <F1> key will display a summary of it's command keys)"});
   EXPECT_TRUE(fs::exists(root_ / "c" / "QUREL" / "QUREL.CFG"));
   EXPECT_TRUE(fs::exists(root_ / "c" / "QUREL" / "QUREL.DOC"));
+}
+
+// A reinstallation over an existing C:\QUREL on a disk without room for the new program: the
+// location typed as "c:qurel" is taken as C:\QUREL\, the run ends with code 4, and the old
+// program is still there byte for byte.
+TEST_F(WholeInstallation, ReinstallOnAFullDiskKeepsTheOldProgram) {
+  lay_out_sample_kit();
+  const std::string old_program(4000, 'o');
+  fs::create_directories(root_ / "c" / "QUREL");
+  write_file(root_ / "c" / "QUREL" / "QUREL.EXE", old_program);
+  extra_settings_ = "export QUREL_DRIVE_C_FREE=1000\n";
+  start();
+  answer_up_to_the_files("c:qurel");
+  answer({{"Choose the TNC Help File to be installed", "Enter"}});
+  EXPECT_EQ(wait_for_exit(), 4) << screen();
+  expect_on_screen({"Installing from  A:\\  to  C:\\QUREL\\",
+                    "Insufficient space on C: - QUREL.EXE requires 361440 bytes.",
+                    "Run the Installation again when space is available"});
+  EXPECT_EQ(read_file(root_ / "c" / "QUREL" / "QUREL.EXE"), old_program);
+}
+
+// A damaged archive: the row is not installed and the status line says why; the run goes on,
+// and the configuration names the output location in its absolute form.
+TEST_F(WholeInstallation, ADamagedArchiveSaysWhyAndTheRunGoesOn) {
+  lay_out_sample_kit();
+  const fs::path archive = kit_ / "CFGHELP@.EXE";
+  std::string bytes = read_file(archive);
+  ASSERT_GT(bytes.size(), 200u);
+  bytes[bytes.size() - 100] = static_cast<char>(bytes[bytes.size() - 100] ^ 0x40);
+  std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+  start();
+  answer_up_to_the_files("c:qurel");
+  answer({{"Choose the TNC Help File to be installed", "Enter"},
+          {"The archive A:\\CFGHELP@.EXE is damaged: QURELCFG.HLP fails its CRC check", ""}});
+  expect_on_screen({"I couldn't install QURELCFG.HLP"});
+  answer({{"Press any key when ready to continue", "Enter"},
+          {"Esc when all finished", "Escape"},
+          {"The individual MANnn.DOC files have been left on the disk", "Enter"}});
+  EXPECT_EQ(wait_for_exit(), 0) << screen();
+  expect_on_screen({"The installation may be incomplete because of the errors"});
+  const std::string config = read_file(root_ / "c" / "QUREL" / "QUREL.CFG");
+  EXPECT_NE(config.find("SCRIPTFILE=C:\\QUREL\\AUTOEXEC.BAT\r\n"), std::string::npos) << config;
+  EXPECT_FALSE(fs::exists(root_ / "c" / "QUREL" / "QURELCFG.HLP"));
 }
 #endif
 

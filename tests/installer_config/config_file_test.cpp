@@ -9,6 +9,7 @@
 
 #include "config_fixture.h"
 #include "installer/config/config_values.h"
+#include "installer/config/config_writer.h"
 #include "installer/shared/install_state.h"
 #include "textwin/textwin.h"
 

@@ -9,6 +9,7 @@
 #include "config_fixture.h"
 #include "installer/config/config_convert.h"
 #include "installer/config/config_values.h"
+#include "installer/config/config_writer.h"
 #include "installer/shared/install_state.h"
 
 namespace {
@@ -246,6 +247,22 @@ TEST_F(Convert, AShortFileRepeatsItsLastValue) {
   EXPECT_STREQ(config_value(K::COLDIR), "9600,9600,9600,9600,9600,9600");
   EXPECT_STREQ(config_sections.macro_lines[9], "");
   EXPECT_STREQ(config_sections.beginning_commands[0], "");
+}
+
+// A file of its version line alone: every value repeats that line, and is cut at its first
+// space like any value read from a release-5 file. The last line may lack its line end.
+TEST_F(Convert, AVersionLineAloneGivesValuesWithoutSpaces) {
+  for (const char* bytes : {"Qurel 5.1 only\r\n", "Qurel 5.1 only"}) {
+    SCOPED_TRACE(bytes);
+    reset_config_values();
+    ASSERT_EQ(convert(std::string(bytes)), 0);
+    for (ConfigKey key :
+         {K::MYCALL, K::MYNAME, K::MSGLEVEL, K::BAUD, K::TYPECMD, K::RESTART, K::COLMAN}) {
+      EXPECT_EQ(std::strchr(config_value(key), ' '), nullptr) << config_value(key);
+    }
+    EXPECT_STREQ(config_value(K::MYCALL), "QUREL");
+    EXPECT_STREQ(config_value(K::MYNAME), "QUREL");
+  }
 }
 
 TEST_F(Convert, CtrlZEndsTheOldText) {

@@ -171,12 +171,20 @@ TEST_F(SettingsForm, StepsThenEscKeepsTheNewValues) {
   EXPECT_EQ(session_.keys_left(), 0u);
 }
 
-TEST_F(SettingsForm, AltPOpensTheFormAgainUnchanged) {
+// Alt-P names no field: the form opens again on the row the user had moved to, whether or not
+// a field was changed before.
+TEST_F(SettingsForm, AltPOpensTheFormAgainOnTheHighlightedRow) {
   session_.keys({KEY_DOWN, KEY_ALT_P, KEY_ENTER, KEY_ESC});
   EXPECT_EQ(run_settings_form(), 0);
-  // The form came back on its first field: Alt-P is not a field index.
+  EXPECT_STREQ(config_value(K::PORT), "1");
+  EXPECT_STREQ(config_value(K::BAUD), "3600");
+
+  reset_config_values();
+  session_.keys({KEY_ENTER, KEY_DOWN, KEY_DOWN, KEY_ALT_P, KEY_ENTER, KEY_ESC});
+  EXPECT_EQ(run_settings_form(), 0);
   EXPECT_STREQ(config_value(K::PORT), "2");
   EXPECT_STREQ(config_value(K::BAUD), "2400");
+  EXPECT_STREQ(config_value(K::PARITY), "O");
 }
 
 }  // namespace

@@ -160,11 +160,27 @@ TEST_F(ImageRun, AWriteThatDoesNotFitFailsAsOnAFullDiskette) {
 
   EXPECT_THROW(run(), plat::headless::KeysExhausted);
   EXPECT_TRUE(shows("I couldn't install REMOTE.INF")) << s.screen_text();
+  EXPECT_TRUE(shows("The disk in B: is full")) << s.screen_text();
   EXPECT_EQ(run_tool("mdir -i " + quoted(out.string()) + " ::REMOTE.INF").status, 1);
   const auto r = check(out);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(mdir_free(out), 1024);
   expect_inputs_unchanged();
+}
+
+// The same over a folder of the 360 KB kind: it holds no more than the diskette would.
+TEST_F(ImageRun, AFolderOfTheDisketteKindFillsUpAsTheDisketteWould) {
+  const fs::path out = s.drive('B', plat::dos::DiskType::D360, 2000000);
+  answer_locations("B:\\");
+  answer({keys::ENTER, keys::ENTER});
+
+  EXPECT_THROW(run(), plat::headless::KeysExhausted);
+  EXPECT_TRUE(shows("I couldn't install REMOTE.INF")) << s.screen_text();
+  EXPECT_TRUE(shows("The disk in B: is full")) << s.screen_text();
+  EXPECT_EQ(fs::file_size(out / "QUREL.EXE"), 361440u);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"QUREL.EXE"});
 }
 
 }  // namespace

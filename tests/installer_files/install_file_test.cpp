@@ -3,11 +3,13 @@
 // failures that must not count as done.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "harness.h"
 #include "installer/engine/install_file.h"
 #include "installer/files/dist_files.h"
+#include "installer/shared/message_fit.h"
 #include "platform/dos_drives.h"
 #include "tools/kitbuilder/lzh_writer.h"
 #include "tools/kitbuilder/sample_kit.h"
@@ -196,6 +198,43 @@ TEST_F(InstallFile, OneByteShortOnAHardDiskEndsWithCode4) {
   EXPECT_TRUE(contains(screen, "Run the Installation again when space is available"));
 }
 
+// Reinstalling over an existing installation: the old file's room counts as free, and the old
+// file stays as it was until a complete new one takes its name.
+TEST_F(InstallFile, ReinstallOnAFullHardDiskKeepsTheOldProgram) {
+  const std::vector<uint8_t> old_program(4000, 'o');
+  lay_out(DiskType::Hard, 1000);
+  fs::create_directories(out_dir());
+  put_file(out_dir() / "QUREL.EXE", old_program);
+  int result = 99;
+  EXPECT_EQ(install(ROW_QUREL_EXE, &result), 4);
+  EXPECT_TRUE(
+      contains(s.screen_text(), "Insufficient space on C: - QUREL.EXE requires 361440 bytes."));
+  EXPECT_EQ(file_bytes(out_dir() / "QUREL.EXE"), old_program);
+}
+
+TEST_F(InstallFile, TheOldFilesRoomCountsAsFree) {
+  const auto size = static_cast<uint32_t>(DIST_FILES[ROW_LHA_EXE].size);
+  for (uint32_t old_size : {100u, size}) {
+    SCOPED_TRACE(old_size);
+    SetUp();
+    lay_out(DiskType::Hard, size - old_size);
+    fs::create_directories(out_dir());
+    put_file(out_dir() / "LHA.EXE", std::vector<uint8_t>(old_size, 'o'));
+    int result = 99;
+    EXPECT_EQ(install(ROW_LHA_EXE, &result), std::nullopt);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(file_bytes(out_dir() / "LHA.EXE"), file_bytes(kit::disk_folder(kit_, 1) / "LHA.EXE"));
+  }
+  // One byte of room fewer than the new file needs, the old file counted.
+  SetUp();
+  lay_out(DiskType::Hard, size - 101);
+  fs::create_directories(out_dir());
+  put_file(out_dir() / "LHA.EXE", std::vector<uint8_t>(100, 'o'));
+  int result = 99;
+  EXPECT_EQ(install(ROW_LHA_EXE, &result), 4);
+  EXPECT_EQ(file_bytes(out_dir() / "LHA.EXE"), std::vector<uint8_t>(100, 'o'));
+}
+
 struct ShortCase {
   const char* label;
   uint16_t key;
@@ -294,7 +333,8 @@ TEST_F(InstallFile, PlainFileAlreadyInTheOutputDirectoryIsKept) {
 struct HostileCase {
   const char* label;
   std::vector<kit::LzhMember> members;
-  std::size_t cut;  // bytes cut off the end of the archive
+  std::size_t cut;     // bytes cut off the end of the archive
+  const char* reason;  // the status line under "I couldn't install QUREL.EXE"
 };
 
 class HostileArchive : public InstallFile, public ::testing::WithParamInterface<HostileCase> {};
@@ -310,6 +350,7 @@ TEST_P(HostileArchive, InstallsNothingAndReportsTheError) {
 
   std::string screen = screen_at_key_wait([] { install_file(ROW_QUREL_EXE); });
   EXPECT_TRUE(contains(screen, "I couldn't install QUREL.EXE")) << screen;
+  EXPECT_TRUE(contains(screen, c.reason)) << screen;
 
   SetUp();
   lay_out(DiskType::Hard);
@@ -328,6 +369,10 @@ TEST_P(HostileArchive, InstallsNothingAndReportsTheError) {
   }
 }
 
+constexpr const char UNSAFE[] =
+    "The archive A:\\QUREL6@.EXE is damaged: QUREL.EXE has an unsafe name";
+constexpr const char NOT_IN_ARCHIVE[] = "QUREL.EXE is not in the archive A:\\QUREL6@.EXE";
+
 std::vector<uint8_t> bytes(const char* text) {
   return std::vector<uint8_t>(text, text + std::strlen(text));
 }
@@ -335,13 +380,23 @@ std::vector<uint8_t> bytes(const char* text) {
 INSTANTIATE_TEST_SUITE_P(
     Archives, HostileArchive,
     ::testing::Values(
-        HostileCase{"ClimbsOut", {{"..\\QUREL.EXE", bytes("climbing")}}, 0},
-        HostileCase{"ClimbsOutTwice", {{"X\\..\\..\\QUREL.EXE", bytes("climbing")}}, 0},
-        HostileCase{"Absolute", {{"\\QUREL.EXE", bytes("absolute")}}, 0},
-        HostileCase{"DrivePath", {{"C:\\QUREL\\QUREL.EXE", bytes("drive")}}, 0},
-        HostileCase{"NotADosName", {{"QUREL.EXE.LONG", bytes("long")}}, 0},
-        HostileCase{"TruncatedBody", {{"QUREL.EXE", std::vector<uint8_t>(5000, 'q')}}, 1200},
-        HostileCase{"NoSuchMember", {{"OTHER.EXE", bytes("other")}}, 0}),
+        HostileCase{"ClimbsOut", {{"..\\QUREL.EXE", bytes("climbing")}}, 0, UNSAFE},
+        HostileCase{"ClimbsOutTwice", {{"X\\..\\..\\QUREL.EXE", bytes("climbing")}}, 0, UNSAFE},
+        HostileCase{"Absolute", {{"\\QUREL.EXE", bytes("absolute")}}, 0, UNSAFE},
+        HostileCase{"DrivePath", {{"C:\\QUREL\\QUREL.EXE", bytes("drive")}}, 0, UNSAFE},
+        HostileCase{"NotADosName",
+                    {{"QUREL.EXE.LONG", bytes("long")}},
+                    0,
+                    "The archive A:\\QUREL6@.EXE is damaged: QUREL.EXE.LONG has an unsafe name"},
+        HostileCase{"TruncatedBody",
+                    {{"QUREL.EXE", std::vector<uint8_t>(5000, 'q')}},
+                    1200,
+                    "The archive A:\\QUREL6@.EXE is damaged: QUREL.EXE fails its CRC check"},
+        HostileCase{"NoSuchMember", {{"OTHER.EXE", bytes("other")}}, 0, NOT_IN_ARCHIVE},
+        HostileCase{"NoArchiveAtAll",
+                    {},
+                    0,
+                    "The archive A:\\QUREL6@.EXE is damaged or is not an archive"}),
     [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST_F(InstallFile, CorruptMemberLeavesNoPartialFile) {
@@ -358,6 +413,103 @@ TEST_F(InstallFile, CorruptMemberLeavesNoPartialFile) {
   EXPECT_EQ(install_state.install_errors, 1);
   EXPECT_FALSE(fs::exists(out_dir() / "QUREL.EXE"));
   EXPECT_FALSE(fs::exists(out_dir() / "QUREL$$$.TMP"));
+}
+
+}  // namespace
+
+namespace {
+
+// A pattern row names no single file: the user is told which member failed, or, when none
+// matched, what the row is, and the reason shows the pattern as a pattern.
+TEST_F(InstallFile, APatternRowIsNamedByItsMemberOrItsDescription) {
+  struct Case {
+    const char* label;
+    std::vector<kit::LzhMember> members;
+    bool corrupt;
+    const char* named;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"NothingMatches",
+       {{"OTHER.HLP", bytes("other")}},
+       false,
+       "I couldn't install QURELCFG.HLP - the Configuration Help file",
+       "No file matching QURELCFG.* is in the archive A:\\CFGHELP@.EXE"},
+      {"DamagedMember",
+       {{"QURELCFG.HLP", std::vector<uint8_t>(3000, 'h')}},
+       true,
+       "I couldn't install QURELCFG.HLP",
+       "The archive A:\\CFGHELP@.EXE is damaged: QURELCFG.HLP fails its CRC check"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    lay_out(DiskType::Hard);
+    std::vector<uint8_t> archive = kit::program_stub();
+    std::vector<uint8_t> lzh = kit::stored_archive(c.members);
+    if (c.corrupt) lzh[lzh.size() - 100] ^= 0x40;
+    archive.insert(archive.end(), lzh.begin(), lzh.end());
+    put_file(kit::disk_folder(kit_, 1) / "CFGHELP@.EXE", archive);
+    const std::string screen = screen_at_key_wait([] { install_file(ROW_CFG_PATTERN); });
+    EXPECT_TRUE(contains(screen, c.named)) << screen;
+    EXPECT_TRUE(contains(screen, c.reason)) << screen;
+    EXPECT_FALSE(contains(screen, "QURELCFG.*\n")) << screen;
+    EXPECT_FALSE(contains(screen, "install QURELCFG.*")) << screen;
+  }
+}
+
+// A deep input directory makes the messages longer than a status line: the path gives way in
+// its middle, and the sentence keeps its end.
+TEST_F(InstallFile, LongPathsAreShortenedInTheMiddleOfMessages) {
+  const std::string deep = "\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEE\\";
+  for (DiskType type : {DiskType::D360, DiskType::Hard}) {
+    SetUp();
+    lay_out(type);
+    std::snprintf(install_state.input_dir, sizeof install_state.input_dir, "%s", deep.c_str());
+    const std::string screen = screen_at_key_wait([] { install_file(ROW_MAN01); });
+    const char* end = type == DiskType::D360 ? "MAN01@.EXE. It should be on Disk 2" : "MAN01@.EXE";
+    EXPECT_TRUE(contains(screen, end)) << screen;
+    EXPECT_TRUE(
+        contains(screen, type == DiskType::D360 ? "I am looking for A:\\" : "I can't find A:\\"))
+        << screen;
+    EXPECT_TRUE(contains(screen, "...")) << screen;
+  }
+}
+
+TEST(ShortenMiddle, KeepsTheStartAndMostOfTheEnd) {
+  EXPECT_EQ(shorten_middle("C:\\QUREL\\QUREL.EXE", 40), "C:\\QUREL\\QUREL.EXE");
+  EXPECT_EQ(shorten_middle("C:\\QUREL\\QUREL.EXE", 18), "C:\\QUREL\\QUREL.EXE");
+  const std::string shortened = shorten_middle("C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\QUREL6@.EXE", 24);
+  EXPECT_EQ(shortened.size(), 24u);
+  EXPECT_EQ(shortened.substr(0, 3), "C:\\");
+  EXPECT_EQ(shortened.substr(shortened.size() - 11), "QUREL6@.EXE");
+  EXPECT_NE(shortened.find("..."), std::string::npos);
+  EXPECT_EQ(shorten_middle("ABCDEFGH", 2), "GH");
+}
+
+// Run by its own test under a file size limit of a few kilobytes: every file written past it
+// comes back short, as on a disk that fills up. The new file (a link to a 12000-byte fixture,
+// so that the test itself writes nothing large) cannot be written beside the old one, nor in its
+// place; the old one is back as it was and the user is told that the disk is full.
+TEST_F(InstallFile, DiskFillsUpWhileTheNewFileIsWritten) {
+  if (std::getenv("QUREL_TEST_FILE_LIMIT") == nullptr) GTEST_SKIP() << "needs the size limit";
+  const std::vector<uint8_t> old_file(300, 'o');
+  const fs::path in = s.drive('A', DiskType::Hard);
+  out_root_ = s.drive('C', DiskType::Hard);
+  fs::create_symlink(fs::path(FIXTURE_DIR) / "TEXT.DOC", in / "LHA.EXE");
+  std::strcpy(install_state.input_drive, "A:");
+  std::strcpy(install_state.input_dir, "\\");
+  std::strcpy(install_state.output_drive, "C:");
+  std::strcpy(install_state.output_dir, "\\QUREL\\");
+  fs::create_directories(out_dir());
+  put_file(out_dir() / "LHA.EXE", old_file);
+  const std::string screen = screen_at_key_wait([] { install_file(ROW_LHA_EXE); });
+  EXPECT_TRUE(contains(screen, "I couldn't install LHA.EXE")) << screen;
+  EXPECT_TRUE(contains(screen, "The disk in C: is full")) << screen;
+  EXPECT_EQ(file_bytes(out_dir() / "LHA.EXE"), old_file);
+  for (const auto& e : fs::directory_iterator(out_dir())) {
+    EXPECT_EQ(e.path().filename(), "LHA.EXE") << "left behind: " << e.path();
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "harness.h"
+#include "installer/config/config_values.h"
 #include "installer/driver/locations.h"
 #include "installer/engine/tnc_help.h"
 #include "installer/shared/upper_case.h"
@@ -55,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LocationCase{"Diskette720", DiskType::D720, "a:\\kit", "c:\\",
                                    "A:", "\\KIT\\", 720, "C:", "\\", 0},
                       LocationCase{"Diskette1200IsClass720", DiskType::D1200, "A:\\", "c:qurel",
-                                   "A:", "\\", 720, "C:", "QUREL\\", 0},
+                                   "A:", "\\", 720, "C:", "\\QUREL\\", 0},
                       LocationCase{"Diskette1440", DiskType::D1440, "a:", "c:\\q\\r\\", "A:", "\\",
                                    144, "C:", "\\Q\\R\\", 0},
                       LocationCase{"HardDiskInputSameDrive", DiskType::Hard, "c:\\kit", "c:\\qurel",
@@ -205,10 +206,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedLocation{"DeviceName", true, "c:\\con", false},
                       TypedLocation{"Wildcard", true, "c:\\q*", false},
                       TypedLocation{"EightDotThree", true, "c:\\qurel6.dir", true},
+                      TypedLocation{"Output35", true,
+                                    "c:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') +
+                                        "\\" + std::string(8, 'C') + "\\" + std::string(6, 'D'),
+                                    true},
                       TypedLocation{"Output36", true,
                                     "c:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') +
                                         "\\" + std::string(8, 'C') + "\\" + std::string(7, 'D'),
-                                    true},
+                                    false},
                       TypedLocation{"Output37", true,
                                     "c:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') +
                                         "\\" + std::string(8, 'C') + "\\" + std::string(8, 'D'),
@@ -223,6 +228,92 @@ INSTANTIATE_TEST_SUITE_P(
                                         "\\" + std::string(8, 'C') + "\\" + std::string(8, 'D') +
                                         "\\" + std::string(8, 'E'),
                                     false}),
+    [](const auto& case_info) { return std::string(case_info.param.label); });
+
+// The longest output directory the question takes still leaves room in the configuration's
+// 49-character paths for the longest name appended to them.
+TEST_F(InstallerTest, TheLongestOutputLeavesRoomForTheConfigurationsNames) {
+  s.drive('A', DiskType::D360);
+  s.drive('C', DiskType::Hard);
+  const std::string dir = "\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') + "\\" +
+                          std::string(8, 'C') + "\\" + std::string(6, 'D') + "\\";
+  ASSERT_EQ(dir.size(), 35u);
+  answer("a:");
+  answer("c:" + dir);
+  s.key(KEY_ENTER);  // the TNC menu
+  EXPECT_EQ(s.run([] { ask_locations(); }), std::nullopt);
+  ASSERT_STREQ(install_state.output_dir, dir.c_str());
+  reset_config_values();
+  set_config_defaults();
+  EXPECT_EQ(std::string(config_value(ConfigKey::SCRIPTFILE)), "C:" + dir + "AUTOEXEC.BAT");
+  EXPECT_EQ(std::string(config_value(ConfigKey::BUDDYS)), "C:" + dir + "QUREL.DIR");
+  EXPECT_EQ(std::string(config_value(ConfigKey::MANUALFILE)), "C:" + dir + "QUREL.DOC");
+}
+
+struct RelativeCase {
+  const char* label;
+  const char* c_current;  // drive C's current directory
+  const char* input;      // on drive A, whose current directory is \KIT
+  const char* output;
+  const char* input_dir;   // as stored and shown; nullptr: the input answer is refused
+  const char* output_dir;  // nullptr: the output answer is refused
+};
+
+class RelativeLocations : public InstallerTest,
+                          public ::testing::WithParamInterface<RelativeCase> {};
+
+// A location without its leading backslash is taken from the drive's current directory, and
+// "." and ".." are resolved, as DOS does; what is stored and shown is the absolute form, so
+// every path built from it (and the configuration's) is absolute too.
+TEST_P(RelativeLocations, AreMadeAbsoluteAgainstTheDrivesCurrentDirectory) {
+  const RelativeCase& c = GetParam();
+  const fs::path a_root = s.drive('A', DiskType::Hard);
+  const fs::path c_root = s.drive('C', DiskType::Hard);
+  fs::create_directories(a_root / "KIT");
+  fs::create_directories(c_root / "WORK" / "SUB");
+  fs::create_directories(c_root / "AAAAAAAA" / "BBBBBBBB" / "CCCCCCCC");
+  ASSERT_TRUE(plat::dos::change_directory("A:\\KIT"));
+  ASSERT_TRUE(plat::dos::change_directory(std::string("C:") + c.c_current));
+  answer(c.input);
+  if (c.input_dir == nullptr) {
+    const std::string screen = screen_at_key_wait([] { ask_locations(); });
+    EXPECT_TRUE(contains(screen, "Where can I find the Input files?")) << screen;
+    const auto& pauses = s.pauses();
+    EXPECT_EQ(std::count(pauses.begin(), pauses.end(), 3000u), 1);  // the refusal
+    return;
+  }
+  answer(c.output);
+  if (c.output_dir == nullptr) {
+    const std::string screen = screen_at_key_wait([] { ask_locations(); });
+    EXPECT_TRUE(contains(screen, "Where shall I put the Output files?")) << screen;
+    EXPECT_STREQ(install_state.input_dir, c.input_dir);
+    return;
+  }
+  s.key(KEY_ENTER);  // the TNC menu
+  EXPECT_EQ(s.run([] { ask_locations(); }), std::nullopt);
+  EXPECT_STREQ(install_state.input_dir, c.input_dir);
+  EXPECT_STREQ(install_state.output_dir, c.output_dir);
+  const std::string line =
+      std::string("Installing from  A:") + c.input_dir + "  to  C:" + c.output_dir;
+  EXPECT_EQ(s.text_at(18, 18, static_cast<int>(line.size())), line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RelativeLocations,
+    ::testing::Values(
+        RelativeCase{"DriveRelativeAtTheRoot", "\\", "a:\\", "c:qurel", "\\", "\\QUREL\\"},
+        RelativeCase{"DriveRelativeInAFolder", "\\WORK", "a:\\", "c:qurel", "\\",
+                     "\\WORK\\QUREL\\"},
+        RelativeCase{"InputDriveRelative", "\\", "a:sub", "c:\\qurel", "\\KIT\\SUB\\", "\\QUREL\\"},
+        RelativeCase{"DriveAloneIsItsRoot", "\\WORK", "a:", "c:\\qurel", "\\", "\\QUREL\\"},
+        RelativeCase{"DotAndDotDot", "\\WORK\\SUB", "a:.\\", "c:..\\.\\other", "\\KIT\\",
+                     "\\WORK\\OTHER\\"},
+        RelativeCase{"DotDotInAnAbsolutePath", "\\", "a:\\", "c:\\work\\..\\qurel", "\\",
+                     "\\QUREL\\"},
+        RelativeCase{"AboveTheRootOutput", "\\WORK", "a:\\", "c:..\\..\\qurel", "\\", nullptr},
+        RelativeCase{"AboveTheRootInput", "\\", "a:\\..", "c:\\qurel", nullptr, nullptr},
+        RelativeCase{"TooLongOnceAbsolute", "\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC", "a:\\", "c:dddddddd",
+                     "\\", nullptr}),
     [](const auto& case_info) { return std::string(case_info.param.label); });
 
 struct BlockedCase {

@@ -96,13 +96,15 @@ TEST_P(Diskette, WritesStopWhereTheDisketteIsFull) {
   EXPECT_TRUE(create_file("A:\\E2"));  // an existing entry is still there to be written
 }
 
-TEST(DiskFree, AFixedFreeSpaceDoesNotHoldWritesBack) {
+// A fixed free space is what the drive reports; what it takes is still what the kind holds.
+TEST(DiskFree, AFixedFreeSpaceIsOnlyWhatTheDriveReports) {
   Session s;
-  const fs::path a = s.drive('A', DiskType::D360, 1000);
+  s.drive('A', DiskType::D360, 1000000);
   const std::string data(400000, 'q');
   auto f = create_file("A:\\BIG.DAT");
   ASSERT_TRUE(f);
-  EXPECT_EQ(f->write(data.data(), data.size()), 400000);
+  EXPECT_EQ(f->write(data.data(), data.size()), 354 * 1024);
+  EXPECT_EQ(bytes_free(disk_free(1)), 1000000u);
 }
 
 // 1024-byte clusters: 1 + 2 + (1 for SUB + 1) + (2 for BIG's 42 entries); 512-byte clusters:

@@ -89,20 +89,23 @@ TEST_F(SettingsForm, EndingKeys) {
     std::vector<uint16_t> keys;
     int current;
     int result;
+    int row;  // highlighted when the form returned
   };
   const std::vector<Case> cases = {
-      {{DOWN, DOWN, KEY_ENTER}, 0, 2},
-      {{KEY_ENTER}, 2, 2},
-      {{KEY_PAD_ENTER}, 4, 4},
-      {{F2}, 1, 1},
-      {{KEY_ESC}, 3, -1},
-      {{ALT_P}, 3, -25},
-      {{KEY_ENTER}, 9, 0},  // a current row past the last one means row 0
+      {{DOWN, DOWN, KEY_ENTER}, 0, 2, 2},
+      {{KEY_ENTER}, 2, 2, 2},
+      {{KEY_PAD_ENTER}, 4, 4, 4},
+      {{F2}, 1, 1, 1},
+      {{KEY_ESC}, 3, -1, 3},
+      {{ALT_P}, 3, -25, 3},
+      {{DOWN, ALT_P}, 1, -25, 2},
+      {{KEY_ENTER}, 9, 0, 0},  // a current row past the last one means row 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.current);
     for (uint16_t k : c.keys) session.key(k);
     EXPECT_EQ(run(c.current), c.result);
+    EXPECT_EQ(form_current_row, c.row);
     EXPECT_EQ(window_table[6].shown, 1);
   }
 }

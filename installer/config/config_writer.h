@@ -1,0 +1,9 @@
+// The writer of QUREL.CFG: the 72 key lines in file order, then the four sections.
+#pragma once
+
+// 0 written, -1 the file could not be created or written (an old file is then left as it was).
+// Ends the run when QUREL.EXE is missing (see require_program_file).
+int write_config_file();
+// One line to the configuration file being written: "key=text" with a key, text alone without
+// (nullptr); CR LF after it.
+void write_config_line(const char* key, const char* text);

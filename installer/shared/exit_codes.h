@@ -1,0 +1,24 @@
+// INSTALL's exit codes. Scripts that run the installer test them, so the values are fixed (the
+// table in docs/install.md); several situations share a code.
+#pragma once
+
+// A normal end, also after installation errors; Esc at the display-setting question; the main
+// menu left without choosing the installation.
+inline constexpr int EXIT_NORMAL = 0;
+// Esc in the location line editor (the window library's prompt ends the run with it).
+inline constexpr int EXIT_LINE_EDITOR_ESC = 1;
+// Esc at the key pause of a status message.
+inline constexpr int EXIT_PAUSE_ESC = 2;
+// Esc at the Abort/Retry/Skip question; Ctrl-C at the output-diskette pause.
+inline constexpr int EXIT_QUESTION_ESC = 3;
+// The installation cannot go on: no room for a file on a hard disk, no memory for a menu,
+// QUREL.EXE missing where the configuration is written.
+inline constexpr int EXIT_CANNOT_GO_ON = 4;
+// The user quit: Esc between files, at a diskette prompt, at the introduction, at the
+// work-diskette prompt.
+inline constexpr int EXIT_USER_QUIT = 7;
+// A (Abort) at the Abort/Retry/Skip question.
+inline constexpr int EXIT_USER_ABORT = 9;
+// The documents cannot be shown or VELDRO cannot be started: run_installer returns -1, which
+// the platform ends as 255.
+inline constexpr int EXIT_DOCUMENTS_FAILED = 255;
