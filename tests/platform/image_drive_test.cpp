@@ -153,7 +153,28 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ImageKind,
                                            KindCase{"720", DiskType::D720, 0xF9, 2, 713},
                                            KindCase{"1200", DiskType::D1200, 0xF9, 1, 2371},
                                            KindCase{"1440", DiskType::D1440, 0xF0, 1, 2847}),
-                         [](const auto& case_info) { return std::string("D") + case_info.param.kind; });
+                         [](const auto& case_info) {
+                           return std::string("D") + case_info.param.kind;
+                         });
+
+// mkfs.fat lays a diskette out its own way (its boot sector, one FAT sector more or less): the
+// drive goes by the parameters the image states.
+TEST_F(ImageDrive, AnImageThatMkfsFatMadeIsReadAndWrittenAsMkfsFatLaidItOut) {
+  const fs::path img = work_ / "mkfs.img";
+  ASSERT_EQ(run_tool("mkfs.fat -C " + quoted(img.string()) + " 1440").status, 0);
+  ASSERT_EQ(put(img, host_file("f", pattern(40000, 70)), "given.dat").status, 0);
+  map('B', {img});
+  EXPECT_EQ(drive_type(1), DiskType::D1440);
+  EXPECT_EQ(read_all("B:\\GIVEN.DAT"), pattern(40000, 70));
+  ASSERT_TRUE(make_directory("B:\\QUREL"));
+  ASSERT_TRUE(write_all("B:\\QUREL\\NEW.DAT", pattern(100000, 71)));
+  EXPECT_EQ(read_back(img, "QUREL/NEW.DAT"), as_text(pattern(100000, 71)));
+  const DiskFree f = disk_free(2);
+  EXPECT_EQ(static_cast<long long>(f.avail_clusters) * f.sectors_per_cluster * f.bytes_per_sector,
+            mdir_free(img));
+  const auto r = check(img);
+  EXPECT_EQ(r.status, 0) << r.output;
+}
 
 TEST_F(ImageDrive, AnImageWithoutDiskParametersIsKnownByItsSize) {
   const fs::path img = make_image(work_ / "old.img", "720");
