@@ -267,6 +267,9 @@ void configure_drive(char letter, DriveMapping mapping) {
     drive_at(d) = Drive{};
     return;
   }
+  // The diskette the drive held goes first, so that an image mapped anew is read anew unless a
+  // file is still open on it.
+  drive_at(d) = Drive{};
   std::string error;
   std::shared_ptr<Diskette> first = load_diskette(mapping, mapping.diskettes[0], error);
   if (!first) {

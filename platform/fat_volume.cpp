@@ -571,6 +571,7 @@ bool Volume::rename(DirId from_dir, std::string_view from, DirId to_dir, std::st
     const uint32_t old_first = target->first_cluster;
     std::memcpy(bytes_.data() + target->offset, entry, DIR_ENTRY_BYTES);
     if (!flush(target->offset, DIR_ENTRY_BYTES)) return false;
+    delete_entry(to_dir, target->offset, true);
     delete_entry(from_dir, source->offset);
     free_chain(old_first);
     return true;

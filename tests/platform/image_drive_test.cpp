@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
 
 #include "platform/dos_drives.h"
@@ -79,6 +80,13 @@ TEST_F(ImageDrive, ReadsWhatMtoolsWrote) {
   ASSERT_EQ(put(img, host_file("d", deep), "Kit/deep.doc").status, 0);
   ASSERT_EQ(put(img, host_file("e", {1, 2, 3}), "SECRET.SYS").status, 0);
   run_tool("mattrib -i " + quoted(img.string()) + " +h ::SECRET.SYS");
+  // Some systems wrote the short name itself in lower case.
+  auto raw = bytes_of(img);
+  const std::string upper_entry = "READ    ME ";
+  auto at = std::search(raw.begin(), raw.end(), upper_entry.begin(), upper_entry.end());
+  ASSERT_NE(at, raw.end());
+  for (const char ch : std::string("read    me ")) *at++ = static_cast<uint8_t>(ch);
+  write_bytes(img, raw);
   const auto before = bytes_of(img);
   map('A', {img});
 
@@ -191,6 +199,7 @@ TEST_F(ImageDrive, WritesAreWhatMtoolsReadsBackAndFsckFindsClean) {
   const fs::path img = make_image(work_ / "out.img", "360");
   put(img, host_file("old", pattern(4000, 6)), "OLD.DOC");
   put(img, host_file("lfn", pattern(1500, 7)), "A long name.doc");
+  put(img, host_file("lfn2", pattern(800, 8)), "Replaced by name.exe");
   map('B', {img});
 
   const auto one = pattern(3000, 10);
@@ -208,6 +217,8 @@ TEST_F(ImageDrive, WritesAreWhatMtoolsReadsBackAndFsckFindsClean) {
   ASSERT_TRUE(replace_file("B:\\QUREL\\STAGED.TMP", "B:\\QUREL\\TARGET.EXE"));
   ASSERT_TRUE(rename_file("B:\\NEW.TXT", "B:\\QUREL\\MOVED.TXT"));
   ASSERT_TRUE(rename_file("B:\\ALONGN~1.DOC", "B:\\SHORT.DOC"));
+  ASSERT_TRUE(write_all("B:\\NEW.EXE", pattern(5000, 14)));
+  ASSERT_TRUE(replace_file("B:\\NEW.EXE", "B:\\REPLAC~1.EXE"));
   ASSERT_TRUE(delete_file("B:\\OLD.DOC"));
   EXPECT_FALSE(delete_file("B:\\OLD.DOC"));
   // Emptied by create and written again.
@@ -220,6 +231,7 @@ TEST_F(ImageDrive, WritesAreWhatMtoolsReadsBackAndFsckFindsClean) {
   EXPECT_EQ(read_back(img, "QUREL/F39.DAT"), as_text(pattern(3900, 39)));
   EXPECT_EQ(read_back(img, "QUREL/F3.DAT"), as_text(pattern(2500, 13)));
   EXPECT_EQ(read_back(img, "SHORT.DOC"), as_text(pattern(1500, 7)));
+  EXPECT_EQ(read_back(img, "REPLAC~1.EXE"), as_text(pattern(5000, 14)));
   EXPECT_EQ(run_tool("mdir -i " + quoted(img.string()) + " ::OLD.DOC").status, 1);
   const DiskFree f = disk_free(2);
   EXPECT_EQ(static_cast<long long>(f.avail_clusters) * 1024, mdir_free(img));
