@@ -263,13 +263,10 @@ void configure_drive(char letter, DriveMapping mapping) {
   const int d = upper(std::string(1, letter))[0] - 'A';
   if (d < 0 || d >= DRIVE_COUNT) return;
   for (fs::path& folder : mapping.diskettes) folder = host_folder(folder);
-  if (mapping.diskettes.empty()) {
-    drive_at(d) = Drive{};
-    return;
-  }
   // The diskette the drive held goes first, so that an image mapped anew is read anew unless a
   // file is still open on it.
   drive_at(d) = Drive{};
+  if (mapping.diskettes.empty()) return;
   std::string error;
   std::shared_ptr<Diskette> first = load_diskette(mapping, mapping.diskettes[0], error);
   if (!first) {
