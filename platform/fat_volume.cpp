@@ -480,9 +480,6 @@ long Volume::write(Entry& file, uint32_t pos, const void* data, std::size_t coun
   const std::size_t room = (have + fresh.size()) * cb;
   if (room < end) count = room > pos ? room - pos : 0;
   if (count == 0) return 0;
-  // What fits is allocated exactly: a short write takes no cluster it does not fill.
-  const std::size_t used = (pos + count + cb - 1) / cb;
-  if (used < have + fresh.size()) fresh.resize(used - have);
 
   std::vector<uint32_t> all = *clusters;
   all.insert(all.end(), fresh.begin(), fresh.end());
