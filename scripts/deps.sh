@@ -3,8 +3,10 @@
 # As root it installs what is missing; otherwise it names the packages and stops.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libncurses-dev liblhasa-dev libgtest-dev libbenchmark-dev
-  tmux jlha-utils mtools dosfstools)
+# ncurses-base holds the terminfo entries the terminal matrix test runs under; libvterm-dev is
+# that test's independent terminal.
+packages=(cmake g++ make pkg-config libncurses-dev ncurses-base liblhasa-dev libgtest-dev
+  libbenchmark-dev libvterm-dev tmux jlha-utils mtools dosfstools)
 
 missing=()
 for p in "${packages[@]}"; do

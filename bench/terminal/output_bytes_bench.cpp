@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,7 @@ constexpr Setting SETTINGS[] = {
     {"colour16-bce", ColourDepth::Sixteen, false, true},
     {"colour8-bce", ColourDepth::Eight, false, true},
     {"mono", ColourDepth::Sixteen, true, false},
+    {"colour256-bce", ColourDepth::Indexed256, false, true},  // the adapter's own palette
 };
 
 Totals run_windows(const Setting& st) {
@@ -264,17 +266,17 @@ void measure(benchmark::State& state, Totals (*run)(const Setting&)) {
 void BM_WindowShowsAndHides(benchmark::State& state) {
   measure(state, run_windows);
 }
-BENCHMARK(BM_WindowShowsAndHides)->DenseRange(0, 3);
+BENCHMARK(BM_WindowShowsAndHides)->DenseRange(0, std::size(SETTINGS) - 1);
 
 void BM_MenuWalk(benchmark::State& state) {
   measure(state, run_menu);
 }
-BENCHMARK(BM_MenuWalk)->DenseRange(0, 3);
+BENCHMARK(BM_MenuWalk)->DenseRange(0, std::size(SETTINGS) - 1);
 
 void BM_Typing(benchmark::State& state) {
   measure(state, run_typing);
 }
-BENCHMARK(BM_Typing)->DenseRange(0, 3);
+BENCHMARK(BM_Typing)->DenseRange(0, std::size(SETTINGS) - 1);
 
 // The time of one update, at every key check: nothing changed, or one cell.
 void BM_UpdateTime(benchmark::State& state) {

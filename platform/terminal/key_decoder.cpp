@@ -46,8 +46,12 @@ KeyEvent key_event(PcKey key, uint8_t modifiers) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(TerminalFamily family, bool utf8, std::vector<OwnedKeySequence> terminfo)
-    : terminfo_(std::move(terminfo)), family_(family_sequences(family)), utf8_(utf8) {}
+KeyDecoder::KeyDecoder(TerminalFamily family, bool utf8, std::vector<OwnedKeySequence> terminfo,
+                       uint64_t esc_wait_ms)
+    : terminfo_(std::move(terminfo)),
+      family_(family_sequences(family)),
+      utf8_(utf8),
+      esc_wait_ms_(esc_wait_ms) {}
 
 std::vector<KeyEvent> KeyDecoder::feed(std::string_view bytes, uint64_t now_ms) {
   std::vector<KeyEvent> out;

@@ -1,7 +1,7 @@
 // Terminal input bytes to BIOS key words. Escape sequences come from the terminal family's
 // table, the terminfo key strings and the xterm and rxvt modifier forms; Esc followed by a
 // letter, a digit or a whole key sequence is Alt with that key; a lone Esc is taken once no byte
-// has followed for ESC_WAIT_MS, so that a sequence that arrives in pieces is still decoded whole.
+// has followed for the Esc wait, so that a sequence that arrives in pieces is still decoded whole.
 // Typed characters beyond ASCII become their code page 437 codes (dropped when there is none).
 #pragma once
 
@@ -28,11 +28,15 @@ struct OwnedKeySequence {
 
 class KeyDecoder {
  public:
-  static constexpr uint64_t ESC_WAIT_MS = 50;
+  // Long enough for a sequence split by a local terminal or a fast link, short enough that a
+  // lone Esc answers at once.
+  static constexpr uint64_t DEFAULT_ESC_WAIT_MS = 50;
 
   // terminfo: the key strings of the terminal's terminfo entry; they take precedence over the
-  // family's table. utf8: the terminal's input is UTF-8, else ISO 8859-1.
-  KeyDecoder(TerminalFamily family, bool utf8, std::vector<OwnedKeySequence> terminfo = {});
+  // family's table. utf8: the terminal's input is UTF-8, else ISO 8859-1. esc_wait_ms: how long
+  // held bytes wait for the rest of their sequence.
+  KeyDecoder(TerminalFamily family, bool utf8, std::vector<OwnedKeySequence> terminfo = {},
+             uint64_t esc_wait_ms = DEFAULT_ESC_WAIT_MS);
 
   // Bytes read at now_ms; returns the keys they complete.
   std::vector<KeyEvent> feed(std::string_view bytes, uint64_t now_ms);
@@ -41,7 +45,7 @@ class KeyDecoder {
 
   // Bytes of an unfinished sequence are held until hold_deadline().
   bool holding() const { return !held_.empty(); }
-  uint64_t hold_deadline() const { return last_input_ms_ + ESC_WAIT_MS; }
+  uint64_t hold_deadline() const { return last_input_ms_ + esc_wait_ms_; }
 
  private:
   enum class Match { None, Partial, Complete };
@@ -64,6 +68,7 @@ class KeyDecoder {
   std::vector<OwnedKeySequence> terminfo_;
   std::span<const KeySequence> family_;
   bool utf8_;
+  uint64_t esc_wait_ms_;
   std::string held_;
   uint64_t last_input_ms_ = 0;
 };

@@ -8,14 +8,15 @@ namespace {
 using enum PcKey;
 
 // The keypad in application mode, which every family sends while the keypad transmit mode is
-// on (the digits only with Num Lock off on some terminals).
+// on (the digits only with Num Lock off on some terminals). The DEC keypad's comma stands where
+// the PC keypad has its plus.
 constexpr KeySequence KEYPAD_KEYS[] = {
-    {"\x1bOM", KpEnter, MOD_NONE}, {"\x1bOo", KpSlash, MOD_NONE}, {"\x1bOj", KpStar, MOD_NONE},
-    {"\x1bOm", KpMinus, MOD_NONE}, {"\x1bOk", KpPlus, MOD_NONE},  {"\x1bOn", KpDot, MOD_NONE},
-    {"\x1bOp", Kp0, MOD_NONE},     {"\x1bOq", Kp1, MOD_NONE},     {"\x1bOr", Kp2, MOD_NONE},
-    {"\x1bOs", Kp3, MOD_NONE},     {"\x1bOt", Kp4, MOD_NONE},     {"\x1bOu", Kp5, MOD_NONE},
-    {"\x1bOv", Kp6, MOD_NONE},     {"\x1bOw", Kp7, MOD_NONE},     {"\x1bOx", Kp8, MOD_NONE},
-    {"\x1bOy", Kp9, MOD_NONE},
+    {"\x1bOl", KpPlus, MOD_NONE}, {"\x1bOM", KpEnter, MOD_NONE}, {"\x1bOo", KpSlash, MOD_NONE},
+    {"\x1bOj", KpStar, MOD_NONE}, {"\x1bOm", KpMinus, MOD_NONE}, {"\x1bOk", KpPlus, MOD_NONE},
+    {"\x1bOn", KpDot, MOD_NONE},  {"\x1bOp", Kp0, MOD_NONE},     {"\x1bOq", Kp1, MOD_NONE},
+    {"\x1bOr", Kp2, MOD_NONE},    {"\x1bOs", Kp3, MOD_NONE},     {"\x1bOt", Kp4, MOD_NONE},
+    {"\x1bOu", Kp5, MOD_NONE},    {"\x1bOv", Kp6, MOD_NONE},     {"\x1bOw", Kp7, MOD_NONE},
+    {"\x1bOx", Kp8, MOD_NONE},    {"\x1bOy", Kp9, MOD_NONE},
 };
 
 constexpr KeySequence XTERM_KEYS[] = {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/exit.h"
 
@@ -41,7 +42,55 @@ std::string ansi_move(int row, int col) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
 }
 
+std::string env_or_empty(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "";
+}
+
+// The TERM names (by their beginning) of terminals that set the cursor's shape with DECSCUSR
+// ("ESC [ n SP q") although their terminfo entries do not say so.
+constexpr std::string_view CURSOR_SHAPE_TERMS[] = {"xterm", "screen", "tmux", "rxvt-unicode",
+                                                   "urxvt"};
+// The TERM names of xterm itself, whose Alt key is set with its metaSendsEscape mode (saved
+// with XTSAVE and put back with XTRESTORE, so the user's own choice returns).
+constexpr std::string_view ALT_PREFIX_TERMS[] = {"xterm"};
+constexpr const char* ALT_PREFIX_ON = "\x1b[?1036s\x1b[?1036h";
+constexpr const char* ALT_PREFIX_OFF = "\x1b[?1036r";
+
+template <std::size_t N>
+bool term_is_one_of(std::string_view term, const std::string_view (&names)[N]) {
+  return std::any_of(std::begin(names), std::end(names),
+                     [term](std::string_view n) { return term.starts_with(n); });
+}
+
+// The terminfo key strings that are the keypad's own in application mode (the VT100's entry
+// gives its keypad digits as F5 to F10): the keypad table reads them as keypad keys.
+bool is_keypad_string(std::string_view bytes, PcKey key) {
+  return std::any_of(keypad_sequences().begin(), keypad_sequences().end(),
+                     [&](const KeySequence& k) { return k.bytes == bytes && k.key != key; });
+}
+
 }  // namespace
+
+bool terminal_palette_kept(std::string_view setting) {
+  if (setting.empty() || setting == "ibm") return false;
+  if (setting == "terminal") return true;
+  throw SetupError("QUREL_PALETTE must be ibm or terminal, not \"" + std::string(setting) + "\"");
+}
+
+bool colorterm_is_direct(std::string_view setting) {
+  return setting == "truecolor" || setting == "24bit";
+}
+
+uint64_t escape_wait_ms(std::string_view setting) {
+  if (setting.empty() || setting.size() > 9) return KeyDecoder::DEFAULT_ESC_WAIT_MS;
+  uint64_t ms = 0;
+  for (char c : setting) {
+    if (c < '0' || c > '9') return KeyDecoder::DEFAULT_ESC_WAIT_MS;
+    ms = ms * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return std::min(ms, MAX_ESC_WAIT_MS);
+}
 
 bool big_enough(int cols, int rows) {
   return cols >= MIN_COLS && rows >= MIN_ROWS;
@@ -78,6 +127,9 @@ TerminalCaps load_terminal_caps(int fd) {
   caps.term = term != nullptr ? term : "";
   caps.family = family_of_term(caps.term);
   caps.render.utf8 = locale_is_utf8();
+  caps.esc_wait_ms = escape_wait_ms(env_or_empty("ESCDELAY"));
+  bool keep_palette = terminal_palette_kept(env_or_empty("QUREL_PALETTE"));
+  bool direct = colorterm_is_direct(env_or_empty("COLORTERM"));
 
   int error = 0;
   bool known = !caps.term.empty() && setupterm(caps.term.c_str(), fd, &error) == OK;
@@ -110,7 +162,9 @@ TerminalCaps load_terminal_caps(int fd) {
   caps.terminfo_cols = std::max(0, tigetnum("cols"));
   caps.terminfo_rows = std::max(0, tigetnum("lines"));
   int colours = tigetnum("colors");
-  caps.render.depth = colour_depth_of(colours);
+  // ncurses' extended entries say RGB (a flag or a number) or tmux's Tc for colours by value.
+  direct = direct || tigetflag("RGB") == 1 || tigetnum("RGB") > 0 || tigetflag("Tc") == 1;
+  caps.render.depth = colour_depth_of(colours, direct, keep_palette);
   caps.render.eager_wrap = tigetflag("am") == 1 && tigetflag("xenl") != 1;
   caps.render.insert_char = capability("ich1");
   if (std::string ich = capability("ich"); caps.render.insert_char.empty() && !ich.empty()) {
@@ -125,8 +179,7 @@ TerminalCaps load_terminal_caps(int fd) {
   std::string cvvis = capability("cvvis");
   std::string ss = capability("Ss");
   std::string se = capability("Se");
-  bool decscusr =
-      ss.empty() && (caps.family == TerminalFamily::Xterm || caps.family == TerminalFamily::Screen);
+  bool decscusr = ss.empty() && term_is_one_of(caps.term, CURSOR_SHAPE_TERMS);
   // The PC's cursor blinks: a blinking block (1) or underline (3).
   caps.render.cursor_hidden = civis;
   if (!ss.empty()) {
@@ -144,13 +197,19 @@ TerminalCaps load_terminal_caps(int fd) {
   }
   caps.keypad_on = capability("smkx");
   caps.keypad_off = capability("rmkx");
+  if (term_is_one_of(caps.term, ALT_PREFIX_TERMS)) {
+    caps.alt_prefix_on = ALT_PREFIX_ON;
+    caps.alt_prefix_off = ALT_PREFIX_OFF;
+  }
 
   bool xterm_numbering =
       caps.family == TerminalFamily::Xterm || caps.family == TerminalFamily::Screen;
   for (const TerminfoKey& k : terminfo_keys()) {
     if (k.xterm_numbering && !xterm_numbering) continue;
     std::string s = capability(k.capability);
-    if (s.size() >= 2 && s[0] == '\x1b') caps.keys.push_back({s, k.key, k.modifiers});
+    if (s.size() >= 2 && s[0] == '\x1b' && !is_keypad_string(s, k.key)) {
+      caps.keys.push_back({s, k.key, k.modifiers});
+    }
   }
   return caps;
 }

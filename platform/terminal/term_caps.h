@@ -1,8 +1,10 @@
 // What terminfo and the environment say about the terminal: its family, its key strings, how
-// to move the cursor, clear, set the cursor shapes and the keypad mode, how many colours it has,
-// and whether its locale is UTF-8.
+// to move the cursor, clear, set the cursor shapes, the keypad mode and the Alt key, how many
+// colours it has and whether it takes them by value, whether its locale is UTF-8, and how long
+// an Esc waits for the rest of a key sequence.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +21,19 @@ struct TerminalCaps {
   std::vector<OwnedKeySequence> keys;
   std::string keypad_on;  // keypad transmit mode, so that terminfo's key strings apply
   std::string keypad_off;
+  // Alt as an Esc prefix while the program runs (xterm sends Alt+letter as an 8-bit character
+  // by default), and the user's own setting put back.
+  std::string alt_prefix_on;
+  std::string alt_prefix_off;
+  uint64_t esc_wait_ms = KeyDecoder::DEFAULT_ESC_WAIT_MS;
   std::string cursor_restore;  // the terminal's normal cursor
   int terminfo_cols = 0;       // the entry's size, for lines that cannot tell theirs
   int terminfo_rows = 0;
 };
 
 // Reads the terminfo entry of $TERM for the terminal on fd; an unknown TERM is taken as an
-// ANSI terminal. Throws SetupError when the terminal cannot address its cursor.
+// ANSI terminal. COLORTERM, QUREL_PALETTE and ESCDELAY are read as below. Throws SetupError
+// when the terminal cannot address its cursor or QUREL_PALETTE has a value of its own.
 TerminalCaps load_terminal_caps(int fd);
 
 inline constexpr int MIN_COLS = 80;
@@ -37,6 +45,17 @@ std::string too_small_message(int cols, int rows);
 // QUREL_SOUND: "off" keeps the bell silent, "on" or unset rings it. Throws SetupError for any
 // other value.
 bool bell_silenced(std::string_view setting);
+
+// QUREL_PALETTE: "terminal" keeps the terminal's own 16 colours; "ibm" or unset draws the
+// adapter's colours by value where the terminal can. Throws SetupError for any other value.
+bool terminal_palette_kept(std::string_view setting);
+// COLORTERM "truecolor" or "24bit": the terminal takes colours by value.
+bool colorterm_is_direct(std::string_view setting);
+// ESCDELAY, the milliseconds a lone Esc waits for the rest of a key sequence (the convention
+// terminal programs share); unset, empty or not a number is the short default, and the wait
+// is kept under MAX_ESC_WAIT_MS.
+inline constexpr uint64_t MAX_ESC_WAIT_MS = 10000;
+uint64_t escape_wait_ms(std::string_view setting);
 
 // The character set of the user's locale (LC_ALL, LC_CTYPE, LANG, the first one set) is UTF-8.
 bool locale_is_utf8();

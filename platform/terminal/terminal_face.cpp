@@ -82,7 +82,7 @@ class TerminalFace final : public Face {
         size_(size),
         silent_(silent),
         renderer_(caps_.render),
-        decoder_(caps_.family, caps_.render.utf8, caps_.keys),
+        decoder_(caps_.family, caps_.render.utf8, caps_.keys, caps_.esc_wait_ms),
         tty_(IN_FD) {
     renderer_.set_terminal_size(size_.cols, size_.rows);
     // Nothing is drawn yet: the program's first screen is, at its first key check or pause.
@@ -169,27 +169,46 @@ class TerminalFace final : public Face {
   void take_terminal(bool draw = true) {
     tty_.enter_raw();
     if (!signals_) signals_.emplace();
-    write_all(caps_.keypad_on);
+    write_all(caps_.keypad_on + caps_.alt_prefix_on);
     renderer_.invalidate();
     active_ = true;
     check_size(draw);
   }
 
-  // The terminal as the user had it, with the screen left on it and the cursor on a fresh line
-  // below it.
+  // The terminal as the user had it, with the screen left on it. What comes next (the shell's
+  // prompt, a child's output) starts on a line of its own that covers nothing of the screen:
+  // below it where the terminal has more rows; at exactly 25 rows on the cursor's row when
+  // nothing shows on it (the program cleared it for that), else on the next line, as a DOS
+  // prompt followed the program, so that the terminal scrolls only when no line is left.
   void hand_over() {
     if (!active_) return;
     std::string out = "\x1b[0m";
     out += caps_.cursor_restore;
     out += caps_.keypad_off;
+    out += caps_.alt_prefix_off;
     if (!too_small_) {
-      out += caps_.render.move ? caps_.render.move(SCREEN_ROWS - 1, 0)
-                               : "\x1b[" + std::to_string(SCREEN_ROWS) + "H";
+      bool below = size_.rows > SCREEN_ROWS;
+      int row = below ? SCREEN_ROWS - 1 : cursor_row();
+      bool next_line = below || !row_empty(row);
+      out +=
+          caps_.render.move ? caps_.render.move(row, 0) : "\x1b[" + std::to_string(row + 1) + "H";
+      if (next_line) out += "\r\n";
+    } else {
+      out += "\r\n";
     }
-    out += "\r\n";
     write_all(out);
     tty_.restore();
     active_ = false;
+  }
+
+  // Nothing shows on the row: blanks on the terminal's own background.
+  static bool row_empty(int row) {
+    const uint8_t* cells = screen_cells() + 2 * row * SCREEN_COLS;
+    for (int c = 0; c < SCREEN_COLS; ++c) {
+      uint8_t ch = cells[2 * c];
+      if ((ch != ' ' && ch != 0) || (cells[2 * c + 1] & 0x70) != 0) return false;
+    }
+    return true;
   }
 
   // A key check that finds nothing, made again right after the previous one, is a program

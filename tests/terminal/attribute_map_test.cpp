@@ -37,8 +37,13 @@ const SgrCase SGR_CASES[] = {
     {0x00, true, ColourDepth::Sixteen, "\x1b[0m"},
     {0x87, true, ColourDepth::Sixteen, "\x1b[0m"},  // blinking is not shown
     // A terminal without colour shows colour attributes by the same meanings.
-    {0x2F, false, ColourDepth::None, "\x1b[0;1m"},
+    {0x2F, false, ColourDepth::None, "\x1b[0;1;7m"},
     {0x70, false, ColourDepth::None, "\x1b[0;7m"},
+    {0x7F, true, ColourDepth::Sixteen, "\x1b[0;1;7m"},  // bright white on grey: reverse
+    // The adapter's colours by palette entry and by value.
+    {0x7F, false, ColourDepth::Indexed256, "\x1b[0;38;5;231;48;5;248m"},
+    {0x1E, false, ColourDepth::Indexed256, "\x1b[0;38;5;227;48;5;19m"},
+    {0x6F, false, ColourDepth::Direct, "\x1b[0;38;2;255;255;255;48;2;170;85;0m"},
 };
 
 TEST(AttributeMap, SequenceOfEachAttribute) {
@@ -46,6 +51,47 @@ TEST(AttributeMap, SequenceOfEachAttribute) {
     EXPECT_EQ(sgr_of(style_of(c.attr, c.mono, c.depth), c.depth), c.sgr)
         << std::hex << int(c.attr) << (c.mono ? " mono" : "") << " depth "
         << static_cast<int>(c.depth);
+  }
+}
+
+TEST(AttributeMap, NearestPaletteEntries) {
+  // In ANSI order; grey and dark grey are nearer to the grey ramp than to the cube.
+  const int expected[16] = {16,  124, 34, 130, 19, 127, 37, 248,
+                            240, 203, 83, 227, 63, 207, 87, 231};
+  for (int ansi = 0; ansi < 16; ++ansi) EXPECT_EQ(palette_index(ansi), expected[ansi]) << ansi;
+  EXPECT_EQ(adapter_rgb(3), (Rgb{0xAA, 0x55, 0x00}));  // brown
+}
+
+TEST(AttributeMap, DepthFromTheEntryAndTheSettings) {
+  struct DepthCase {
+    int colours;
+    bool direct, terminal_palette;
+    ColourDepth depth;
+  };
+  const DepthCase cases[] = {
+      {-1, false, false, ColourDepth::None},    {2, true, false, ColourDepth::None},
+      {8, false, false, ColourDepth::Eight},    {8, true, false, ColourDepth::Eight},
+      {16, false, false, ColourDepth::Sixteen}, {256, false, false, ColourDepth::Indexed256},
+      {256, true, false, ColourDepth::Direct},  {1 << 24, false, false, ColourDepth::Direct},
+      {256, false, true, ColourDepth::Sixteen}, {256, true, true, ColourDepth::Sixteen},
+  };
+  for (const DepthCase& c : cases) {
+    EXPECT_EQ(colour_depth_of(c.colours, c.direct, c.terminal_palette), c.depth)
+        << c.colours << (c.direct ? " direct" : "") << (c.terminal_palette ? " kept" : "");
+  }
+}
+
+// Each window's text and its highlight, in the colour display setting: without colour the bar
+// must still stand out from the text around it.
+TEST(AttributeMap, HighlightsShowWithoutColour) {
+  const std::pair<uint8_t, uint8_t> pairs[] = {
+      {0x2F, 0x1F}, {0x2F, 0x4F}, {0x1F, 0x7F}, {0x5F, 0x7F}, {0x70, 0x0E}, {0x0F, 0x70},
+  };
+  for (auto [text, bar] : pairs) {
+    for (bool mono : {true, false}) {
+      EXPECT_NE(style_of(text, mono, ColourDepth::None), style_of(bar, mono, ColourDepth::None))
+          << std::hex << int(text) << " and " << int(bar);
+    }
   }
 }
 
@@ -75,6 +121,8 @@ TEST(AttributeMap, ChangesSendOnlyWhatDiffers) {
       {0x0F, 0x07, true, ColourDepth::Sixteen, "\x1b[0m"},  // shorter than 22
       {0x07, 0x70, true, ColourDepth::Sixteen, "\x1b[7m"},
       {0x07, 0x00, true, ColourDepth::Sixteen, "\x1b[0m"},
+      {0x1F, 0x2F, false, ColourDepth::Indexed256, "\x1b[48;5;34m"},
+      {0x1F, 0x1E, false, ColourDepth::Direct, "\x1b[38;2;255;255;85m"},
   };
   for (const Change& c : cases) {
     EXPECT_EQ(

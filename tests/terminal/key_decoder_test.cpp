@@ -22,7 +22,7 @@ std::vector<uint16_t> words(const std::vector<KeyEvent>& events) {
 std::vector<uint16_t> decode_all(Family family, std::string_view bytes, bool utf8 = true) {
   KeyDecoder d(family, utf8);
   std::vector<uint16_t> out = words(d.feed(bytes, 1000));
-  for (uint16_t w : words(d.expire(1000 + KeyDecoder::ESC_WAIT_MS))) out.push_back(w);
+  for (uint16_t w : words(d.expire(1000 + KeyDecoder::DEFAULT_ESC_WAIT_MS))) out.push_back(w);
   return out;
 }
 
@@ -167,6 +167,20 @@ TEST(KeyDecoder, SplitSequenceIsDecodedWhole) {
   EXPECT_EQ(words(u.feed("\xa9", 30)), std::vector<uint16_t>{0x0082});
 }
 
+// A sequence split by a slow link: within ESCDELAY's wait it is still one key, past it the Esc
+// is typed alone.
+TEST(KeyDecoder, EscWaitIsTheSettingsOwn) {
+  KeyDecoder slow(Family::Xterm, true, {}, 300);
+  EXPECT_TRUE(slow.feed("\x1b", 0).empty());
+  EXPECT_EQ(slow.hold_deadline(), 300u);
+  EXPECT_TRUE(slow.expire(200).empty());
+  EXPECT_EQ(words(slow.feed("[A", 250)), std::vector<uint16_t>{0x48E0});
+
+  KeyDecoder quick(Family::Xterm, true);
+  EXPECT_TRUE(quick.feed("\x1b", 0).empty());
+  EXPECT_EQ(words(quick.expire(KeyDecoder::DEFAULT_ESC_WAIT_MS)), std::vector<uint16_t>{0x011B});
+}
+
 TEST(KeyDecoder, UnfinishedSequenceOnTimeout) {
   struct Timeout {
     const char* bytes;
@@ -182,7 +196,7 @@ TEST(KeyDecoder, UnfinishedSequenceOnTimeout) {
   for (const Timeout& c : cases) {
     KeyDecoder d(Family::Xterm, true);
     EXPECT_TRUE(d.feed(c.bytes, 0).empty()) << printable(c.bytes);
-    EXPECT_EQ(words(d.expire(KeyDecoder::ESC_WAIT_MS)), c.keys) << printable(c.bytes);
+    EXPECT_EQ(words(d.expire(KeyDecoder::DEFAULT_ESC_WAIT_MS)), c.keys) << printable(c.bytes);
     EXPECT_EQ(words(d.feed("a", 200)), std::vector<uint16_t>{0x1E61}) << printable(c.bytes);
   }
 }

@@ -49,6 +49,30 @@ TEST(TermCaps, SoundSetting) {
   EXPECT_THROW(bell_silenced("loud"), plat::SetupError);
 }
 
+TEST(TermCaps, PaletteSetting) {
+  EXPECT_FALSE(terminal_palette_kept(""));
+  EXPECT_FALSE(terminal_palette_kept("ibm"));
+  EXPECT_TRUE(terminal_palette_kept("terminal"));
+  EXPECT_THROW(terminal_palette_kept("vga"), plat::SetupError);
+  EXPECT_TRUE(colorterm_is_direct("truecolor"));
+  EXPECT_TRUE(colorterm_is_direct("24bit"));
+  EXPECT_FALSE(colorterm_is_direct(""));
+  EXPECT_FALSE(colorterm_is_direct("yes"));
+}
+
+TEST(TermCaps, EscapeDelaySetting) {
+  const std::pair<const char*, uint64_t> cases[] = {
+      {"", KeyDecoder::DEFAULT_ESC_WAIT_MS},
+      {"300", 300},
+      {"0", 0},
+      {"25ms", KeyDecoder::DEFAULT_ESC_WAIT_MS},
+      {"-5", KeyDecoder::DEFAULT_ESC_WAIT_MS},
+      {"999999", MAX_ESC_WAIT_MS},
+      {"99999999999999999999", KeyDecoder::DEFAULT_ESC_WAIT_MS},
+  };
+  for (const auto& [text, ms] : cases) EXPECT_EQ(escape_wait_ms(text), ms) << text;
+}
+
 // The terminfo entries ship with ncurses; without one the entry's part is skipped.
 class TermCapsEntry : public ::testing::Test {
  protected:
@@ -83,7 +107,7 @@ TEST_F(TermCapsEntry, TmuxEntry) {
   TerminalCaps caps = load("tmux-256color");
   if (caps.keys.empty()) GTEST_SKIP() << "no terminfo entry tmux-256color";
   EXPECT_EQ(caps.family, TerminalFamily::Screen);
-  EXPECT_EQ(caps.render.depth, ColourDepth::Sixteen);
+  EXPECT_EQ(caps.render.depth, ColourDepth::Indexed256);
   EXPECT_FALSE(caps.render.move) << "ANSI cursor addressing needs no terminfo call";
   EXPECT_TRUE(has_key(caps, "\x1b[3;5~", PcKey::Del, MOD_CTRL));  // kDC5
   EXPECT_TRUE(has_key(caps, "\x1b[1;5S", PcKey::F4, MOD_CTRL));   // kf28
@@ -129,6 +153,93 @@ TEST_F(TermCapsEntry, EagerWrapEntryInsertsCharacters) {
   if (caps.keys.empty()) GTEST_SKIP() << "no terminfo entry ansi";
   EXPECT_TRUE(caps.render.eager_wrap);
   EXPECT_EQ(caps.render.insert_char, "\x1b[1@");  // ich with one
+}
+
+TEST_F(TermCapsEntry, Vt100KeypadDigitsAreNoFunctionKeys) {
+  TerminalCaps caps = load("vt100");
+  if (caps.keys.empty()) GTEST_SKIP() << "no terminfo entry vt100";
+  // The entry gives kf10 as keypad 8's string and kf8 as the keypad comma's.
+  for (const OwnedKeySequence& k : caps.keys) {
+    EXPECT_NE(k.bytes, "\x1bOx");
+    EXPECT_NE(k.bytes, "\x1bOl");
+  }
+  EXPECT_TRUE(has_key(caps, "\x1bOP", PcKey::F1, MOD_NONE));
+  KeyDecoder d(caps.family, false, caps.keys);
+  std::vector<KeyEvent> keys = d.feed("\x1bOx\x1bOl", 0);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].word, pc_key_word(PcKey::Kp8, MOD_NONE));
+  EXPECT_EQ(keys[1].word, pc_key_word(PcKey::KpPlus, MOD_NONE));
+}
+
+// Cursor shapes: the entry's Ss first, DECSCUSR for the families known to take it, else only
+// what the entry has (ansi has no cursor capabilities at all).
+TEST_F(TermCapsEntry, CursorShapesWhereTheTerminalTakesThem) {
+  struct ShapeCase {
+    const char* term;
+    const char* block;
+    const char* underline;
+    const char* restore;
+  };
+  const ShapeCase cases[] = {
+      {"rxvt-unicode-256color", "\x1b[?12l\x1b[?25h\x1b[1 q", "\x1b[?12l\x1b[?25h\x1b[3 q",
+       "\x1b[?12l\x1b[?25h\x1b[0 q"},
+      {"xterm", "\x1b[?12l\x1b[?25h\x1b[1 q", "\x1b[?12l\x1b[?25h\x1b[3 q",
+       "\x1b[?12l\x1b[?25h\x1b[2 q"},
+      {"ansi", "", "", ""},
+      {"vt220", "\x1b[?25h", "\x1b[?25h", "\x1b[?25h"},
+  };
+  for (const ShapeCase& c : cases) {
+    TerminalCaps caps = load(c.term);
+    if (caps.keys.empty() && std::string(c.term) != "ansi") continue;
+    EXPECT_EQ(caps.render.cursor_block, c.block) << c.term;
+    EXPECT_EQ(caps.render.cursor_underline, c.underline) << c.term;
+    EXPECT_EQ(caps.cursor_restore, c.restore) << c.term;
+  }
+}
+
+TEST_F(TermCapsEntry, AltAsEscPrefixOnlyForXterm) {
+  for (const char* term : {"xterm", "xterm-256color", "xterm-mono"}) {
+    TerminalCaps caps = load(term);
+    EXPECT_EQ(caps.alt_prefix_on, "\x1b[?1036s\x1b[?1036h") << term;
+    EXPECT_EQ(caps.alt_prefix_off, "\x1b[?1036r") << term;
+  }
+  for (const char* term : {"screen", "tmux-256color", "linux", "rxvt-unicode-256color", "ansi"}) {
+    TerminalCaps caps = load(term);
+    EXPECT_TRUE(caps.alt_prefix_on.empty()) << term;
+    EXPECT_TRUE(caps.alt_prefix_off.empty()) << term;
+  }
+}
+
+TEST_F(TermCapsEntry, PaletteByEntryAndSetting) {
+  struct Env {
+    const char* name;
+    std::string saved;
+    bool had;
+  };
+  Env env[] = {{"COLORTERM", "", false}, {"QUREL_PALETTE", "", false}};
+  for (Env& e : env) {
+    const char* v = std::getenv(e.name);
+    e.had = v != nullptr;
+    if (v) e.saved = v;
+  }
+  unsetenv("COLORTERM");
+  unsetenv("QUREL_PALETTE");
+  EXPECT_EQ(load("xterm-256color").render.depth, ColourDepth::Indexed256);
+  EXPECT_EQ(load("xterm").render.depth, ColourDepth::Eight);
+  setenv("COLORTERM", "truecolor", 1);
+  EXPECT_EQ(load("xterm-256color").render.depth, ColourDepth::Direct);
+  EXPECT_EQ(load("vt220").render.depth, ColourDepth::None);
+  setenv("QUREL_PALETTE", "terminal", 1);
+  EXPECT_EQ(load("xterm-256color").render.depth, ColourDepth::Sixteen);
+  setenv("QUREL_PALETTE", "nice", 1);
+  EXPECT_THROW(load("xterm-256color"), plat::SetupError);
+  for (const Env& e : env) {
+    if (e.had) {
+      setenv(e.name, e.saved.c_str(), 1);
+    } else {
+      unsetenv(e.name);
+    }
+  }
 }
 
 TEST_F(TermCapsEntry, TerminalWithoutCursorAddressing) {

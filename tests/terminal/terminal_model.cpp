@@ -57,7 +57,28 @@ void TerminalModel::sgr(std::string_view params) {
     }
   }
   codes.push_back(value);
-  for (int code : codes) {
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    int code = codes[i];
+    if ((code == 38 || code == 48) && i + 1 < codes.size()) {
+      // A colour from the 256-colour palette or by value: the adapter colour it stands for.
+      int& pen = code == 38 ? pen_.fg : pen_.bg;
+      pen = -2;
+      if (codes[i + 1] == 5 && i + 2 < codes.size()) {
+        for (int ansi = 0; ansi < 16; ++ansi) {
+          if (palette_index(ansi) == codes[i + 2]) pen = ansi;
+        }
+        i += 2;
+      } else if (codes[i + 1] == 2 && i + 4 < codes.size()) {
+        Rgb v{static_cast<uint8_t>(codes[i + 2]), static_cast<uint8_t>(codes[i + 3]),
+              static_cast<uint8_t>(codes[i + 4])};
+        for (int ansi = 0; ansi < 16; ++ansi) {
+          if (adapter_rgb(ansi) == v) pen = ansi;
+        }
+        i += 4;
+      }
+      if (pen == -2) unknown_.push_back("SGR colour " + std::to_string(code));
+      continue;
+    }
     if (code == 0) {
       pen_ = CellStyle{};
     } else if (code == 1) {
