@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace veldro {
@@ -37,5 +38,8 @@ constexpr std::array<uint8_t, 256> make_conversion_table() {
 }
 
 inline constexpr std::array<uint8_t, 256> CONVERSION_TABLE = make_conversion_table();
+
+// CONVERSION_TABLE applied to n bytes, several at a time: out[i] = CONVERSION_TABLE[in[i]].
+void convert_to_ascii(const uint8_t* in, uint8_t* out, std::size_t n);
 
 }  // namespace veldro

@@ -24,10 +24,12 @@ bool Document::open(const std::string& dos_name) {
 void Document::close() {
   file_.reset();
   begin_ = end_ = 0;
+  chunk_offset_ = 0;
 }
 
 std::span<const uint8_t> Document::unread() {
   if (begin_ == end_ && file_) {
+    chunk_offset_ += end_;
     const long n = file_->read(chunk_->bytes, sizeof chunk_->bytes);
     begin_ = 0;
     end_ = n > 0 ? static_cast<std::size_t>(n) : 0;

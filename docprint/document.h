@@ -25,6 +25,7 @@ class Document {
   Document& operator=(const Document&) = delete;
 
   bool open(const std::string& dos_name);
+  bool is_open() const { return file_.has_value(); }
   void close();
 
   // The bytes read and not yet taken, reading the next chunk once they are all taken; empty at
@@ -32,6 +33,10 @@ class Document {
   // while it is read.
   std::span<const uint8_t> unread();
   void consume(std::size_t count) { begin_ += count; }
+  // Where in the file the unread bytes begin, and the file itself (open while bytes are
+  // unread).
+  uint64_t unread_offset() const { return chunk_offset_ + begin_; }
+  const plat::dos::File& file() const { return *file_; }
 
  private:
   struct Chunk;
@@ -39,6 +44,7 @@ class Document {
   std::unique_ptr<Chunk> chunk_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  uint64_t chunk_offset_ = 0;  // of the chunk's first byte
 };
 
 }  // namespace veldro

@@ -3,6 +3,7 @@
 // so every byte is still polled, converted and checked as one.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "docprint/conversion.h"
 #include "docprint/veldro.h"
@@ -10,8 +11,10 @@
 namespace veldro {
 namespace {
 
-// Bytes handed over between two looks at the keyboard.
-constexpr std::size_t RUN_BYTES = 4096;
+// Bytes handed over at most between two looks at the keyboard.
+constexpr std::size_t RUN_BYTES = 256 * 1024;
+// Bytes converted at a time.
+constexpr std::size_t CONVERT_BYTES = 64 * 1024;
 
 const uint8_t* find_form_feed(std::span<const uint8_t> bytes) {
   return static_cast<const uint8_t*>(std::memchr(bytes.data(), FORM_FEED, bytes.size()));
@@ -26,34 +29,47 @@ int last_char_of(const uint8_t* begin, const uint8_t* end, int otherwise) {
   return otherwise;
 }
 
-// The bytes of one page up to (not including) its form feed.
-void send_span(Veldro& v, const uint8_t* p, std::size_t n) {
-  const bool convert = v.run.extended_answer == 'N';
-  uint8_t converted[RUN_BYTES];
+// Bytes to the printer in runs that it answers ready for; when it answers for none, one byte
+// through the full poll. Bytes that are the document's own, as they are, come with their place
+// in the document's file, so that the port can copy them from there.
+void hand_over(Veldro& v, const uint8_t* p, std::size_t n, std::optional<uint64_t> in_file) {
+  uint64_t offset = in_file.value_or(0);
   while (n > 0) {
-    std::size_t run = std::min({v.printer.room(), n, RUN_BYTES});
+    const std::size_t want = std::min(n, RUN_BYTES);
+    std::size_t run = in_file ? v.printer.print_through(p, want, v.document.file(), offset)
+                              : v.printer.print_through(p, want);
     if (run == 0) {
-      // The printer has to be asked: one byte through the full poll.
-      printer_putc(v, convert ? CONVERSION_TABLE[*p] : *p);
+      printer_putc(v, *p);
       run = 1;
     } else {
       v.not_ready_polls = 0;
-      if (convert) {
-        for (std::size_t i = 0; i < run; ++i) converted[i] = CONVERSION_TABLE[p[i]];
-        v.printer.print_run(converted, run);
-      } else {
-        v.printer.print_run(p, run);
-      }
     }
-    v.last_char = last_char_of(p, p + run, v.last_char);
     p += run;
     n -= run;
+    offset += run;
     check_escape(v);
   }
 }
 
-// A form feed read: the next page begins, unless the range or the document is over.
-void next_page(Veldro& v) {
+// The bytes of one page up to (not including) its form feed, at the front of the unread ones.
+void send_span(Veldro& v, const uint8_t* p, std::size_t n) {
+  if (v.run.extended_answer == 'N') {
+    uint8_t converted[CONVERT_BYTES];
+    for (std::size_t done = 0; done < n;) {
+      const std::size_t chunk = std::min(n - done, CONVERT_BYTES);
+      convert_to_ascii(p + done, converted, chunk);
+      hand_over(v, converted, chunk, std::nullopt);
+      done += chunk;
+    }
+  } else {
+    hand_over(v, p, n, v.document.unread_offset());
+  }
+  v.last_char = last_char_of(p, p + n, v.last_char);
+}
+
+// A form feed read (at form_feed_offset in the file): the next page begins, unless the range or
+// the document is over.
+void next_page(Veldro& v, uint64_t form_feed_offset) {
   ++v.page;
   if (page_of_other_kind(v) && skip_page(v) == -1) {
     // The document ends within a page of the other kind: nothing of it is left to print.
@@ -66,7 +82,12 @@ void next_page(Veldro& v) {
     return;
   }
   v.console.print("\rPage %d", v.page);
-  printer_putc(v, FORM_FEED);
+  if (v.run.extended_answer != 'N' && v.document.is_open()) {
+    // The document's own form feed: it can go with the page before it.
+    hand_over(v, &FORM_FEED, 1, form_feed_offset);
+  } else {
+    printer_putc(v, FORM_FEED);
+  }
   send_top_margin(v);
   v.last_char = FORM_FEED;
   check_escape(v);
@@ -124,8 +145,9 @@ void print_pages(Veldro& v) {
     if (span > 0) send_span(v, bytes.data(), span);
     v.document.consume(span);
     if (ff) {
+      const uint64_t at = v.document.unread_offset();
       v.document.consume(1);
-      next_page(v);
+      next_page(v, at);
     }
   }
 }

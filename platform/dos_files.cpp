@@ -50,6 +50,21 @@ long File::read(void* buffer, std::size_t count) {
   return file_ ? file_->read(buffer, count) : -1;
 }
 
+std::optional<File> File::duplicate() const {
+  if (fd_ < 0) return std::nullopt;
+  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  return File(fd);
+}
+
+long File::read_at(void* buffer, std::size_t count, uint64_t offset) const {
+  if (fd_ < 0) return -1;
+  ssize_t n;
+  do n = ::pread(fd_, buffer, count, static_cast<off_t>(offset));
+  while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
 long File::write(const void* buffer, std::size_t count) {
   return file_ ? file_->write(buffer, count) : -1;
 }

@@ -54,10 +54,16 @@ class File {
   bool is_open() const { return file_ != nullptr; }
   // Bytes read (0 at the end), or -1 on an error.
   long read(void* buffer, std::size_t count);
+  // The same from a place in the file, leaving the position where it was.
+  long read_at(void* buffer, std::size_t count, uint64_t offset) const;
   // Bytes written, or -1 on an error; fewer than count when the disk is full.
   long write(const void* buffer, std::size_t count);
   bool sync();  // flush to the disk
   bool close();
+  // A second handle on the same open file, which stays open when this one is closed.
+  std::optional<File> duplicate() const;
+  // The host's descriptor, for the platform's own copying between files.
+  int native_handle() const { return fd_; }
 
  private:
   std::unique_ptr<OpenFile> file_;

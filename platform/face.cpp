@@ -2,10 +2,13 @@
 // made: a real clock, no screen, keys read from standard input only when a program waits.
 #include "platform/face.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "platform/exit.h"
@@ -21,12 +24,14 @@ class PlainFace final : public Face {
 
   void poll_keys(bool wait) override {
     if (!wait || keyboard_pending() > 0) return;
-    unsigned char byte = 0;
-    ssize_t n;
-    do n = ::read(STDIN_FILENO, &byte, 1);
-    while (n < 0 && errno == EINTR);
-    if (n <= 0) throw SetupError("standard input ended while a key was awaited");
-    keyboard_push(key_word_of(byte));
+    read_key();
+  }
+
+  void await_keys(uint32_t most_ms) override {
+    if (keyboard_pending() > 0) return;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int timeout = static_cast<int>(std::min<uint32_t>(most_ms, INT32_MAX));
+    if (::poll(&p, 1, timeout) > 0) read_key();
   }
 
   void sleep_ms(uint32_t ms) override {
@@ -49,6 +54,15 @@ class PlainFace final : public Face {
   void restore() override {}
 
  private:
+  static void read_key() {
+    unsigned char byte = 0;
+    ssize_t n;
+    do n = ::read(STDIN_FILENO, &byte, 1);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) throw SetupError("standard input ended while a key was awaited");
+    keyboard_push(key_word_of(byte));
+  }
+
   // A byte of a line on standard input as the key that types it.
   static uint16_t key_word_of(unsigned char byte) {
     if (byte == '\n') return key_word_for_char('\r');

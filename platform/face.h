@@ -20,8 +20,10 @@ class Face {
   // Bring what the user sees up to date with the cell memory and the cursor.
   virtual void refresh() = 0;
   // Move keys the user typed into the keyboard buffer (keyboard_push). With wait, return only
-  // when at least one key is in the buffer.
+  // when at least one key is in the buffer; without, never wait.
   virtual void poll_keys(bool wait) = 0;
+  // As poll_keys with wait, but return after most_ms without a key too.
+  virtual void await_keys(uint32_t most_ms) = 0;
   virtual void sleep_ms(uint32_t ms) = 0;
   virtual uint64_t now_ms() = 0;
   virtual void sound_pattern() = 0;

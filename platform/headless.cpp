@@ -106,6 +106,21 @@ struct Session::State final : Face {
     }
   }
 
+  // A wait that gives up: a scripted key comes as at any wait, otherwise the time passes
+  // without one.
+  void await_keys(uint32_t most_ms) override {
+    if (keyboard_pending() > 0 || !script.empty()) {
+      poll_keys(true);
+      return;
+    }
+    if (++empty_checks > EMPTY_CHECK_LIMIT) {
+      throw KeysExhausted(
+          "the program keeps waiting a while for a key and the script has none left; screen:\n" +
+          screen_dump());
+    }
+    clock += most_ms;
+  }
+
   void sleep_ms(uint32_t ms) override {
     clock += ms;
     pauses.push_back(ms);

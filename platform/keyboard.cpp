@@ -143,6 +143,10 @@ void wait_for_key() {
   face().poll_keys(true);
 }
 
+void wait_for_key(uint32_t most_ms) {
+  face().await_keys(most_ms);
+}
+
 bool bios_has_extended_services() {
   return extended_services;
 }

@@ -19,6 +19,9 @@ uint16_t bios_key_read(bool enhanced);
 // buffer. A program that has nothing to do until then waits here instead of asking again and
 // again.
 void wait_for_key();
+// The same wait, given up after most_ms: for a program that has something of its own to do
+// now and then while no key comes.
+void wait_for_key(uint32_t most_ms);
 // Keyboard BIOS "get extended shift status" (0x12) is answered: the enhanced services exist.
 bool bios_has_extended_services();
 // For the headless face: a BIOS with (true, the default) or without the enhanced services.

@@ -4,9 +4,11 @@
 set -euo pipefail
 
 # ncurses-base holds the terminfo entries the terminal matrix test runs under; libvterm-dev is
-# that test's independent terminal.
+# that test's independent terminal. cups is the private print server of the spooler tests;
+# lhasa the archiver the installation benchmark is paired with.
 packages=(cmake g++ make pkg-config libncurses-dev ncurses-base liblhasa-dev libgtest-dev
-  libbenchmark-dev libvterm-dev tmux jlha-utils mtools dosfstools)
+  libbenchmark-dev libvterm-dev libcups2-dev cups tmux jlha-utils lhasa
+  mtools dosfstools)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,15 +1,23 @@
-// VELDRO on a 10 MB manual, side by side with the shell tools that do the same reading:
-//   printing it whole to a file printer   against  cat DOC > FILE
-//   counting its pages (then leaving)     against  tr -cd '\f' < DOC | wc -c
-// Each is run several times; the best time counts. Usage: docprint_bench [megabytes] [runs]
+// VELDRO on a large manual, side by side with the shell tools a user would run instead, each a
+// whole process started through /bin/sh:
+//   printed as it is to a file printer   against  cat DOC > FILE
+//   converted to plain ASCII             against  cat DOC > FILE
+//   counted (then left at the next question)  against  tr -cd '\f' < DOC | wc -c
+// Every round runs all five once, in an order that turns from round to round; a ratio is taken
+// within a round (paired), and the report gives medians with the minimum and maximum over the
+// rounds. The peak memory of VELDRO is shown for a small and the large document.
+// Usage: docprint_bench [megabytes (100)] [rounds (11)]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/printer/testing_host.h"
 
@@ -35,79 +43,111 @@ std::string manual(std::size_t bytes) {
   return doc;
 }
 
-template <typename F>
-double best_ms(int runs, F&& f) {
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    if (took.count() < best) best = took.count();
-  }
-  return best;
+struct Spread {
+  double median, min, max;
+};
+
+Spread spread(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {median, values.front(), values.back()};
 }
+
+std::string shown(const Spread& s, const char* unit) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%8.2f%s (%.2f-%.2f)", s.median, unit, s.min, s.max);
+  return text;
+}
+
+struct Command {
+  const char* name;
+  std::function<void()> before;  // not measured
+  std::function<plat::testing::ProgramRun()> run;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10;
-  const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
+  const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 11;
   const fs::path dir =
       fs::temp_directory_path() / ("veldro-bench-" + std::to_string(std::random_device{}()));
   fs::create_directories(dir);
   const std::string doc = manual(megabytes * 1024 * 1024);
   std::ofstream(dir / "MANUAL.DOC", std::ios::binary) << doc;
+  std::ofstream(dir / "SMALL.DOC", std::ios::binary) << manual(1024 * 1024);
   const fs::path out = dir / "printer.out";
   const std::map<std::string, std::string> settings{{"QUREL_PRINTER", "file:" + out.string()},
                                                     {"QUREL_PACE", "0"},
                                                     {"QUREL_DRIVE_C", dir.string()}};
-  auto shell = [&](const std::string& command) {
-    return plat::testing::run_with_input("/bin/sh", {"-c", command}, {}, dir, "");
+  auto shell = [&](const std::string& command, const std::string& input = "") {
+    return plat::testing::run_with_input("/bin/sh", {"-c", command}, settings, dir, input);
   };
+  const std::string veldro = std::string("exec '") + VELDRO_EXE + "' ";
+  auto fresh_printer = [&] { fs::remove(out); };
+  auto fresh_cat = [&] { fs::remove(dir / "cat.out"); };
+
+  const std::vector<Command> commands = {
+      {"VELDRO as is", fresh_printer, [&] { return shell(veldro + "MANUAL.DOC", "\nYN\n\n\nYN"); }},
+      {"VELDRO to ASCII", fresh_printer,
+       [&] { return shell(veldro + "MANUAL.DOC", "\nNN\n\n\nYN"); }},
+      {"cat DOC > FILE", fresh_cat, [&] { return shell("exec cat MANUAL.DOC > cat.out"); }},
+      {"VELDRO counting", [] {}, [&] { return shell(veldro + "MANUAL.DOC", "\n\x1b"); }},
+      {"tr -cd '\\f' < DOC | wc -c", [] {},
+       [&] { return shell("tr -cd '\\f' < MANUAL.DOC | wc -c"); }},
+  };
+  enum { AS_IS, ASCII, CAT, COUNT, TR };
 
   bool ok = true;
-  const double veldro_print = best_ms(runs, [&] {
-    fs::remove(out);
-    const auto r =
-        plat::testing::run_with_input(VELDRO_EXE, {"MANUAL.DOC"}, settings, dir, "\nYN\n\n\nYN");
-    ok = ok && r.exit_code == 0;
-  });
-  const bool printed_right = fs::file_size(out) == doc.size();
-  const double veldro_convert = best_ms(runs, [&] {
-    fs::remove(out);
-    const auto r =
-        plat::testing::run_with_input(VELDRO_EXE, {"MANUAL.DOC"}, settings, dir, "\nNN\n\n\nYN");
-    ok = ok && r.exit_code == 0;
-  });
-  const double cat = best_ms(runs, [&] { shell("cat MANUAL.DOC > cat.out"); });
-  std::string pages;
-  const double veldro_count = best_ms(runs, [&] {
-    const auto r =
-        plat::testing::run_with_input(VELDRO_EXE, {"MANUAL.DOC"}, settings, dir, "\n\x1b");
-    const std::size_t at = r.output.rfind("Counting the pages: ");
-    if (at != std::string::npos)
-      pages = r.output.substr(at + 20, r.output.find('\n', at) - at - 20);
-  });
-  std::string form_feeds;
-  const double tr_wc =
-      best_ms(runs, [&] { form_feeds = shell("tr -cd '\\f' < MANUAL.DOC | wc -c").output; });
-  while (!form_feeds.empty() && (form_feeds.back() == '\n' || form_feeds.back() == ' '))
-    form_feeds.pop_back();
+  std::vector<std::vector<double>> ms(commands.size());
+  for (int round = -1; round < rounds; ++round) {  // round -1 warms the caches
+    for (std::size_t k = 0; k < commands.size(); ++k) {
+      const std::size_t i = (k + static_cast<std::size_t>(round + 1)) % commands.size();
+      commands[i].before();
+      const auto start = std::chrono::steady_clock::now();
+      const plat::testing::ProgramRun r = commands[i].run();
+      const std::chrono::duration<double, std::milli> took =
+          std::chrono::steady_clock::now() - start;
+      ok = ok && r.exit_code == 0;
+      if (i == AS_IS) ok = ok && fs::file_size(out) == doc.size();
+      if (round >= 0) ms[i].push_back(took.count());
+    }
+  }
+  auto ratio = [&](int a, int b) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < ms[a].size(); ++i) r.push_back(ms[a][i] / ms[b][i]);
+    return spread(r);
+  };
 
-  std::printf("document: %zu bytes, %s pages (tr | wc: %s form feeds), best of %d runs\n",
-              doc.size(), pages.c_str(), form_feeds.c_str(), runs);
-  std::printf("%-36s %9.1f ms\n", "VELDRO count + print to file:", veldro_print);
-  std::printf("%-36s %9.1f ms   ratio %.2f\n", "cat DOC > FILE:", cat, veldro_print / cat);
-  std::printf("%-36s %9.1f ms   ratio %.2f\n", "VELDRO, converting to plain ASCII:", veldro_convert,
-              veldro_convert / cat);
-  std::printf("%-36s %9.1f ms\n", "VELDRO count only:", veldro_count);
-  std::printf("%-36s %9.1f ms   ratio %.2f\n", "tr -cd '\\f' < DOC | wc -c:", tr_wc,
-              veldro_count / tr_wc);
-  std::printf("%-36s %9.1f ms   ratio %.2f\n",
-              "VELDRO printing pass alone:", veldro_print - veldro_count,
-              (veldro_print - veldro_count) / cat);
+  // Peak memory, as the program itself has it once a document is printed (as it is, and
+  // converted), for a small document and the large one.
+  auto peak_kib = [&](const char* name, const char* answers) {
+    fresh_printer();
+    return plat::testing::peak_memory_when_shown(VELDRO_EXE, {name}, settings, dir, answers,
+                                                 "any more to print?");
+  };
+  const long small_kib =
+      std::max(peak_kib("SMALL.DOC", "\nYN\n\n\nY"), peak_kib("SMALL.DOC", "\nNN\n\n\nY"));
+  const long large_kib =
+      std::max(peak_kib("MANUAL.DOC", "\nYN\n\n\nY"), peak_kib("MANUAL.DOC", "\nNN\n\n\nY"));
+  const std::string pages = shell("tr -cd '\\f' < MANUAL.DOC | wc -c").output;
+
+  std::printf("document: %zu bytes, %ld pages; %d rounds, median (min-max)\n", doc.size(),
+              std::strtol(pages.c_str(), nullptr, 10), rounds);
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    std::printf("  %-28s %s\n", commands[i].name, shown(spread(ms[i]), " ms").c_str());
+  }
+  std::printf("  %-28s %s   goal <= 1.15\n", "as is / cat", shown(ratio(AS_IS, CAT), "x").c_str());
+  std::printf("  %-28s %s   goal <= 1.30\n", "to ASCII / cat",
+              shown(ratio(ASCII, CAT), "x").c_str());
+  std::printf("  %-28s %s   goal <= 0.50\n", "counting / tr | wc",
+              shown(ratio(COUNT, TR), "x").c_str());
+  std::printf("  %-28s %.1f MiB (1 MB document), %.1f MiB (%zu MB)   goal <= 4 MiB, flat\n",
+              "VELDRO peak memory", static_cast<double>(small_kib) / 1024,
+              static_cast<double>(large_kib) / 1024, megabytes);
   fs::remove_all(dir);
-  if (!ok || !printed_right) {
+  if (!ok) {
     std::printf("VELDRO did not print the whole document\n");
     return 1;
   }

@@ -60,6 +60,10 @@ class RecordingFace final : public plat::Face {
     keep();
     inner_.poll_keys(wait);
   }
+  void await_keys(uint32_t most_ms) override {
+    keep();
+    inner_.await_keys(most_ms);
+  }
   void sleep_ms(uint32_t ms) override { inner_.sleep_ms(ms); }
   uint64_t now_ms() override { return inner_.now_ms(); }
   void sound_pattern() override { inner_.sound_pattern(); }

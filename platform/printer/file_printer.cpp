@@ -1,6 +1,9 @@
 // file:PATH: the bytes are appended to a file, or written into a FIFO. The file is opened when
 // the first bytes go out; a FIFO without a reader is a printer that is not switched on yet.
+// A document printed as it is into a file is copied from file to file by the system. (The file
+// is opened at its end rather than for appending, which such a copy does not allow.)
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,17 +19,13 @@ class FilePrinter final : public PrinterPort {
       : PrinterPort(PRINTER_BUFFER_BYTES), path_(std::move(path)) {}
   ~FilePrinter() override {
     // The program is ending: what was handed over still goes out if the file takes it.
-    while (pending_count() > 0 && deliver() == LPT_READY) {
-    }
+    deliver_held();
     if (fd_ >= 0) ::close(fd_);
   }
 
  protected:
   uint8_t deliver() override {
-    if (fd_ < 0) {
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-      if (fd_ < 0) return errno == ENXIO ? LPT_BUSY : LPT_FAILED;
-    }
+    if (fd_ < 0 && !open_target()) return errno == ENXIO ? LPT_BUSY : LPT_FAILED;
     if (pending_count() == 0) return LPT_READY;
     const ssize_t n = ::write(fd_, pending(), pending_count());
     if (n > 0) {
@@ -43,9 +42,37 @@ class FilePrinter final : public PrinterPort {
     return LPT_FAILED;  // disk full, quota, I/O error
   }
 
+  bool copies_files() override {
+    if (fd_ < 0) open_target();
+    return copies_files_;
+  }
+
+  std::size_t deliver_from_file(const dos::File& file, uint64_t offset,
+                                std::size_t count) override {
+    if (!copies_files()) return 0;
+    auto from = static_cast<off_t>(offset);
+    const ssize_t n = ::copy_file_range(file.native_handle(), &from, fd_, nullptr, count, 0);
+    if (n > 0) return static_cast<std::size_t>(n);
+    // Not between these two (a FIFO, a device, another file system, a file cut short): the
+    // bytes go through the program from now on.
+    copies_files_ = false;
+    return 0;
+  }
+
  private:
+  bool open_target() {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd_ < 0) return false;
+    struct stat st {};
+    // A FIFO or a device takes the bytes as they come; only a file is copied into.
+    copies_files_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    if (copies_files_) ::lseek(fd_, 0, SEEK_END);
+    return true;
+  }
+
   std::string path_;
   int fd_ = -1;
+  bool copies_files_ = false;
 };
 
 }  // namespace

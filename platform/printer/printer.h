@@ -1,9 +1,10 @@
 // The PC's first parallel printer, stood in for by a host target chosen with QUREL_PRINTER:
 //   file:PATH          appends to a file (or a FIFO)
 //   device:PATH        a printer device such as /dev/usb/lp0
-//   lp, lp:QUEUE       the print spooler, one job per document
+//   lp, lp:QUEUE       a CUPS queue (lp: the default destination), one job per document
 //   socket:HOST:PORT   a network printer's raw port
-// and, unset, the spooler's default printer where an `lp` command exists, otherwise file:LPT1.
+// and, unset, the default destination of the CUPS server where one answers, otherwise
+// file:LPT1.
 //
 // A port answers the BIOS "read status" with the PC status byte (0x90 is the only ready one) and
 // takes one byte at a time through "print character". Bytes handed over collect in a buffer that
@@ -15,9 +16,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/dos_files.h"
 
 namespace plat {
 
@@ -43,12 +47,12 @@ class PrinterPort {
 
   // BIOS "read status": ready while the buffer has room; a full buffer is first offered to the
   // target, and its answer is the status.
-  uint8_t status() { return fill_ < limit_ ? LPT_READY : poll_target(); }
+  uint8_t status() { return fill_ < limit_ && range_count_ == 0 ? LPT_READY : poll_target(); }
 
   // BIOS "print character", after a ready status. A byte handed to a port that has no room is
   // lost, as it would be on a real port.
   void print(uint8_t byte) {
-    if (fill_ < limit_) {
+    if (fill_ < limit_ && range_count_ == 0) {
       buffer_[fill_++] = byte;
     } else {
       print_direct(byte);
@@ -57,8 +61,19 @@ class PrinterPort {
 
   // How many bytes the status poll answers ready for without asking the target; print_run
   // hands over up to that many at once, each of them counted as polled ready.
-  std::size_t room() const { return fill_ < limit_ ? limit_ - fill_ : 0; }
+  std::size_t room() const { return fill_ < limit_ && range_count_ == 0 ? limit_ - fill_ : 0; }
   void print_run(const uint8_t* bytes, std::size_t count);
+
+  // As print_run, for a long run of bytes: while nothing is held back and the target keeps up,
+  // it takes them straight from `bytes`, as many as it will at once; otherwise they are held
+  // back as far as there is room. Each byte taken counts as polled ready. Returns how many were
+  // taken: 0 when the port is not ready (status() then asks the target).
+  std::size_t print_through(const uint8_t* bytes, std::size_t count);
+  // The same for bytes that are also in an open file from `offset` on: a target that can copy
+  // from file to file takes them without their passing through the program. Runs that follow
+  // each other in the file are held back together, up to a megabyte, and copied at once.
+  std::size_t print_through(const uint8_t* bytes, std::size_t count, const dos::File& file,
+                            uint64_t offset);
 
   // The end of a document: ready once every byte handed over has reached the target and the
   // document's job (for a spooler) is complete; otherwise the status that holds it up. Polled
@@ -80,20 +95,40 @@ class PrinterPort {
   virtual uint8_t deliver() = 0;
   // Ends the document's job once nothing is pending; LPT_READY when done.
   virtual uint8_t end_job() { return LPT_READY; }
+  // Whether the target copies from file to file (deliver_from_file); asked before a run of a
+  // file's bytes is held back for it.
+  virtual bool copies_files() { return false; }
+  // Copies count bytes of file from offset straight to the target: how many it took, or 0 when
+  // it cannot (the bytes then go as bytes).
+  virtual std::size_t deliver_from_file(const dos::File&, uint64_t, std::size_t) { return 0; }
   // For a port without a buffer.
   virtual uint8_t read_status_direct() { return LPT_FAILED; }
   virtual void print_direct(uint8_t) {}
 
-  const uint8_t* pending() const { return buffer_.data(); }
-  std::size_t pending_count() const { return fill_; }
+  // What a port holds back goes to the target as far as it takes it (the program is ending).
+  void deliver_held();
+
+  const uint8_t* pending() const { return passing_ != nullptr ? passing_ : buffer_.data(); }
+  std::size_t pending_count() const { return passing_ != nullptr ? passing_count_ : fill_; }
   void drop_delivered(std::size_t count);
 
  private:
   uint8_t poll_target();
   void after_delivery(uint8_t status);
+  // The held-back run of a file goes to the target, as a copy or else as bytes read back.
+  uint8_t deliver_range();
 
   std::vector<uint8_t> buffer_;
   std::size_t fill_ = 0;
+  // While print_through offers the caller's bytes: what is left of them.
+  const uint8_t* passing_ = nullptr;
+  std::size_t passing_count_ = 0;
+  // A run of a file's bytes held back for a target that copies files, read through a handle of
+  // its own (the caller may close the file); while there is one the byte buffer is empty.
+  const dos::File* range_file_ = nullptr;  // the caller's file, to tell whether a run follows
+  std::optional<dos::File> range_source_;
+  uint64_t range_offset_ = 0;
+  std::size_t range_count_ = 0;
   // The buffer is used up to window_ bytes: it starts small and grows while the target takes
   // all it is given, so that a printer that does not keep up is never far behind what the
   // program has handed over. limit_ is 0 while the target fails: then every poll asks it.

@@ -11,6 +11,7 @@ namespace plat {
 namespace {
 
 constexpr std::size_t FIRST_WINDOW = 4096;
+constexpr std::size_t RANGE_LIMIT = 1024 * 1024;
 constexpr auto REST = std::chrono::microseconds(100);
 
 }  // namespace
@@ -20,11 +21,96 @@ PrinterPort::PrinterPort(std::size_t capacity)
 
 void PrinterPort::print_run(const uint8_t* bytes, std::size_t count) {
   if (count > room()) count = room();
+  if (count == 0) return;  // a port without a buffer has no place to copy to
   std::memcpy(buffer_.data() + fill_, bytes, count);
   fill_ += count;
 }
 
+std::size_t PrinterPort::print_through(const uint8_t* bytes, std::size_t count) {
+  if (range_count_ > 0 && poll_target() != LPT_READY) return 0;
+  if (fill_ > 0 || buffer_.empty() || limit_ == 0) {
+    const std::size_t n = std::min(count, room());
+    print_run(bytes, n);
+    return n;
+  }
+  passing_ = bytes;
+  passing_count_ = count;
+  const uint8_t status = deliver();
+  const std::size_t taken = count - passing_count_;
+  passing_ = nullptr;
+  passing_count_ = 0;
+  after_delivery(status);
+  if (taken > 0 || status != LPT_READY) return taken;
+  const std::size_t n = std::min(count, room());
+  print_run(bytes, n);
+  return n;
+}
+
+std::size_t PrinterPort::print_through(const uint8_t* bytes, std::size_t count,
+                                       const dos::File& file, uint64_t offset) {
+  if (fill_ > 0 || buffer_.empty() || limit_ == 0 || !copies_files()) {
+    return print_through(bytes, count);
+  }
+  const bool follows =
+      range_count_ > 0 && range_file_ == &file && range_offset_ + range_count_ == offset;
+  if (range_count_ > 0 && (!follows || range_count_ >= RANGE_LIMIT)) {
+    if (deliver_range() != LPT_READY) return 0;
+  }
+  if (range_count_ == 0) {
+    if (range_file_ != &file || !range_source_) {
+      range_file_ = nullptr;
+      range_source_ = file.duplicate();
+      if (!range_source_) return print_through(bytes, count);
+      range_file_ = &file;
+    }
+    range_offset_ = offset;
+  }
+  const std::size_t taken = std::min(count, RANGE_LIMIT - range_count_);
+  range_count_ += taken;
+  return taken;
+}
+
+uint8_t PrinterPort::deliver_range() {
+  while (range_count_ > 0) {
+    if (fill_ == 0) {
+      const std::size_t copied =
+          copies_files() ? deliver_from_file(*range_source_, range_offset_, range_count_) : 0;
+      if (copied > 0) {
+        range_offset_ += copied;
+        range_count_ -= std::min(copied, range_count_);
+        continue;
+      }
+      // Not copied: the bytes are read back and go like any others.
+      const long n = range_source_->read_at(buffer_.data(), std::min(range_count_, buffer_.size()),
+                                            range_offset_);
+      if (n <= 0) {
+        range_count_ = 0;  // the file was cut short: its end is the end
+        break;
+      }
+      fill_ = static_cast<std::size_t>(n);
+      range_offset_ += fill_;
+      range_count_ -= fill_;
+    }
+    const uint8_t status = deliver();
+    after_delivery(status);
+    if (status != LPT_READY) return status;
+  }
+  return LPT_READY;
+}
+
+void PrinterPort::deliver_held() {
+  if (range_count_ > 0 && deliver_range() != LPT_READY) return;
+  while (fill_ > 0 && deliver() == LPT_READY) {
+  }
+}
+
 void PrinterPort::drop_delivered(std::size_t count) {
+  if (passing_ != nullptr) {
+    count = std::min(count, passing_count_);
+    passing_ += count;
+    passing_count_ -= count;
+    return;
+  }
   if (count >= fill_) {
     fill_ = 0;
     return;
@@ -48,6 +134,11 @@ void PrinterPort::after_delivery(uint8_t status) {
 
 uint8_t PrinterPort::poll_target() {
   if (buffer_.empty()) return read_status_direct();
+  if (range_count_ > 0) {
+    const uint8_t held = deliver_range();
+    if (held != LPT_READY || range_count_ > 0) return held == LPT_READY ? LPT_BUSY : held;
+    if (fill_ < limit_) return LPT_READY;
+  }
   const uint8_t status = deliver();
   after_delivery(status);
   return status;
@@ -59,6 +150,13 @@ void PrinterPort::rest() {
 
 uint8_t PrinterPort::finish_status() {
   if (!buffer_.empty()) {
+    while (range_count_ > 0) {
+      const uint8_t status = deliver_range();
+      if (status != LPT_READY) return status;
+    }
+    // The next document is another file, perhaps opened where this one was.
+    range_file_ = nullptr;
+    range_source_.reset();
     while (fill_ > 0) {
       const uint8_t status = deliver();
       after_delivery(status);

@@ -1,6 +1,4 @@
 // QUREL_PRINTER: which host target stands in for the printer port.
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -34,24 +32,6 @@ std::string absolute_host_path(std::string_view path) {
   std::error_code ec;
   const std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(path), ec);
   return ec ? std::string(path) : p.string();
-}
-
-bool lp_on_path() {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string_view rest(path);
-  while (true) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view dir = rest.substr(0, colon);
-    const std::filesystem::path candidate =
-        std::filesystem::path(dir.empty() ? std::string_view(".") : dir) / "lp";
-    std::error_code ec;
-    if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate, ec)) {
-      return true;
-    }
-    if (colon == std::string_view::npos) return false;
-    rest.remove_prefix(colon + 1);
-  }
 }
 
 }  // namespace
@@ -110,7 +90,7 @@ PrinterSetting parse_printer_setting(std::string_view text) {
 
 PrinterSetting default_printer_setting() {
   PrinterSetting s;
-  if (lp_on_path()) {
+  if (spooler_has_default_destination()) {
     s.kind = PrinterSetting::Kind::Spooler;
   } else {
     s.kind = PrinterSetting::Kind::File;

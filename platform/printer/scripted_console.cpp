@@ -42,8 +42,21 @@ std::string ScriptedConsole::output_utf8() const {
   return out;
 }
 
+void ScriptedConsole::when_output(std::string text, std::function<void()> action) {
+  triggers_.push_back({std::move(text), std::move(action)});
+}
+
 void ScriptedConsole::write(std::string_view text) {
   output_.append(text);
+  for (std::size_t i = 0; i < triggers_.size();) {
+    if (output_.find(triggers_[i].text) == std::string::npos) {
+      ++i;
+      continue;
+    }
+    const std::function<void()> action = std::move(triggers_[i].action);
+    triggers_.erase(triggers_.begin() + static_cast<std::ptrdiff_t>(i));
+    action();
+  }
 }
 
 void ScriptedConsole::skip_marks() {
@@ -88,6 +101,10 @@ bool ScriptedConsole::key_waiting() {
     ++next_;
   }
   return false;
+}
+
+bool ScriptedConsole::input_ended() {
+  return ended_ && input_left() == 0;
 }
 
 std::optional<std::string> ScriptedConsole::read_line(std::size_t max_length) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ class ScriptedConsole final : public LineConsole {
   // questions still to come).
   void input_later();
   void end_input();
+  // Runs action once, as soon as the output holds text (the world changing when a message
+  // appears: a printer switched on, a queue started).
+  void when_output(std::string text, std::function<void()> action);
   std::size_t input_left() const;
 
   const std::string& output() const { return output_; }  // code page 437
@@ -39,6 +43,7 @@ class ScriptedConsole final : public LineConsole {
   int read_key() override;
   int read_key_echo() override;
   bool key_waiting() override;
+  bool input_ended() override;
   std::optional<std::string> read_line(std::size_t max_length) override;
 
  private:
@@ -50,6 +55,11 @@ class ScriptedConsole final : public LineConsole {
   void skip_marks();
   int take_byte(bool for_line);
 
+  struct Trigger {
+    std::string text;
+    std::function<void()> action;
+  };
+  std::vector<Trigger> triggers_;
   std::vector<Item> script_;
   std::size_t next_ = 0;
   bool ended_ = false;

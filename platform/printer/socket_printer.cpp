@@ -1,10 +1,14 @@
 // socket:HOST:PORT: a network printer's raw port. One connection per document; the port is
 // ready while the connection takes bytes at once, and a document counts as printed when the
-// printer has acknowledged every byte of it.
+// printer has acknowledged every byte of it. A connection that breaks once bytes of a document
+// went over it loses what was queued on it: the rest of that document never goes out on a new
+// connection (the printer would print a fragment), and the port stays in error until the user
+// gives up.
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -28,13 +32,14 @@ class SocketPrinter final : public PrinterPort {
   SocketPrinter(std::string host, uint16_t port)
       : PrinterPort(PRINTER_BUFFER_BYTES), host_(std::move(host)), port_(port) {}
   ~SocketPrinter() override {
-    while (pending_count() > 0 && deliver() == LPT_READY) {
+    while (!broken_ && pending_count() > 0 && deliver() == LPT_READY) {
     }
     disconnect();
   }
 
  protected:
   uint8_t deliver() override {
+    if (broken_) return LPT_FAILED;
     if (fd_ < 0 && !connect_now()) return LPT_FAILED;
     if (connecting_) {
       pollfd p{fd_, POLLOUT, 0};
@@ -53,23 +58,41 @@ class SocketPrinter final : public PrinterPort {
     const ssize_t n = ::send(fd_, pending(), pending_count(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       drop_delivered(static_cast<std::size_t>(n));
+      sent_ = true;
       return LPT_READY;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return LPT_BUSY;
-    disconnect();
-    return LPT_FAILED;
+    return connection_lost();
   }
 
   uint8_t end_job() override {
+    if (broken_) return LPT_FAILED;
     if (fd_ < 0) return LPT_READY;
     if (connecting_) return LPT_BUSY;
+    if (!connection_open()) return connection_lost();
     int unacknowledged = 0;
     if (::ioctl(fd_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) return LPT_BUSY;
     disconnect();
+    sent_ = false;
     return LPT_READY;
   }
 
  private:
+  // A connection the printer has reset or that failed has nothing more to deliver; one the
+  // printer only closed for its sending (a peer that still reads) still takes bytes.
+  bool connection_open() const {
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    if (::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return false;
+    return info.tcpi_state == TCP_ESTABLISHED || info.tcpi_state == TCP_CLOSE_WAIT;
+  }
+
+  uint8_t connection_lost() {
+    disconnect();
+    if (sent_) broken_ = true;
+    return LPT_FAILED;
+  }
+
   bool connect_now() {
     const uint64_t now = clock_ms();
     if (failed_once_ && now - last_failure_ms_ < RECONNECT_MS) return false;
@@ -110,6 +133,8 @@ class SocketPrinter final : public PrinterPort {
   bool connecting_ = false;
   bool failed_once_ = false;
   uint64_t last_failure_ms_ = 0;
+  bool sent_ = false;    // bytes of the current document went over the connection
+  bool broken_ = false;  // and then it broke
 };
 
 }  // namespace

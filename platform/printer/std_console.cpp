@@ -21,6 +21,12 @@ constexpr uint64_t FLUSH_EVERY_MS = 50;
 constexpr std::size_t FLUSH_AT_BYTES = 16 * 1024;
 // The bytes of a cursor or function key arrive together; an Escape alone is the Escape key.
 constexpr int ESCAPE_SEQUENCE_MS = 30;
+constexpr uint64_t LOOK_FOR_KEYS_MS = 5;
+// Keys of an answer line: the two codes terminals send for Backspace, and the final byte of the
+// Left key's sequence.
+constexpr int LINE_BACKSPACE = 8;
+constexpr int LINE_DELETE = 0x7F;
+constexpr int LINE_LEFT = 'D';
 
 constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
 
@@ -140,17 +146,20 @@ class StdConsole final : public LineConsole {
     if (terminal_) {
       if (available() == 0) {
         set_mode(Mode::KeyTest);
-        fill(0);
+        look_for_input();
       }
       return available() > 0;
     }
-    if (available() == 0) fill(0);
+    if (available() == 0) look_for_input();
     drop_line_feed_after_return();
     return available() > 0 && static_cast<unsigned char>(in_[pos_]) == KEY_ESCAPE;
   }
 
+  bool input_ended() override { return eof_ && available() == 0; }
+
   std::optional<std::string> read_line(std::size_t max_length) override {
     flush();
+    if (terminal_) return edit_line(max_length);
     set_mode(Mode::User);
     std::string line;
     bool any = false;
@@ -176,8 +185,9 @@ class StdConsole final : public LineConsole {
  private:
   // User: the terminal as the user had it. OneKey: raw, for reading one key (Ctrl-C is a key).
   // KeyTest: unechoed and unbuffered for key tests while the program works (Ctrl-C still
-  // interrupts, as it does at the DOS key check).
-  enum class Mode { User, OneKey, KeyTest };
+  // interrupts, as it does at the DOS key check). Line: unechoed and unbuffered for an answer
+  // line that the program edits and echoes itself (Ctrl-C interrupts).
+  enum class Mode { User, OneKey, KeyTest, Line };
 
   void set_mode(Mode mode) {
     if (!terminal_ || mode == mode_) return;
@@ -202,6 +212,9 @@ class StdConsole final : public LineConsole {
       t.c_lflag &= ~static_cast<tcflag_t>(ISIG | IEXTEN);
       t.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
       t.c_cc[VMIN] = 1;
+    } else if (mode == Mode::Line) {
+      t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+      t.c_cc[VMIN] = 1;
     } else {
       t.c_cc[VMIN] = 0;
     }
@@ -213,6 +226,15 @@ class StdConsole final : public LineConsole {
   }
 
   std::size_t available() const { return in_.size() - pos_; }
+
+  // What has come on standard input, asked of the system at most every few milliseconds: a
+  // program that prints fast tests for keys far more often than anyone types.
+  void look_for_input() {
+    const uint64_t now = clock_ms();
+    if (looked_ms_ != 0 && now - looked_ms_ < LOOK_FOR_KEYS_MS) return;
+    looked_ms_ = now == 0 ? 1 : now;
+    fill(0);
+  }
   int take() { return static_cast<unsigned char>(in_[pos_++]); }
 
   // Reads what standard input has: timeout_ms 0 only what is there now, -1 waits for it.
@@ -242,8 +264,10 @@ class StdConsole final : public LineConsole {
     }
   }
 
-  // After an Escape: a cursor or function key's sequence is one key without a character.
-  int after_escape() {
+  // After an Escape: KEY_ESCAPE when it was the Escape key alone, otherwise the sequence of a
+  // cursor or function key is taken whole and its final byte returned ('D' for Left), 0 when
+  // it has none.
+  int escape_sequence() {
     if (available() == 0) fill(ESCAPE_SEQUENCE_MS);
     if (available() == 0) return KEY_ESCAPE;
     if (static_cast<unsigned char>(in_[pos_]) == KEY_ESCAPE) return KEY_ESCAPE;  // pressed twice
@@ -251,15 +275,71 @@ class StdConsole final : public LineConsole {
     if (first == '[') {
       while (true) {
         if (available() == 0) fill(ESCAPE_SEQUENCE_MS);
-        if (available() == 0) break;
+        if (available() == 0) return 0;
         const int c = take();
-        if (c >= 0x40 && c <= 0x7E) break;
+        if (c >= 0x40 && c <= 0x7E) return c;
       }
-    } else if (first == 'O') {
-      if (available() == 0) fill(ESCAPE_SEQUENCE_MS);
-      if (available() > 0) take();
     }
-    return KEY_NO_CHARACTER;
+    if (first == 'O') {
+      if (available() == 0) fill(ESCAPE_SEQUENCE_MS);
+      if (available() > 0) return take();
+    }
+    return 0;
+  }
+
+  // A cursor or function key is one key without a character.
+  int after_escape() { return escape_sequence() == KEY_ESCAPE ? KEY_ESCAPE : KEY_NO_CHARACTER; }
+
+  void echo(std::string_view bytes) {
+    out_.append(bytes);
+    flush();
+  }
+
+  // An answer line typed at the terminal, edited as DOS reads a line: Backspace and Left take
+  // back the last character, other cursor and function keys do nothing, Enter ends the line.
+  // The Escape key alone ends it at once as an Escape; a line full to max_length takes no more.
+  // Characters are echoed as typed.
+  std::optional<std::string> edit_line(std::size_t max_length) {
+    set_mode(Mode::Line);
+    std::string line;
+    std::optional<std::string> result;
+    while (true) {
+      if (available() == 0 && !fill(-1)) {
+        if (!line.empty()) result = line;
+        break;
+      }
+      if (available() == 0) continue;
+      const int c = take();
+      if (c == '\r' || c == '\n') {
+        echo("\r\n");
+        result = line;
+        break;
+      }
+      bool erase = c == LINE_BACKSPACE || c == LINE_DELETE;
+      if (c == KEY_ESCAPE) {
+        const int key = escape_sequence();
+        if (key == KEY_ESCAPE) {
+          echo("\r\n");
+          result = line + static_cast<char>(KEY_ESCAPE);
+          break;
+        }
+        erase = key == LINE_LEFT;
+      }
+      if (erase) {
+        if (line.empty()) continue;
+        // A character typed in UTF-8 goes whole.
+        while (line.size() > 1 && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) {
+          line.pop_back();
+        }
+        line.pop_back();
+        echo("\b \b");
+      } else if (c >= ' ' && c != LINE_DELETE && line.size() < max_length) {
+        line.push_back(static_cast<char>(c));
+        echo(std::string_view(&line.back(), 1));
+      }
+    }
+    set_mode(Mode::User);
+    return result;
   }
 
   // A carriage return and the line feed after it are one line end. True when a byte went.
@@ -290,6 +370,7 @@ class StdConsole final : public LineConsole {
   std::size_t pos_ = 0;
   bool eof_ = false;
   bool skip_line_feed_ = false;
+  uint64_t looked_ms_ = 0;
 };
 
 }  // namespace

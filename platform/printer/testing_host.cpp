@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -77,6 +79,69 @@ void StallingNetworkPrinter::read_then_stop(std::size_t count) {
   });
 }
 
+void StallingNetworkPrinter::read_then_close(std::size_t count) {
+  reader_ = std::thread([this, count] {
+    const int fd = accept_within(listener_, 5000);
+    if (fd < 0) return;
+    read_into(fd, received_, count);
+    ::close(fd);
+  });
+}
+
+int StallingNetworkPrinter::later_connections() {
+  if (reader_.joinable()) reader_.join();
+  int n = 0;
+  for (int fd = accept_within(listener_, 0); fd >= 0; fd = accept_within(listener_, 0)) {
+    ::close(fd);
+    ++n;
+  }
+  return n;
+}
+
+RecordingNetworkPrinter::RecordingNetworkPrinter() {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) throw std::runtime_error("socket failed");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listener_, 8) != 0) {
+    throw std::runtime_error("cannot listen on 127.0.0.1");
+  }
+  socklen_t len = sizeof addr;
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  thread_ = std::thread([this] {
+    while (!stop_) {
+      const int fd = accept_within(listener_, 50);
+      if (fd < 0) continue;
+      std::string job;
+      read_into(fd, job, std::string::npos);
+      ::close(fd);
+      const std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+  });
+}
+
+RecordingNetworkPrinter::~RecordingNetworkPrinter() {
+  stop_ = true;
+  thread_.join();
+  ::close(listener_);
+}
+
+std::vector<std::string> RecordingNetworkPrinter::jobs(std::size_t count,
+                                                       std::chrono::milliseconds within) {
+  const auto until = std::chrono::steady_clock::now() + within;
+  while (true) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (jobs_.size() >= count || std::chrono::steady_clock::now() >= until) return jobs_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 std::string StallingNetworkPrinter::read_all() {
   if (reader_.joinable()) reader_.join();
   if (connection_ < 0) connection_ = accept_within(listener_, 5000);
@@ -125,10 +190,7 @@ std::string read_until_end(int fd) {
 
 }  // namespace
 
-ProgramRun run_with_input(const std::filesystem::path& program,
-                          const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& settings,
-                          const std::filesystem::path& cwd, const std::string& input) {
+std::vector<std::string> environment_with(const std::map<std::string, std::string>& settings) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry(*e);
@@ -136,6 +198,14 @@ ProgramRun run_with_input(const std::filesystem::path& program,
     if (settings.count(name) == 0) env.push_back(entry);
   }
   for (const auto& [name, value] : settings) env.push_back(name + "=" + value);
+  return env;
+}
+
+ProgramRun run_with_input(const std::filesystem::path& program,
+                          const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& settings,
+                          const std::filesystem::path& cwd, const std::string& input) {
+  std::vector<std::string> env = environment_with(settings);
   std::vector<std::string> argv_text{program.string()};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -192,6 +262,69 @@ ProgramRun run_with_input(const std::filesystem::path& program,
   }
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+}  // namespace plat::testing
+
+namespace plat::testing {
+
+long peak_memory_when_shown(const std::filesystem::path& program,
+                            const std::vector<std::string>& args,
+                            const std::map<std::string, std::string>& settings,
+                            const std::filesystem::path& cwd, const std::string& input,
+                            const std::string& shown) {
+  std::vector<std::string> env = environment_with(settings);
+  std::vector<std::string> argv_text{program.string()};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  if (rc != 0) throw std::runtime_error("cannot start " + program.string());
+  for (std::size_t done = 0; done < input.size();) {
+    const ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  std::string output;
+  char buffer[4096];
+  long peak = -1;
+  while (true) {
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    output.append(buffer, static_cast<std::size_t>(n));
+    if (output.find(shown) == std::string::npos) continue;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmHWM:", 0) == 0) peak = std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    break;
+  }
+  ::close(in[1]);
+  while (::read(out[0], buffer, sizeof buffer) > 0) {
+  }
+  ::close(out[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return peak;
 }
 
 }  // namespace plat::testing

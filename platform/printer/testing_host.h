@@ -1,10 +1,14 @@
-// Host helpers for tests: a network printer on 127.0.0.1 that takes a connection but does not
-// read until the test asks it to, and a program run with scripted standard input.
+// Host helpers for tests: network printers on 127.0.0.1 (one that takes a connection but does
+// not read until the test asks it to, one that keeps each connection's bytes as a job), and a
+// program run with scripted standard input.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +27,11 @@ class StallingNetworkPrinter {
   uint16_t port() const { return port_; }
   // In the background: takes the connection, reads `count` bytes and then stops reading.
   void read_then_stop(std::size_t count);
+  // In the background: takes the connection, reads `count` bytes and then closes it while the
+  // sender still has bytes on their way (the printer drops the connection).
+  void read_then_close(std::size_t count);
+  // Connections that came after the first one (taken without waiting).
+  int later_connections();
   // Takes the connection (unless taken already) and reads everything until the sender closes
   // it; all that was received, the background reading's bytes first.
   std::string read_all();
@@ -33,6 +42,29 @@ class StallingNetworkPrinter {
   uint16_t port_ = 0;
   std::thread reader_;
   std::string received_;
+};
+
+// A network printer that prints every connection as a job: each is read until the sender
+// closes it.
+class RecordingNetworkPrinter {
+ public:
+  RecordingNetworkPrinter();
+  ~RecordingNetworkPrinter();
+  RecordingNetworkPrinter(const RecordingNetworkPrinter&) = delete;
+  RecordingNetworkPrinter& operator=(const RecordingNetworkPrinter&) = delete;
+
+  uint16_t port() const { return port_; }
+  // The jobs so far, once there are at least `count` of them or the time is up.
+  std::vector<std::string> jobs(std::size_t count,
+                                std::chrono::milliseconds within = std::chrono::seconds(20));
+
+ private:
+  int listener_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<std::string> jobs_;
+  std::thread thread_;
 };
 
 // The reading end of a FIFO, opened without waiting for a writer.
@@ -50,10 +82,14 @@ class FifoReader {
 bool make_fifo(const std::filesystem::path& path);
 
 struct ProgramRun {
-  int exit_code = -1;  // -1 when it did not end normally
-  std::string output;  // standard output
-  std::string errors;  // standard error
+  int exit_code = -1;     // -1 when it did not end normally
+  std::string output;     // standard output
+  std::string errors;     // standard error
+  long peak_rss_kib = 0;  // the program's peak resident memory
 };
+
+// The environment of this process with the settings put in.
+std::vector<std::string> environment_with(const std::map<std::string, std::string>& settings);
 
 // Runs program in folder cwd with the environment plus the given settings, standard input
 // the bytes of input (then closed), and waits for it.
@@ -61,5 +97,29 @@ ProgramRun run_with_input(const std::filesystem::path& program,
                           const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& settings,
                           const std::filesystem::path& cwd, const std::string& input);
+
+// The peak resident memory (KiB) of program, run as run_with_input would with input, read at
+// the moment its output first shows `shown` (its standard input stays open until then); -1
+// when that text did not come.
+long peak_memory_when_shown(const std::filesystem::path& program,
+                            const std::vector<std::string>& args,
+                            const std::map<std::string, std::string>& settings,
+                            const std::filesystem::path& cwd, const std::string& input,
+                            const std::string& shown);
+
+// One step of a user at a terminal: once the output shows `after`, the keys' bytes are typed
+// at once (a cursor key's sequence arrives together, as from a terminal).
+struct TypedKeys {
+  std::string after;
+  std::string keys;
+};
+
+// As run_with_input, on a terminal of its own (a pseudo-terminal that is the program's
+// controlling terminal and its standard input, output and error). The output is all the
+// terminal showed. A step whose text does not come within 10 s ends the program (exit code -1).
+ProgramRun run_on_terminal(const std::filesystem::path& program,
+                           const std::vector<std::string>& args,
+                           const std::map<std::string, std::string>& settings,
+                           const std::filesystem::path& cwd, const std::vector<TypedKeys>& steps);
 
 }  // namespace plat::testing

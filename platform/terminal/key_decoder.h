@@ -1,11 +1,15 @@
 // Terminal input bytes to BIOS key words. Escape sequences come from the terminal family's
 // table, the terminfo key strings and the xterm and rxvt modifier forms; Esc followed by a
 // letter, a digit or a whole key sequence is Alt with that key; a lone Esc is taken once no byte
-// has followed for the Esc wait, so that a sequence that arrives in pieces is still decoded whole.
+// has followed for a while: LONE_ESC_WAIT_MS while the terminal sends each key sequence in one
+// piece, as local terminals and ssh do, and DEFAULT_ESC_WAIT_MS once one has come in pieces, so
+// that such a line's sequences are still decoded whole; ESCDELAY, where the user sets it, is
+// the wait throughout.
 // Typed characters beyond ASCII become their code page 437 codes (dropped when there is none).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,15 +32,16 @@ struct OwnedKeySequence {
 
 class KeyDecoder {
  public:
+  static constexpr uint64_t LONE_ESC_WAIT_MS = 10;
   // Long enough for a sequence split by a local terminal or a fast link, short enough that a
   // lone Esc answers at once.
   static constexpr uint64_t DEFAULT_ESC_WAIT_MS = 50;
 
   // terminfo: the key strings of the terminal's terminfo entry; they take precedence over the
   // family's table. utf8: the terminal's input is UTF-8, else ISO 8859-1. esc_wait_ms: how long
-  // held bytes wait for the rest of their sequence.
+  // held bytes wait for the rest of their sequence; without it the wait adapts to the line.
   KeyDecoder(TerminalFamily family, bool utf8, std::vector<OwnedKeySequence> terminfo = {},
-             uint64_t esc_wait_ms = DEFAULT_ESC_WAIT_MS);
+             std::optional<uint64_t> esc_wait_ms = std::nullopt);
 
   // Bytes read at now_ms; returns the keys they complete.
   std::vector<KeyEvent> feed(std::string_view bytes, uint64_t now_ms);
@@ -68,7 +73,8 @@ class KeyDecoder {
   std::vector<OwnedKeySequence> terminfo_;
   std::span<const KeySequence> family_;
   bool utf8_;
-  uint64_t esc_wait_ms_;
+  bool esc_wait_adapts_;
+  uint64_t esc_wait_ms_;  // DEFAULT_ESC_WAIT_MS once a sequence came in pieces, if it adapts
   std::string held_;
   uint64_t last_input_ms_ = 0;
 };

@@ -82,11 +82,11 @@ bool colorterm_is_direct(std::string_view setting) {
   return setting == "truecolor" || setting == "24bit";
 }
 
-uint64_t escape_wait_ms(std::string_view setting) {
-  if (setting.empty() || setting.size() > 9) return KeyDecoder::DEFAULT_ESC_WAIT_MS;
+std::optional<uint64_t> escape_wait_ms(std::string_view setting) {
+  if (setting.empty() || setting.size() > 9) return std::nullopt;
   uint64_t ms = 0;
   for (char c : setting) {
-    if (c < '0' || c > '9') return KeyDecoder::DEFAULT_ESC_WAIT_MS;
+    if (c < '0' || c > '9') return std::nullopt;
     ms = ms * 10 + static_cast<uint64_t>(c - '0');
   }
   return std::min(ms, MAX_ESC_WAIT_MS);

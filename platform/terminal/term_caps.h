@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +26,9 @@ struct TerminalCaps {
   // by default), and the user's own setting put back.
   std::string alt_prefix_on;
   std::string alt_prefix_off;
-  uint64_t esc_wait_ms = KeyDecoder::DEFAULT_ESC_WAIT_MS;
-  std::string cursor_restore;  // the terminal's normal cursor
-  int terminfo_cols = 0;       // the entry's size, for lines that cannot tell theirs
+  std::optional<uint64_t> esc_wait_ms;  // ESCDELAY; unset, the wait adapts to the line
+  std::string cursor_restore;           // the terminal's normal cursor
+  int terminfo_cols = 0;                // the entry's size, for lines that cannot tell theirs
   int terminfo_rows = 0;
 };
 
@@ -52,10 +53,10 @@ bool terminal_palette_kept(std::string_view setting);
 // COLORTERM "truecolor" or "24bit": the terminal takes colours by value.
 bool colorterm_is_direct(std::string_view setting);
 // ESCDELAY, the milliseconds a lone Esc waits for the rest of a key sequence (the convention
-// terminal programs share); unset, empty or not a number is the short default, and the wait
-// is kept under MAX_ESC_WAIT_MS.
+// terminal programs share); unset, empty or not a number is nullopt (the key decoder's own
+// wait), and the wait is kept under MAX_ESC_WAIT_MS.
 inline constexpr uint64_t MAX_ESC_WAIT_MS = 10000;
-uint64_t escape_wait_ms(std::string_view setting);
+std::optional<uint64_t> escape_wait_ms(std::string_view setting);
 
 // The character set of the user's locale (LC_ALL, LC_CTYPE, LANG, the first one set) is UTF-8.
 bool locale_is_utf8();

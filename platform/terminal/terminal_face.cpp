@@ -104,17 +104,27 @@ class TerminalFace final : public Face {
     write_all(out);
   }
 
+  // A check between two steps of work only looks: it never waits, at any pace.
   void poll_keys(bool wait) override {
     refresh();
     for (;;) {
       answer_signals();
       read_input(0);
-      if (keyboard_pending() > 0) return;
-      if (!wait) {
-        idle_pause();
-        return;
-      }
+      if (keyboard_pending() > 0 || !wait) return;
       wait_for_input(-1);
+    }
+  }
+
+  void await_keys(uint32_t most_ms) override {
+    refresh();
+    const uint64_t until = steady_ms() + most_ms;
+    for (;;) {
+      answer_signals();
+      read_input(0);
+      if (keyboard_pending() > 0) return;
+      const uint64_t now = steady_ms();
+      if (now >= until) return;
+      wait_for_input(static_cast<int>(until - now));
     }
   }
 
@@ -211,19 +221,6 @@ class TerminalFace final : public Face {
     return true;
   }
 
-  // A key check that finds nothing, made again right after the previous one, is a program
-  // waiting for a key in a loop of its own: it waits for the terminal a little instead of
-  // spinning the processor. A single check between two steps of work costs nothing.
-  void idle_pause() {
-    uint64_t now = steady_ms();
-    if (now - last_empty_check_ms_ < TIGHT_LOOP_MS) {
-      wait_for_input(IDLE_WAIT_MS);
-      answer_signals();
-      read_input(0);
-    }
-    last_empty_check_ms_ = steady_ms();
-  }
-
   void answer_signals() {
     term::SignalWatch::Pending p = signals_->take();
     if (p.continued) {
@@ -299,9 +296,6 @@ class TerminalFace final : public Face {
   bool active_ = false;
   bool too_small_ = false;
   int deferred_ending_ = 0;
-  uint64_t last_empty_check_ms_ = 0;
-  static constexpr uint64_t TIGHT_LOOP_MS = 2;
-  static constexpr int IDLE_WAIT_MS = 10;
 };
 
 }  // namespace

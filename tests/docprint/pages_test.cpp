@@ -1,5 +1,6 @@
 // What reaches the printer: pages, form feeds, ranges, odd and even pages, the top margin and
 // the conversion of the extended characters.
+#include "docprint/conversion.h"
 #include "veldro_fixture.h"
 
 namespace veldro_test {
@@ -234,6 +235,25 @@ uint8_t plain_ascii(int code) {
       return '`';
     default:
       return static_cast<uint8_t>(code < 128 ? code : '+');
+  }
+}
+
+// Every code in every lane of a block and in the bytes after the last whole block.
+TEST(Conversion, EveryCodeAtEveryPlaceOfARun) {
+  std::vector<uint8_t> in(256 + 77);
+  std::vector<uint8_t> out(in.size());
+  for (int shift = 0; shift < 64; ++shift) {
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 7 + shift);
+    for (const std::size_t n : {in.size(), std::size_t{31}, std::size_t{33}, std::size_t{0}}) {
+      std::fill(out.begin(), out.end(), 0);
+      veldro::convert_to_ascii(in.data(), out.data(), n);
+      for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(out[i], plain_ascii(in[i])) << "code " << int{in[i]} << " at " << i;
+      }
+      if (n < out.size()) {
+        EXPECT_EQ(out[n], 0) << "written past the run";
+      }
+    }
   }
 }
 

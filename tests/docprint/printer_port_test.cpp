@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/exit.h"
@@ -177,26 +178,6 @@ TEST_F(VeldroRun, ANetworkPrinterThatStopsReadingIsNotReadyUntilEscape) {
   EXPECT_EQ(received, doc.substr(0, received.size()));
 }
 
-TEST_F(VeldroRun, ASpoolerThatRefusesTheJobIsAPrinterError) {
-  const std::filesystem::path bin = session_.folder("bin");
-  std::ofstream(bin / "lp") << "#!/bin/sh\ncat > /dev/null\necho 'lp: no such queue' >&2\nexit 1\n";
-  std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
-  const char* old_path = std::getenv("PATH");
-  const std::string saved = old_path ? old_path : "";
-  ::setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
-  document("D.DOC", "page\f");
-  {
-    const auto port = plat::open_printer(plat::parse_printer_setting("lp:nowhere"));
-    console_.input(answers("D.DOC", 'Y', 'N'));
-    console_.input_after_output("Printer is not ready");
-    console_.input("\x1b");
-    EXPECT_EQ(run({}, port.get()), 1);
-  }
-  ::setenv("PATH", saved.c_str(), 1);
-  EXPECT_NE(out().find("\rPrinter is not ready... (Error code 0x8)...\r\n"), std::string::npos);
-  EXPECT_EQ(out().find("Printing completed"), std::string::npos);
-}
-
 TEST_F(VeldroRun, ANetworkPrinterGetsTheWholeDocumentOnOneConnection) {
   plat::testing::StallingNetworkPrinter network;
   document("D.DOC", "page one\r\n\fpage two\r\n\f");
@@ -209,6 +190,58 @@ TEST_F(VeldroRun, ANetworkPrinterGetsTheWholeDocumentOnOneConnection) {
     EXPECT_EQ(run({}, port.get()), 0);
   }
   EXPECT_EQ(network.read_all(), "page one\r\n\fpage two\r\n\f");
+}
+
+TEST_F(VeldroRun, ANetworkPrinterThatReadsAgainGetsTheRestOfTheDocument) {
+  plat::testing::StallingNetworkPrinter network;
+  std::string doc;
+  for (int page = 0; doc.size() < 3 * 1024 * 1024; ++page) {
+    doc += std::string(3000, static_cast<char>('a' + page % 26)) + "\r\n\f";
+  }
+  document("BIG.DOC", doc);
+  network.read_then_stop(100'000);
+  std::string received;
+  std::thread reader;
+  {
+    const auto port = plat::open_printer(
+        plat::parse_printer_setting("socket:127.0.0.1:" + std::to_string(network.port())));
+    console_.input(answers("BIG.DOC", 'Y', 'N'));
+    console_.when_output("Printer is not ready",
+                         [&] { reader = std::thread([&] { received = network.read_all(); }); });
+    console_.input_later();
+    console_.input("N");
+    EXPECT_EQ(run({}, port.get()), 0);
+  }
+  reader.join();
+  EXPECT_NE(out().find("(Error code 0x10)"), std::string::npos);
+  EXPECT_EQ(received.size(), doc.size());
+  EXPECT_TRUE(received == doc.substr(0, doc.size() - 1) + "\f") << "the bytes differ";
+}
+
+// The printer closes the connection part way through a document (1,620,001 bytes, of which
+// it reads 200,000): an I/O error for the rest of it, no second connection, never completed.
+TEST_F(VeldroRun, ANetworkPrinterThatDropsTheConnectionIsAnErrorUntilEscape) {
+  plat::testing::StallingNetworkPrinter network;
+  std::string doc;
+  for (int page = 0; doc.size() < 1'620'000; ++page) {
+    doc += std::string(2998, static_cast<char>('a' + page % 26)) + "\r\n";
+  }
+  doc.resize(1'620'000);
+  doc += '\f';
+  document("BIG.DOC", doc);
+  network.read_then_close(200'000);
+  {
+    const auto port = plat::open_printer(
+        plat::parse_printer_setting("socket:127.0.0.1:" + std::to_string(network.port())));
+    console_.input(answers("BIG.DOC", 'Y', 'N'));
+    console_.input_after_output("Printer is not ready");
+    console_.input("\x1b");
+    EXPECT_EQ(run({}, port.get()), 1);
+  }
+  EXPECT_NE(out().find("\rPrinter is not ready... (Error code 0x8)...\r\n"), std::string::npos);
+  EXPECT_EQ(out().find("(Error code 0x10)"), std::string::npos);
+  EXPECT_EQ(out().find("Printing completed"), std::string::npos);
+  EXPECT_EQ(network.later_connections(), 0);
 }
 
 }  // namespace

@@ -126,5 +126,50 @@ TEST_F(VeldroRun, EscapeWhileTheTestSampleWaitsEndsTheProgram) {
   EXPECT_EQ(printer_.received(), "");
 }
 
+// Input that has ended while the printer is not ready: given up as with Escape once the
+// not-ready message shows, at each place where printing waits.
+struct EndedInputCase {
+  const char* what;
+  std::string document;
+  std::string script;
+  std::size_t ready_polls;  // before the printer stops being ready
+  std::string printed;      // what reached the printer before
+};
+
+class EndedInput : public VeldroRun, public ::testing::WithParamInterface<EndedInputCase> {};
+
+TEST_P(EndedInput, WhileWaitingIsEscape) {
+  const EndedInputCase& c = GetParam();
+  document("D.DOC", c.document);
+  printer_.script_status(plat::LPT_READY, c.ready_polls);
+  printer_.script_status(plat::LPT_FAILED, 100'000);
+  console_.input(c.script);
+  console_.end_input();
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(printer_.received(), c.printed);
+  EXPECT_EQ(count_in_output("\rPrinter is not ready... (Error code 0x8)...\r\n"), 1u);
+  EXPECT_EQ(out().find("Printing completed"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, EndedInput,
+    ::testing::Values(
+        EndedInputCase{"test sample", "", "TEST\n", 5, "\xC9\xCD\xCD\xCD\xCD"},
+        EndedInputCase{"first byte", "ab\f", answers("D.DOC", 'Y', 'N'), 0, ""},
+        EndedInputCase{"top margin", "ab\f", answers("D.DOC", 'Y', 'N', "3"), 1, "\n"},
+        EndedInputCase{"within a page", "abc\f", answers("D.DOC", 'Y', 'N'), 2, "ab"},
+        EndedInputCase{"closing form feed", "abc", answers("D.DOC", 'Y', 'N'), 3, "abc"}),
+    case_name<EndedInputCase>);
+
+TEST_F(VeldroRun, EndedInputDoesNotStopAPrinterThatIsOnlyBusyForAMoment) {
+  document("D.DOC", "ab\f");
+  printer_.script_status(plat::LPT_READY, 1);
+  printer_.script_status(plat::LPT_BUSY, 5000);
+  console_.input(answers("D.DOC", 'Y', 'N'));
+  console_.end_input();
+  EXPECT_EQ(run(), 0);  // the end of input at "any more to print?"
+  EXPECT_EQ(printer_.received(), "ab\f");
+}
+
 }  // namespace
 }  // namespace veldro_test

@@ -54,6 +54,23 @@ TEST_F(Program, TwoDocumentsInOneRunConvertedAsAnsweredOnce) {
   EXPECT_EQ(file_text(folder_ / "printer.out"), "--\f|\f");
 }
 
+// Printed as they are, documents are copied into the file printer a megabyte at a time: each
+// gets its own bytes, and the pages of a range and the margin come where they belong.
+TEST_F(Program, AFilePrinterGetsTheDocumentsAsTheyAre) {
+  std::string a;
+  for (int page = 0; a.size() < 3 * 1024 * 1024; ++page) {
+    a += std::string(4999, static_cast<char>('a' + page % 26)) + "\f";
+  }
+  std::ofstream(folder_ / "A.DOC", std::ios::binary) << a;
+  std::ofstream(folder_ / "B.DOC", std::ios::binary) << "b1\fb2\fb3";
+  const auto result = run({}, "A.DOC\nYN\n\n\nYYB.DOC\nO2\n\n\nYYA.DOC\nE0\n3\n4\nYN");
+  EXPECT_EQ(result.exit_code, 0) << result.errors;
+  const std::string expected = a + "\n\nb1\f\n\nb3\f" + a.substr(3 * 5000, 5000);
+  const std::string printed = file_text(folder_ / "printer.out");
+  EXPECT_EQ(printed.size(), expected.size());
+  EXPECT_TRUE(printed == expected) << "the printed bytes differ";
+}
+
 TEST_F(Program, ScriptsWithCarriageReturnsReadTheSame) {
   std::ofstream(folder_ / "A.DOC", std::ios::binary) << "1\f2\f3\f";
   for (const std::string& script :
@@ -90,32 +107,41 @@ TEST_F(Program, ABadPrinterSettingStopsBeforeTheDialog) {
   EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
 }
 
-TEST_F(Program, TheSpoolerGetsOneJobPerDocument) {
-  // A stand-in `lp` that keeps each job and its arguments.
-  const std::filesystem::path bin = session_.folder("bin");
-  const std::filesystem::path jobs = session_.folder("jobs");
-  std::ofstream(bin / "lp") << "#!/bin/sh\n"
-                               "n=$(ls \"" +
-                                   jobs.string() +
-                                   "\" | wc -l)\n"
-                                   "echo \"$@\" > \"" +
-                                   jobs.string() +
-                                   "/args$n\"\n"
-                                   "cat > \"" +
-                                   jobs.string() + "/job$n\"\n";
-  std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
-  std::ofstream(folder_ / "A.DOC", std::ios::binary) << "first\f";
-  const char* path = std::getenv("PATH");
-  const auto result = run({}, "A.DOC\nYN\n\n\nYYTEST\nNONE\n",
-                          {{"QUREL_PRINTER", "lp:office"},
-                           {"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}});
-  EXPECT_EQ(result.exit_code, 0) << result.errors;
-  EXPECT_EQ(file_text(jobs / "job0"), "first\f");
-  EXPECT_EQ(file_text(jobs / "args0"), "-d office\n");
-  const std::string sample = file_text(jobs / "job2");
-  EXPECT_EQ(sample.size(), 12u * 76u + 1u);
-  EXPECT_EQ(sample.substr(0, 1), "\xC9");
+// Answers from a pipe that has ended, a printer that stays not ready: the program gives up as
+// for Escape instead of waiting for ever.
+struct EndedInputCase {
+  const char* what;
+  const char* printer;
+  const char* script;
+  const char* message;
+};
+
+class EndedInputProgram : public Program, public ::testing::WithParamInterface<EndedInputCase> {};
+
+TEST_P(EndedInputProgram, GivesUpAPrinterThatStaysNotReady) {
+  const EndedInputCase& c = GetParam();
+  std::ofstream(folder_ / "A.DOC", std::ios::binary) << "text\f";
+  const auto result =
+      run({}, c.script, {{"QUREL_PRINTER", c.printer}, {"CUPS_SERVER", "127.0.0.1:1"}});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.output.find(std::string("\rPrinter is not ready... ") + c.message),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("Printing completed"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Printers, EndedInputProgram,
+    ::testing::Values(
+        EndedInputCase{"refused network printer", "socket:127.0.0.1:1", "A.DOC\nYN\n\n\nY",
+                       "(Error code 0x8)"},
+        EndedInputCase{"missing device", "device:/no/such/device", "A.DOC\nYN\n\n\nY",
+                       "(Error code 0x8)"},
+        EndedInputCase{"full disk", "file:/dev/full", "A.DOC\nYN\n\n\nY", "(Error code 0x8)"},
+        EndedInputCase{"test sample on a full disk", "file:/dev/full", "TEST\n",
+                       "(Error code 0x8)"},
+        EndedInputCase{"no print server", "lp:office", "A.DOC\nYN\n\n\nY", "(Error code 0x9)"}),
+    case_name<EndedInputCase>);
 
 }  // namespace
 }  // namespace veldro_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <set>
 
 #include "harness.h"
@@ -13,29 +14,44 @@
 
 namespace {
 
-TEST(SampleKit, EveryRowInstallsToItsSizeFromItsDiskette) {
-  plat::headless::Session s;
-  kit::KitOptions options;
-  options.out = s.folder("kit");
-  options.stored_only = true;
-  kit::build_sample_kit(options);
-  fs::path out = s.drive('C');
-  for (int i = 0; i < DIST_FILE_COUNT; ++i) {
-    const DistFileEntry& row = DIST_FILES[i];
-    fs::path disk = kit::disk_folder(options, row.disk);
-    ASSERT_TRUE(fs::exists(disk / row.archive_name)) << row.archive_name;
-    s.drive('A', plat::dos::DiskType::Hard, {}, disk);
-    std::string installed = row.target_name;
-    if (std::strcmp(row.archive_name, row.target_name) != 0) {
-      ExtractResult r =
-          extract_members(std::string("A:\\") + row.archive_name, row.target_name, "C:\\");
-      ASSERT_EQ(r.status, ExtractStatus::Ok) << row.archive_name;
-      ASSERT_EQ(r.installed, 1) << row.archive_name;
-      if (installed.find('*') != std::string::npos) installed = "QURELCFG.HLP";
-    } else {
-      fs::copy_file(disk / row.archive_name, out / installed, fs::copy_options::overwrite_existing);
+// With a size factor every sample file grows by it; a built program is taken as it is.
+TEST(SampleKit, EveryRowInstallsToItsSizeTimesTheFactorFromItsDiskette) {
+  for (int factor : {1, 3}) {
+    SCOPED_TRACE(factor);
+    plat::headless::Session s;
+    const fs::path built = s.folder("built") / "VELDRO";
+    {
+      std::ofstream program(built, std::ios::binary);
+      program << "a built program";
     }
-    EXPECT_EQ(fs::file_size(out / installed), static_cast<uintmax_t>(row.size)) << installed;
+    kit::KitOptions options;
+    options.out = s.folder("kit");
+    options.stored_only = true;
+    options.size_factor = factor;
+    options.veldro_exe = built;
+    kit::build_sample_kit(options);
+    fs::path out = s.drive('C');
+    for (int i = 0; i < DIST_FILE_COUNT; ++i) {
+      const DistFileEntry& row = DIST_FILES[i];
+      fs::path disk = kit::disk_folder(options, row.disk);
+      ASSERT_TRUE(fs::exists(disk / row.archive_name)) << row.archive_name;
+      s.drive('A', plat::dos::DiskType::Hard, {}, disk);
+      std::string installed = row.target_name;
+      if (std::strcmp(row.archive_name, row.target_name) != 0) {
+        ExtractResult r =
+            extract_members(std::string("A:\\") + row.archive_name, row.target_name, "C:\\");
+        ASSERT_EQ(r.status, ExtractStatus::Ok) << row.archive_name;
+        ASSERT_EQ(r.installed, 1) << row.archive_name;
+        if (installed.find('*') != std::string::npos) installed = "QURELCFG.HLP";
+      } else {
+        fs::copy_file(disk / row.archive_name, out / installed,
+                      fs::copy_options::overwrite_existing);
+      }
+      const uintmax_t expected = installed == "VELDRO.EXE" ? fs::file_size(built)
+                                                           : static_cast<uintmax_t>(row.size) *
+                                                                 static_cast<uintmax_t>(factor);
+      EXPECT_EQ(fs::file_size(out / installed), expected) << installed;
+    }
   }
 }
 

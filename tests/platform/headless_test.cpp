@@ -237,6 +237,7 @@ struct CountingFace : plat::Face {
   explicit CountingFace(int& count) : restores(count) {}
   void refresh() override {}
   void poll_keys(bool) override {}
+  void await_keys(uint32_t) override {}
   void sleep_ms(uint32_t) override {}
   uint64_t now_ms() override { return 0; }
   void sound_pattern() override {}

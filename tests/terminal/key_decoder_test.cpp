@@ -142,25 +142,34 @@ TEST(KeyDecoder, TypedCharactersAndControlKeys) {
   }
 }
 
-TEST(KeyDecoder, LoneEscWaitsFiftyMillisecondsForMore) {
+TEST(KeyDecoder, LoneEscWaitsBrieflyUntilALineSendsSequencesInPieces) {
   KeyDecoder d(Family::Xterm, true);
   EXPECT_TRUE(d.feed("\x1b", 100).empty());
   EXPECT_TRUE(d.holding());
-  EXPECT_EQ(d.hold_deadline(), 150u);
-  EXPECT_TRUE(d.expire(149).empty());
-  EXPECT_EQ(words(d.expire(150)), std::vector<uint16_t>{0x011B});
+  EXPECT_EQ(d.hold_deadline(), 100u + KeyDecoder::LONE_ESC_WAIT_MS);
+  EXPECT_TRUE(d.expire(100 + KeyDecoder::LONE_ESC_WAIT_MS - 1).empty());
+  EXPECT_EQ(words(d.expire(100 + KeyDecoder::LONE_ESC_WAIT_MS)), std::vector<uint16_t>{0x011B});
   EXPECT_FALSE(d.holding());
+
+  // A cursor key in two pieces: from then on a lone Esc waits the longer time.
+  EXPECT_TRUE(d.feed("\x1b", 200).empty());
+  EXPECT_EQ(words(d.feed("[A", 205)), std::vector<uint16_t>{0x48E0});
+  EXPECT_TRUE(d.feed("\x1b", 300).empty());
+  EXPECT_EQ(d.hold_deadline(), 300u + KeyDecoder::DEFAULT_ESC_WAIT_MS);
+  EXPECT_TRUE(d.expire(300 + KeyDecoder::DEFAULT_ESC_WAIT_MS - 1).empty());
+  EXPECT_EQ(words(d.expire(300 + KeyDecoder::DEFAULT_ESC_WAIT_MS)), std::vector<uint16_t>{0x011B});
 }
 
 TEST(KeyDecoder, SplitSequenceIsDecodedWhole) {
-  // Each piece comes within the wait of the one before, though the whole takes longer.
+  // Each piece comes within the wait of the one before, though the whole takes longer; the
+  // first gap is within the brief wait, the later ones within the longer one it brings.
   KeyDecoder d(Family::Xterm, true);
   EXPECT_TRUE(d.feed("\x1b", 0).empty());
-  EXPECT_TRUE(d.expire(40).empty());
-  EXPECT_TRUE(d.feed("[1", 40).empty());
-  EXPECT_TRUE(d.expire(80).empty());
-  EXPECT_TRUE(d.feed(";5", 80).empty());
-  EXPECT_EQ(words(d.feed("A", 120)), std::vector<uint16_t>{0x8DE0});
+  EXPECT_TRUE(d.expire(8).empty());
+  EXPECT_TRUE(d.feed("[1", 8).empty());
+  EXPECT_TRUE(d.expire(48).empty());
+  EXPECT_TRUE(d.feed(";5", 48).empty());
+  EXPECT_EQ(words(d.feed("A", 88)), std::vector<uint16_t>{0x8DE0});
 
   KeyDecoder u(Family::Xterm, true);
   EXPECT_TRUE(u.feed("\xc3", 0).empty());

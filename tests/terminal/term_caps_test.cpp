@@ -61,14 +61,15 @@ TEST(TermCaps, PaletteSetting) {
 }
 
 TEST(TermCaps, EscapeDelaySetting) {
-  const std::pair<const char*, uint64_t> cases[] = {
-      {"", KeyDecoder::DEFAULT_ESC_WAIT_MS},
+  // Unset or unusable: the wait adapts to the line.
+  const std::pair<const char*, std::optional<uint64_t>> cases[] = {
+      {"", std::nullopt},
       {"300", 300},
       {"0", 0},
-      {"25ms", KeyDecoder::DEFAULT_ESC_WAIT_MS},
-      {"-5", KeyDecoder::DEFAULT_ESC_WAIT_MS},
+      {"25ms", std::nullopt},
+      {"-5", std::nullopt},
       {"999999", MAX_ESC_WAIT_MS},
-      {"99999999999999999999", KeyDecoder::DEFAULT_ESC_WAIT_MS},
+      {"99999999999999999999", std::nullopt},
   };
   for (const auto& [text, ms] : cases) EXPECT_EQ(escape_wait_ms(text), ms) << text;
 }

@@ -27,6 +27,10 @@ class DumpingFace final : public plat::Face {
     if (wait) dump(false);
     inner_->poll_keys(wait);
   }
+  void await_keys(uint32_t most_ms) override {
+    dump(false);
+    inner_->await_keys(most_ms);
+  }
   void sleep_ms(uint32_t ms) override { inner_->sleep_ms(ms); }
   uint64_t now_ms() override { return inner_->now_ms(); }
   void sound_pattern() override { inner_->sound_pattern(); }

@@ -51,6 +51,21 @@ TEST_F(Keyboard, WaitGivesTheIdleRoutineItsTurns) {
   EXPECT_EQ(get_key(), KEY_ENTER);
 }
 
+void count_idle_call() {
+  ++idle_calls;
+}
+
+// Between its turns the idle routine rests in a wait for a key, which takes the key as soon as
+// it is typed.
+TEST_F(Keyboard, AKeyTypedWhileTheIdleRoutineRestsEndsTheWait) {
+  idle_calls = 0;
+  idle_routine = count_idle_call;
+  session.key_at_wait(KEY_ENTER);
+  EXPECT_EQ(wait_key(), 1);
+  EXPECT_EQ(idle_calls, 1);
+  EXPECT_EQ(get_key(), KEY_ENTER);
+}
+
 using Sounds = TextwinTest;
 
 struct Tone {

@@ -1,15 +1,35 @@
 // kitbuilder: lays out the sample distribution kit.
 //
-//   kitbuilder [--single | --images] [--stored] [--install EXE] [--veldro EXE] [--list COM] OUT
+//   kitbuilder [--single | --images] [--stored] [--size-factor N] [--install EXE]
+//              [--veldro EXE] [--list COM] OUT
 //
 // --images lays the three diskettes out as 720 KB FAT12 images OUT/DISK1.IMG..DISK3.IMG, with
 // the programs the host runs in OUT/PROGRAM.
+#include <charconv>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "tools/kitbuilder/sample_kit.h"
+
+namespace {
+
+constexpr int MAX_SIZE_FACTOR = 1000;
+
+int size_factor(const std::string& text) {
+  int value = 0;
+  auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (err != std::errc() || end != text.data() + text.size() || value < 1 ||
+      value > MAX_SIZE_FACTOR) {
+    throw std::runtime_error("--size-factor takes a whole number from 1 to " +
+                             std::to_string(MAX_SIZE_FACTOR) + ", not \"" + text + "\"");
+  }
+  return value;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   kit::KitOptions options;
@@ -17,7 +37,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::runtime_error(std::string(arg) + " needs a file");
+      if (i + 1 >= argc) throw std::runtime_error(std::string(arg) + " needs a value");
       return argv[++i];
     };
     try {
@@ -27,6 +47,8 @@ int main(int argc, char** argv) {
         options.images = true;
       } else if (arg == "--stored") {
         options.stored_only = true;
+      } else if (arg == "--size-factor") {
+        options.size_factor = size_factor(value());
       } else if (arg == "--install") {
         options.install_exe = value();
       } else if (arg == "--veldro") {
@@ -45,10 +67,12 @@ int main(int argc, char** argv) {
     }
   }
   if (!have_out) {
-    std::fprintf(
-        stderr,
-        "usage: kitbuilder [--single | --images] [--stored] [--install EXE] [--veldro EXE] "
-        "[--list COM] OUT\n");
+//   kitbuilder [--single | --images] [--stored] [--size-factor N] [--install EXE]
+//              [--veldro EXE] [--list COM] OUT
+//
+// --images lays the three diskettes out as 720 KB FAT12 images OUT/DISK1.IMG..DISK3.IMG, with
+// the programs the host runs in OUT/PROGRAM.
+#include <charconv>
     return 2;
   }
   try {

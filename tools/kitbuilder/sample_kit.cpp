@@ -189,10 +189,15 @@ void make_runnable(const fs::path& path) {
                   fs::perm_options::add);
 }
 
+// The size of a row's sample file in a kit built with these options.
+std::size_t sample_size(const KitOptions& options, const DistFileEntry& row) {
+  return static_cast<std::size_t>(row.size) * static_cast<std::size_t>(options.size_factor);
+}
+
 std::vector<uint8_t> program_or_stand_in(const std::optional<fs::path>& built,
-                                         const DistFileEntry& row) {
+                                         const KitOptions& options, const DistFileEntry& row) {
   if (built) return read_file(*built);
-  return sample_contents(row.target_name, static_cast<std::size_t>(row.size));
+  return sample_contents(row.target_name, sample_size(options, row));
 }
 
 // What the host runs of an image kit: the built programs and the documents of diskette 1.
@@ -301,6 +306,7 @@ fs::path program_folder(const KitOptions& options) {
 }
 
 KitReport build_sample_kit(const KitOptions& given) {
+  if (given.size_factor < 1) throw std::runtime_error("the size factor must be 1 or more");
   if (given.images && (given.single_folder || given.stored_only)) {
     throw std::runtime_error("diskette images need three diskettes of compressed archives");
   }
@@ -335,21 +341,21 @@ KitReport build_sample_kit(const KitOptions& given) {
     if (std::strcmp(row.archive_name, row.target_name) == 0) {
       std::vector<uint8_t> data;
       if (std::string_view(row.target_name) == "INSTALL.EXE") {
-        data = program_or_stand_in(options.install_exe, row);
+        data = program_or_stand_in(options.install_exe, options, row);
       } else if (std::string_view(row.target_name) == "VELDRO.EXE") {
-        data = program_or_stand_in(options.veldro_exe, row);
+        data = program_or_stand_in(options.veldro_exe, options, row);
       } else if (std::string_view(row.target_name) == "COMINIT@.EXE") {
         // A self-extracting archive itself, installed as it is: stored, so that the whole
         // file has the row's size.
         const std::string inner = "COMINIT.COM";
         std::size_t room =
-            static_cast<std::size_t>(row.size) - program_stub().size() - stored_overhead({inner});
+            sample_size(options, row) - program_stub().size() - stored_overhead({inner});
         std::vector<uint8_t> archive = program_stub();
         std::vector<uint8_t> lzh = stored_archive({{inner, sample_contents(inner, room)}});
         archive.insert(archive.end(), lzh.begin(), lzh.end());
         data = std::move(archive);
       } else {
-        data = sample_contents(row.target_name, static_cast<std::size_t>(row.size));
+        data = sample_contents(row.target_name, sample_size(options, row));
       }
       write_file(dest, data);
       const bool built =
@@ -364,8 +370,7 @@ KitReport build_sample_kit(const KitOptions& given) {
     std::vector<LzhMember> members;
     for (int r : rows) {
       std::string name = member_name(DIST_FILES[r]);
-      members.push_back(
-          {name, sample_contents(name, static_cast<std::size_t>(DIST_FILES[r].size))});
+      members.push_back({name, sample_contents(name, sample_size(options, DIST_FILES[r]))});
     }
     write_file(dest, make_archive(members, archiver, work));
     ++report.archives;

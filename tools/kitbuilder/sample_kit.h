@@ -22,6 +22,9 @@ struct KitOptions {
   // what the host runs: INSTALL.EXE, VELDRO.EXE, LIST.COM, READ.ME and INSTALL.DOC. The images
   // hold stand-ins of the table's sizes for the programs, which are too big for a diskette.
   bool images = false;
+  // Every sample file (not the built programs) this many times the size the table gives, to
+  // see how the installation grows with the kit.
+  int size_factor = 1;
   // Built programs for the kit; a missing one is stood in for by a file of the row's size.
   std::optional<std::filesystem::path> install_exe;
   std::optional<std::filesystem::path> veldro_exe;

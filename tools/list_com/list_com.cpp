@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -51,30 +52,37 @@ std::string find_document(const std::string& name) {
 
 // The document in the terminal's characters (UTF-8, or the nearest ASCII for any other character
 // set), or nullopt when it is plain ASCII already or cannot be read.
+constexpr auto is_extended = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+
 std::optional<std::string> readable_text(const std::string& document) {
   std::ifstream in(document, std::ios::binary);
   if (!in) return std::nullopt;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ostringstream whole;
+  whole << in.rdbuf();  // in blocks, not a character at a time: a manual can be megabytes
   if (in.bad()) return std::nullopt;
-  bool extended = false;
-  for (char c : text) extended = extended || static_cast<unsigned char>(c) >= 0x80;
-  if (!extended) return std::nullopt;
+  const std::string text = std::move(whole).str();
+  auto next = std::find_if(text.begin(), text.end(), is_extended);
+  if (next == text.end()) return std::nullopt;
 
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   std::string out;
-  out.reserve(text.size() * (utf8 ? 2 : 1));
-  for (char c : text) {
-    const auto code = static_cast<unsigned char>(c);
-    // Line ends, tabs and form feeds stay what they are; only the extended codes change.
-    if (code < 0x80) {
-      out += c;
-    } else if (utf8) {
+  out.reserve(text.size() + text.size() / 8);
+  // Line ends, tabs and form feeds stay what they are; only the extended codes change, so the
+  // text goes over in runs between them.
+  auto from = text.begin();
+  while (next != text.end()) {
+    out.append(from, next);
+    const auto code = static_cast<unsigned char>(*next);
+    if (utf8) {
       plat::append_utf8(out, plat::cp437_to_unicode(code));
     } else {
       out += plat::cp437_to_ascii(code);
     }
+    from = next + 1;
+    next = std::find_if(from, text.end(), is_extended);
   }
+  out.append(from, text.end());
   return out;
 }
 

@@ -1,0 +1,372 @@
+// The whole installation as the user feels it: the built INSTALL.EXE in a pseudo-terminal of
+// 80 x 25 at QUREL_PACE=0, answered like a user who types each answer as its question shows,
+// paired with what a user would type instead (lhasa's command line for the archives, cp for
+// the plain files, cat to join the manual) and with one cp of the installed files (the floor).
+// The kit is the sample kit and the same kit larger; every figure is a median with its
+// smallest and largest value over the pairs of this run. Start-up (start to the first
+// question) and keystroke latency (a key to the last byte of the screen's answer) come from
+// the same runs.
+//
+//   install_pty_bench [--pairs N] [--factors 1,10,100] [--latency-runs N] [--kits DIR]
+//                     [--steps] [--install EXE] [--list COM]
+//
+// --kits keeps the laid-out kits in DIR for the next run (they are made again otherwise);
+// --steps also shows when each question came on the screen; --install and --list measure
+// other builds of INSTALL.EXE and LIST.COM than this one's (an earlier one, say).
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "figures.h"
+#include "kits.h"
+#include "pty_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace bench;
+
+constexpr double STEP_TIMEOUT_MS = 120000;  // a question of a large kit may be a while coming
+constexpr double MB = 1e6;
+constexpr int TIMED_KEY_PAIRS = 5;  // Down and Up again, in each of the two lists
+constexpr double IDLE_MS = 1000;    // the TNC menu left alone on the screen in the timed runs
+
+// The goals the figures are held against.
+constexpr double GOAL_WALL_RATIO = 1.5;  // sample kit, against lhasa + cp + cat
+constexpr double GOAL_CPU_RATIO = 1.0;
+constexpr double GOAL_LARGE_WALL_RATIO = 1.0;  // at 100 times the kit
+constexpr int GOAL_LARGE_FACTOR = 100;
+constexpr double GOAL_FIRST_QUESTION_MS = 15;
+constexpr double GOAL_KEY_ANSWER_MS = 1;
+constexpr double GOAL_PEAK_MIB = 8;
+
+const std::string KEY_DOWN = "\x1bOB";  // the cursor keys in keypad-transmit mode
+const std::string KEY_UP = "\x1bOA";
+
+struct Options {
+  int pairs = 7;
+  std::vector<int> factors = {1, 10, 100};
+  int latency_runs = 3;
+  fs::path kits;
+  bool steps = false;  // also when each question came
+  fs::path install_exe = INSTALL_EXE, list_com = LIST_COM;
+};
+
+Options parse_options(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--pairs") {
+      o.pairs = std::stoi(value());
+    } else if (arg == "--latency-runs") {
+      o.latency_runs = std::stoi(value());
+    } else if (arg == "--install") {
+      o.install_exe = value();
+    } else if (arg == "--list") {
+      o.list_com = value();
+    } else if (arg == "--steps") {
+      o.steps = true;
+    } else if (arg == "--kits") {
+      o.kits = value();
+    } else if (arg == "--factors") {
+      o.factors.clear();
+      std::istringstream list(value());
+      for (std::string f; std::getline(list, f, ',');) o.factors.push_back(std::stoi(f));
+    } else {
+      throw std::runtime_error("unknown argument " + arg +
+                               "; usage: install_pty_bench [--pairs N] [--factors 1,10,100] "
+                               "[--latency-runs N] [--kits DIR] [--steps] [--install EXE] "
+                               "[--list COM]");
+    }
+  }
+  if (o.pairs < 1 || o.factors.empty()) throw std::runtime_error("nothing to measure");
+  return o;
+}
+
+// The answers of a whole installation from the kit on A: into C:\QUREL\; with timed, the
+// cursor keys go up and down the TNC menu and the settings form first.
+std::vector<DialogStep> installation_dialog(bool timed) {
+  std::vector<std::string> probe;
+  if (timed) {
+    for (int i = 0; i < TIMED_KEY_PAIRS; ++i) {
+      probe.push_back(KEY_DOWN);
+      probe.push_back(KEY_UP);
+    }
+  }
+  return {
+      {"Would you like to print the INSTALL.DOC file? (Y/N)", {}, "n"},
+      {"Which display setting do you prefer ? (1 or 2)?", {}, "2"},
+      {"1. Full Installation of the Qurel system", {}, "1"},
+      {"Press any OTHER key to Continue with the installation", {}, "x"},
+      {"Where can I find the Input files? (Drive and directory)", {}, "\r"},
+      {"Where shall I put the Output files? (Drive and directory)", {}, "\r"},
+      {"Choose the TNC Help File to be installed", probe, "\r", timed ? IDLE_MS : 0},
+      {"Esc when all finished", probe, "\x1b"},
+      {"Eg:  VELDRO MAN01.DOC.", {}, "\r"},
+  };
+}
+
+PtyProgram install_program(const Kit& kit, const fs::path& drive_c) {
+  PtyProgram p;
+  p.exe = kit.folder / "INSTALL.EXE";
+  p.cwd = kit.folder;
+  const char* home = std::getenv("HOME");
+  p.env = {"PATH=/usr/bin:/bin", std::string("HOME=") + (home ? home : "/"), "TERM=xterm-256color",
+           "LANG=C.UTF-8", "QUREL_PACE=0", "QUREL_SOUND=off",
+           // The kit's viewer returns at once: reading the documents is not measured.
+           "PAGER=true", "QUREL_DRIVE_A=" + kit.folder.string(), "QUREL_DRIVE_A_TYPE=hd",
+           "QUREL_DRIVE_C=" + drive_c.string(), "QUREL_DRIVE_C_TYPE=hd"};
+  return p;
+}
+
+void fresh_folder(const fs::path& p) {
+  fs::remove_all(p);
+  fs::create_directories(p);
+}
+
+PtyRun install_once(const Kit& kit, const fs::path& drive_c, bool timed_keys) {
+  fresh_folder(drive_c);
+  PtyRun run =
+      run_in_pty(install_program(kit, drive_c), installation_dialog(timed_keys), STEP_TIMEOUT_MS);
+  const fs::path out = drive_c / "QUREL";
+  if (run.exit_code != 0 || !fs::exists(out / "QUREL.CFG") || !fs::exists(out / "QUREL.DOC")) {
+    throw std::runtime_error("the installation did not finish (exit code " +
+                             std::to_string(run.exit_code) + "); the screen:\n" + run.screen);
+  }
+  return run;
+}
+
+Usage commands_once(const std::vector<Command>& commands, const fs::path& out) {
+  fresh_folder(out);
+  return run_commands(commands);
+}
+
+struct Measures {
+  Series wall, cpu, peak;
+  void add(const Usage& u) {
+    wall.add(u.wall_ms);
+    cpu.add(u.cpu_ms);
+    peak.add(u.peak_mib);
+  }
+};
+
+struct SizeFigures {
+  Kit kit;
+  double installed_mb = 0;
+  std::size_t installed_files = 0;
+  Measures install, by_hand, floor;
+  Series wall_ratio, cpu_ratio, first_question;
+  std::vector<Series> shown;  // each question, from the start
+};
+
+std::string cpu_model() {
+  std::ifstream in("/proc/cpuinfo");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
+  }
+  return "unknown";
+}
+
+void print_machine(const fs::path& work) {
+  utsname u{};
+  uname(&u);
+  std::printf("machine: %ld processors (nproc), %s; Linux %s; work folder %s\n",
+              sysconf(_SC_NPROCESSORS_ONLN), cpu_model().c_str(), u.release, work.string().c_str());
+#ifndef __OPTIMIZE__
+  std::printf("(built without optimisation: build with -DCMAKE_BUILD_TYPE=Release to measure)\n");
+#endif
+}
+
+SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path& work, int factor,
+                         const BuiltPrograms& programs) {
+  SizeFigures f;
+  f.kit = prepare_kit(kits, factor, programs);
+  const fs::path model_c = work / "model";
+  const fs::path c = work / "c";
+  const fs::path by_hand_out = work / "by-hand";
+  const fs::path floor_out = work / "floor";
+
+  // One of each first: it fills the caches and gives the files the others must make.
+  install_once(f.kit, model_c, false);
+  const fs::path installed = model_c / "QUREL";
+  std::uintmax_t bytes = 0;
+  for (const auto& [name, size] : folder_contents(installed)) bytes += size;
+  f.installed_mb = static_cast<double>(bytes) / MB;
+  f.installed_files = folder_contents(installed).size();
+  const std::vector<Command> by_hand = by_hand_commands(f.kit, installed, by_hand_out);
+  const std::vector<Command> floor = floor_commands(installed, floor_out);
+  commands_once(floor, floor_out);
+
+  // Pairs in turn, the order changed every time, so that the machine's load and the disk's
+  // write-back fall on both alike.
+  for (int i = 0; i < o.pairs; ++i) {
+    Usage install, hand, low;
+    auto run_install = [&] {
+      const PtyRun r = install_once(f.kit, c, false);
+      install = r.usage;
+      install.peak_mib = r.own_peak_mib;
+      f.first_question.add(r.first_question_ms);
+      f.shown.resize(r.shown_ms.size());
+      for (std::size_t s = 0; s < r.shown_ms.size(); ++s) f.shown[s].add(r.shown_ms[s]);
+      fs::remove_all(c);
+    };
+    auto run_by_hand = [&] {
+      hand = commands_once(by_hand, by_hand_out);
+      fs::remove_all(by_hand_out);
+      low = commands_once(floor, floor_out);
+      fs::remove_all(floor_out);
+    };
+    if (i % 2 == 0) {
+      run_install();
+      run_by_hand();
+    } else {
+      run_by_hand();
+      run_install();
+    }
+    f.install.add(install);
+    f.by_hand.add(hand);
+    f.floor.add(low);
+    f.wall_ratio.add(install.wall_ms / hand.wall_ms);
+    f.cpu_ratio.add(install.cpu_ms / hand.cpu_ms);
+  }
+  fs::remove_all(model_c);
+  return f;
+}
+
+void print_steps(const SizeFigures& f) {
+  const std::vector<DialogStep> dialog = installation_dialog(false);
+  std::printf("  the questions on the screen, ms from the start:\n");
+  for (std::size_t i = 0; i < f.shown.size() && i < dialog.size(); ++i) {
+    std::printf("    %-26s %s\n", f.shown[i].text(1).c_str(), dialog[i].wait_for.c_str());
+  }
+  std::printf("    %-26s the end\n", f.install.wall.text(1).c_str());
+}
+
+void print_size(const SizeFigures& f, int pairs) {
+  std::printf("\nkit x%d: %d archives (%s), %zu files installed, %.2f MB; %d pairs\n",
+              f.kit.size_factor, f.kit.archives, f.kit.compressed ? "-lh5-" : "stored",
+              f.installed_files, f.installed_mb, pairs);
+  std::printf("  %-24s %-26s %-26s %s\n", "", "wall ms", "user+sys ms", "peak RSS MiB");
+  auto row = [](const char* name, const Measures& m) {
+    std::printf("  %-24s %-26s %-26s %s\n", name, m.wall.text().c_str(), m.cpu.text().c_str(),
+                m.peak.text(2).c_str());
+  };
+  row("INSTALL.EXE in a pty", f.install);
+  row("lhasa + cp + cat", f.by_hand);
+  row("cp (the floor)", f.floor);
+  std::printf("  %-24s wall %s   user+sys %s\n", "INSTALL / lhasa+cp+cat",
+              f.wall_ratio.text(2).c_str(), f.cpu_ratio.text(2).c_str());
+  auto per_mb = [&](const Measures& m) {
+    char out[64];
+    std::snprintf(out, sizeof out, "%.2f wall, %.2f user+sys", m.wall.median() / f.installed_mb,
+                  m.cpu.median() / f.installed_mb);
+    return std::string(out);
+  };
+  std::printf("  ms per installed MB:     INSTALL %s; lhasa+cp+cat %s; cp %s\n",
+              per_mb(f.install).c_str(), per_mb(f.by_hand).c_str(), per_mb(f.floor).c_str());
+}
+
+void print_goal(const char* what, double value, const char* op, double goal, bool met) {
+  std::printf("  %-44s %8.2f %s %-6g %s\n", what, value, op, goal, met ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path work;
+  try {
+    const Options o = parse_options(argc, argv);
+    std::random_device rd;
+    work = fs::temp_directory_path() / ("qurel-pty-bench-" + std::to_string(rd()));
+    const fs::path kits = o.kits.empty() ? work / "kits" : o.kits;
+    fs::create_directories(work);
+    fs::create_directories(kits);
+    const BuiltPrograms programs{o.install_exe, VELDRO_EXE, o.list_com, KITBUILDER};
+    print_machine(work);
+
+    std::vector<SizeFigures> sizes;
+    for (int factor : o.factors) {
+      sizes.push_back(measure_size(o, kits, work, factor, programs));
+      print_size(sizes.back(), o.pairs);
+      if (o.steps) print_steps(sizes.back());
+      std::fflush(stdout);
+    }
+
+    // Keystrokes on the smallest kit: up and down the TNC menu and the settings form.
+    Series key_answer;
+    double idle_ms = 0, idle_cpu_ms = 0;
+    const Kit& small = sizes.front().kit;
+    for (int i = 0; i < o.latency_runs; ++i) {
+      const PtyRun r = install_once(small, work / "c", true);
+      for (double ms : r.key_answer_ms) key_answer.add(ms);
+      idle_ms += r.idle_ms;
+      idle_cpu_ms += r.idle_cpu_ms;
+      fs::remove_all(work / "c");
+    }
+    std::printf(
+        "\nstart-up, start to the first question on the screen: %s ms (%zu runs, kit x%d)\n",
+        sizes.front().first_question.text(2).c_str(), static_cast<std::size_t>(o.pairs),
+        small.size_factor);
+    if (!key_answer.empty()) {
+      std::printf("keystroke, key to the last byte of the screen's answer: %s ms (%d keys)\n",
+                  key_answer.text(3).c_str(), o.latency_runs * 4 * TIMED_KEY_PAIRS);
+    }
+
+    if (idle_ms > 0) {
+      std::printf("waiting for a key: %.3f ms of processor time in %.0f ms (%.4f%%)\n", idle_cpu_ms,
+                  idle_ms, 100.0 * idle_cpu_ms / idle_ms);
+    }
+
+    std::printf("\ngoals (medians):\n");
+    double peak = 0;
+    for (const SizeFigures& f : sizes) peak = std::max(peak, f.install.peak.max());
+    for (const SizeFigures& f : sizes) {
+      char what[64];
+      if (f.kit.size_factor == 1) {
+        print_goal("wall / lhasa+cp+cat, sample kit", f.wall_ratio.median(), "<=", GOAL_WALL_RATIO,
+                   f.wall_ratio.median() <= GOAL_WALL_RATIO);
+        print_goal("user+sys / lhasa+cp+cat, sample kit", f.cpu_ratio.median(),
+                   "<=", GOAL_CPU_RATIO, f.cpu_ratio.median() <= GOAL_CPU_RATIO);
+      }
+      if (f.kit.size_factor == GOAL_LARGE_FACTOR) {
+        std::snprintf(what, sizeof what, "wall / lhasa+cp+cat, kit x%d", f.kit.size_factor);
+        print_goal(what, f.wall_ratio.median(), "<=", GOAL_LARGE_WALL_RATIO,
+                   f.wall_ratio.median() <= GOAL_LARGE_WALL_RATIO);
+      }
+    }
+    print_goal("first question, ms", sizes.front().first_question.median(),
+               "<=", GOAL_FIRST_QUESTION_MS,
+               sizes.front().first_question.median() <= GOAL_FIRST_QUESTION_MS);
+    if (!key_answer.empty()) {
+      print_goal("keystroke answer, ms", key_answer.median(), "<=", GOAL_KEY_ANSWER_MS,
+                 key_answer.median() <= GOAL_KEY_ANSWER_MS);
+    }
+    print_goal("peak RSS at any size (largest run), MiB", peak, "<=", GOAL_PEAK_MIB,
+               peak <= GOAL_PEAK_MIB);
+
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "install_pty_bench: %s\n", e.what());
+    // The outputs of a large kit are hundreds of megabytes; the kits stay where --kits put them.
+    std::error_code ec;
+    if (!work.empty()) fs::remove_all(work, ec);
+    return 1;
+  }
+}

@@ -1,0 +1,107 @@
+// A program run on a pseudo-terminal of its own, with keys typed when the output shows a text.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/printer/testing_host.h"
+
+namespace plat::testing {
+namespace {
+
+constexpr int STEP_TIMEOUT_MS = 10000;
+
+// Reads what the terminal shows for up to timeout_ms; false once the program has closed it.
+bool read_some(int master, std::string& out, int timeout_ms) {
+  pollfd p{master, POLLIN, 0};
+  const int n = ::poll(&p, 1, timeout_ms);
+  if (n <= 0) return true;
+  char buffer[4096];
+  const ssize_t got = ::read(master, buffer, sizeof buffer);
+  if (got > 0) {
+    out.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+  return got < 0 && errno == EINTR;
+}
+
+}  // namespace
+
+ProgramRun run_on_terminal(const std::filesystem::path& program,
+                           const std::vector<std::string>& args,
+                           const std::map<std::string, std::string>& settings,
+                           const std::filesystem::path& cwd, const std::vector<TypedKeys>& steps) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  const std::string slave_name = ::ptsname(master);
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ::ioctl(master, TIOCSWINSZ, &size);
+
+  std::vector<std::string> env = environment_with(settings);
+  std::vector<std::string> argv_text{program.string()};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::setsid();
+    const int slave = ::open(slave_name.c_str(), O_RDWR);
+    if (slave < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::dup2(slave, 2);
+    if (slave > 2) ::close(slave);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+
+  ProgramRun run;
+  bool open = true;
+  bool timed_out = false;
+  std::size_t searched_from = 0;  // each step waits for text shown after the step before
+  for (const TypedKeys& step : steps) {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(STEP_TIMEOUT_MS);
+    std::size_t at = std::string::npos;
+    while ((at = run.output.find(step.after, searched_from)) == std::string::npos && open &&
+           std::chrono::steady_clock::now() < until) {
+      open = read_some(master, run.output, 50);
+    }
+    if (at == std::string::npos) {
+      timed_out = true;
+      break;
+    }
+    searched_from = at + step.after.size();
+    if (::write(master, step.keys.data(), step.keys.size()) < 0) break;
+  }
+  if (timed_out) ::kill(pid, SIGKILL);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(STEP_TIMEOUT_MS);
+  while (open && std::chrono::steady_clock::now() < until) open = read_some(master, run.output, 50);
+  if (open) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  ::close(master);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+}  // namespace plat::testing
