@@ -24,7 +24,13 @@ class OpenFile {
  public:
   virtual ~OpenFile() = default;
   virtual long read(void* buffer, std::size_t count) = 0;
+  // From a place in the file, the position left where it was.
+  virtual long read_at(void* buffer, std::size_t count, uint64_t offset) const = 0;
   virtual long write(const void* buffer, std::size_t count) = 0;
+  // A second handle on the same file that stays open when this one is closed.
+  virtual std::unique_ptr<OpenFile> duplicate() const = 0;
+  // The host's descriptor, or -1 for none.
+  virtual int native_handle() const { return -1; }
   virtual bool sync() = 0;
   virtual bool close() = 0;
 };

@@ -51,18 +51,18 @@ long File::read(void* buffer, std::size_t count) {
 }
 
 std::optional<File> File::duplicate() const {
-  if (fd_ < 0) return std::nullopt;
-  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
-  return File(fd);
+  if (!file_) return std::nullopt;
+  auto copy = file_->duplicate();
+  if (!copy) return std::nullopt;
+  return File(std::move(copy));
 }
 
 long File::read_at(void* buffer, std::size_t count, uint64_t offset) const {
-  if (fd_ < 0) return -1;
-  ssize_t n;
-  do n = ::pread(fd_, buffer, count, static_cast<off_t>(offset));
-  while (n < 0 && errno == EINTR);
-  return static_cast<long>(n);
+  return file_ ? file_->read_at(buffer, count, offset) : -1;
+}
+
+int File::native_handle() const {
+  return file_ ? file_->native_handle() : -1;
 }
 
 long File::write(const void* buffer, std::size_t count) {

@@ -63,7 +63,8 @@ class File {
   // A second handle on the same open file, which stays open when this one is closed.
   std::optional<File> duplicate() const;
   // The host's descriptor, for the platform's own copying between files.
-  int native_handle() const { return fd_; }
+  // -1 when the file has none (a file on a diskette image).
+  int native_handle() const;
 
  private:
   std::unique_ptr<OpenFile> file_;

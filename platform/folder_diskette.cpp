@@ -149,6 +149,23 @@ class HostFile : public OpenFile {
     return static_cast<long>(n);
   }
 
+  long read_at(void* buffer, std::size_t count, uint64_t offset) const override {
+    if (fd_ < 0) return -1;
+    ssize_t n;
+    do n = ::pread(fd_, buffer, count, static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+  }
+
+  std::unique_ptr<OpenFile> duplicate() const override {
+    if (fd_ < 0) return nullptr;
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    return std::make_unique<HostFile>(fd, limit_, root_);
+  }
+
+  int native_handle() const override { return fd_; }
+
   long write(const void* buffer, std::size_t count) override {
     if (fd_ < 0) return -1;
     if (limit_) count = fitting(count);

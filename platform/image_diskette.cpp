@@ -110,6 +110,21 @@ class ImageFile : public OpenFile {
     return n;
   }
 
+  long read_at(void* buffer, std::size_t count, uint64_t offset) const override {
+    if (!image_ || mode_ == OpenMode::Write) return -1;
+    auto e = image_->volume().entry_at(entry_);
+    if (!e) return -1;
+    if (offset >= e->size) return 0;
+    return image_->volume().read(*e, static_cast<uint32_t>(offset), buffer, count);
+  }
+
+  std::unique_ptr<OpenFile> duplicate() const override {
+    if (!image_) return nullptr;
+    auto copy = std::make_unique<ImageFile>(image_, entry_, mode_);
+    copy->pos_ = pos_;
+    return copy;
+  }
+
   long write(const void* buffer, std::size_t count) override {
     if (!image_ || mode_ == OpenMode::Read || !image_->writable()) return -1;
     auto e = image_->volume().entry_at(entry_);

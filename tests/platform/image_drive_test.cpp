@@ -114,6 +114,21 @@ TEST_F(ImageDrive, ReadsWhatMtoolsWrote) {
   EXPECT_EQ(current_directory(0), "\\KIT");
   EXPECT_EQ(read_all("A:DEEP.DOC"), deep);
   EXPECT_EQ(read_all("A:..\\READ.ME"), readme);
+  {
+    // A second handle reads from any place and outlives the first; an image file has no host
+    // descriptor to copy from.
+    auto first = open_file("A:\\KIT\\DEEP.DOC");
+    ASSERT_TRUE(first);
+    auto second = first->duplicate();
+    first->close();
+    ASSERT_TRUE(second);
+    std::vector<uint8_t> part(3000);
+    ASSERT_EQ(second->read_at(part.data(), part.size(), 65000), 3000);
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), deep.begin() + 65000));
+    EXPECT_EQ(second->read_at(part.data(), part.size(), 69000), 1000);
+    EXPECT_EQ(second->read_at(part.data(), part.size(), 80000), 0);
+    EXPECT_EQ(second->native_handle(), -1);
+  }
   EXPECT_TRUE(path_exists("A:\\KIT\\DEEP.DOC"));
   EXPECT_TRUE(same_file("A:\\KIT\\DEEP.DOC", "a:deep.doc"));
   EXPECT_FALSE(same_file("A:\\KIT\\DEEP.DOC", "A:\\READ.ME"));
