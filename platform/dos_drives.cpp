@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/diskette.h"
 #include "platform/dos_host.h"
 #include "platform/dos_path.h"
 #include "platform/exit.h"
@@ -26,7 +27,9 @@ constexpr int DRIVE_COUNT = 26;
 struct Drive {
   bool mapped = false;
   DriveMapping mapping;
-  std::size_t inserted = 0;  // which diskette of the changer is in the drive
+  std::size_t inserted = 0;        // which diskette of the changer is in the drive
+  std::shared_ptr<Diskette> disk;  // the one inserted
+  DiskType kind = DiskType::Hard;  // set, or the first diskette's own
   std::string cwd = "\\";
 };
 
@@ -102,17 +105,38 @@ DriveMapping spec_from_environment(const std::string& var, const char* folders) 
     const std::string_view one = list.substr(0, colon);
     if (!one.empty()) {
       std::error_code ec;
-      if (!fs::is_directory(fs::path(one), ec)) {
-        throw SetupError(var + ": " + quoted_setting(one) + " is not a folder");
+      if (!fs::is_directory(fs::path(one), ec) && !fs::is_regular_file(fs::path(one), ec)) {
+        throw SetupError(var + ": " + quoted_setting(one) +
+                         " is neither a folder nor a diskette image");
       }
       mapping.diskettes.emplace_back(one);
     }
     if (colon == std::string_view::npos) break;
     list.remove_prefix(colon + 1);
   }
-  if (mapping.diskettes.empty()) throw SetupError(var + " names no folder");
+  if (mapping.diskettes.empty()) throw SetupError(var + " names no folder or image");
   apply_drive_settings(var, mapping);
   return mapping;
+}
+
+// The diskette of a folder or an image file, as the drive's settings make it.
+std::shared_ptr<Diskette> load_diskette(const DriveMapping& mapping, const fs::path& where,
+                                        std::string& error) {
+  std::error_code ec;
+  if (fs::is_directory(where, ec)) {
+    const DiskType kind = mapping.type.value_or(DiskType::Hard);
+    return folder_diskette(where, kind, kind != DiskType::Hard);
+  }
+  return image_diskette(where, error);
+}
+
+// Puts a drive's diskette number index in it. An open file keeps the diskette it was opened
+// on; an image that is still in use there is not read anew.
+void insert(Drive& d, std::size_t index) {
+  d.inserted = index;
+  std::string error;
+  d.disk = load_diskette(d.mapping, d.mapping.diskettes[index], error);
+  if (!d.disk) d.disk = unreadable_diskette();
 }
 
 // A host file name as close to a DOS name as it can be made: the program's own file need not
@@ -204,19 +228,24 @@ std::optional<fs::path> find_host_entry(const fs::path& folder, const std::strin
   return folder / *found;
 }
 
-std::optional<fs::path> host_path(const DosLocation& where, std::size_t count) {
-  auto root = drive_root(where.drive);
-  if (!root) return std::nullopt;
-  fs::path p = *root;
-  count = std::min(count, where.names.size());
+std::optional<fs::path> host_path_in(const fs::path& root, const std::vector<std::string>& names,
+                                     std::size_t count) {
+  fs::path p = root;
+  count = std::min(count, names.size());
   for (std::size_t i = 0; i < count; ++i) {
     std::error_code ec;
     if (i > 0 && !fs::is_directory(p, ec)) return std::nullopt;
-    auto next = find_host_entry(p, where.names[i]);
+    auto next = find_host_entry(p, names[i]);
     if (!next) return std::nullopt;
     p = *next;
   }
   return p;
+}
+
+std::optional<fs::path> host_path(const DosLocation& where, std::size_t count) {
+  auto root = drive_root(where.drive);
+  if (!root) return std::nullopt;
+  return host_path_in(*root, where.names, count);
 }
 
 std::string dos_text(const DosLocation& where) {
@@ -236,7 +265,18 @@ void configure_drive(char letter, DriveMapping mapping) {
   const int d = upper(std::string(1, letter))[0] - 'A';
   if (d < 0 || d >= DRIVE_COUNT) return;
   for (fs::path& folder : mapping.diskettes) folder = host_folder(folder);
-  drive_at(d) = Drive{!mapping.diskettes.empty(), std::move(mapping), 0, "\\"};
+  // The diskette the drive held goes first, so that an image mapped anew is read anew unless a
+  // file is still open on it.
+  drive_at(d) = Drive{};
+  if (mapping.diskettes.empty()) return;
+  std::string error;
+  std::shared_ptr<Diskette> first = load_diskette(mapping, mapping.diskettes[0], error);
+  if (!first) {
+    throw SetupError(std::string("drive ") + static_cast<char>('A' + d) + ": " +
+                     mapping.diskettes[0].string() + ": " + error);
+  }
+  const DiskType kind = mapping.type.value_or(first->kind().value_or(DiskType::Hard));
+  drive_at(d) = Drive{true, std::move(mapping), 0, std::move(first), kind, "\\"};
   if (!drive_valid(current)) current = d;
 }
 
@@ -289,7 +329,7 @@ bool drive_valid(int drive) {
 }
 
 DiskType drive_type(int drive) {
-  return drive_valid(drive) ? drive_at(drive).mapping.type : DiskType::Hard;
+  return drive_valid(drive) ? drive_at(drive).kind : DiskType::Hard;
 }
 
 std::optional<uint32_t> drive_fixed_free(int drive) {
@@ -299,8 +339,12 @@ std::optional<uint32_t> drive_fixed_free(int drive) {
 
 std::optional<fs::path> drive_root(int drive) {
   if (!drive_valid(drive)) return std::nullopt;
-  const Drive& d = drive_at(drive);
-  return d.mapping.diskettes[d.inserted];
+  return drive_at(drive).disk->folder();
+}
+
+std::shared_ptr<Diskette> inserted_diskette(int drive) {
+  if (!drive_valid(drive)) return nullptr;
+  return drive_at(drive).disk;
 }
 
 int current_drive() {
@@ -319,10 +363,7 @@ std::string current_directory(int drive) {
 
 bool change_directory(std::string_view path) {
   auto where = locate(path);
-  if (!where) return false;
-  auto host = host_path(*where);
-  std::error_code ec;
-  if (!host || !fs::is_directory(*host, ec)) return false;
+  if (!where || !drive_at(where->drive).disk->is_directory(where->names)) return false;
   drive_at(where->drive).cwd = dos_text(*where).substr(2);
   return true;
 }
@@ -330,7 +371,7 @@ bool change_directory(std::string_view path) {
 void change_diskettes() {
   for (Drive& d : drives) {
     if (!d.mapped || d.mapping.diskettes.size() < 2) continue;
-    d.inserted = (d.inserted + 1) % d.mapping.diskettes.size();
+    insert(d, (d.inserted + 1) % d.mapping.diskettes.size());
     // The directory that was current on the last diskette need not exist on this one.
     d.cwd.assign(1, '\\');
   }

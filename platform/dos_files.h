@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,18 +37,21 @@ std::vector<FindResult> find_all(std::string_view pattern, uint8_t attrib = ATTR
 
 enum class OpenMode { Read, Write, ReadWrite };
 
-// An open DOS file handle; closed when it goes out of scope.
+class OpenFile;
+
+// An open DOS file handle; closed when it goes out of scope. It stays with the diskette it was
+// opened on when another diskette is put in the drive.
 class File {
  public:
-  File() = default;
-  explicit File(int fd) : fd_(fd) {}
-  File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  File();
+  explicit File(std::unique_ptr<OpenFile> file);
+  File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File();
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return file_ != nullptr; }
   // Bytes read (0 at the end), or -1 on an error.
   long read(void* buffer, std::size_t count);
   // The same from a place in the file, leaving the position where it was.
@@ -59,10 +63,11 @@ class File {
   // A second handle on the same open file, which stays open when this one is closed.
   std::optional<File> duplicate() const;
   // The host's descriptor, for the platform's own copying between files.
-  int native_handle() const { return fd_; }
+  // -1 when the file has none (a file on a diskette image).
+  int native_handle() const;
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<OpenFile> file_;
 };
 
 std::optional<File> open_file(std::string_view path, OpenMode mode = OpenMode::Read);
@@ -74,6 +79,10 @@ bool rename_file(std::string_view from, std::string_view to);  // same drive
 // moment one of the two complete files bears the name.
 bool replace_file(std::string_view from, std::string_view to);
 bool make_directory(std::string_view path);  // one level
+// Whether a file or directory of that DOS path exists.
+bool path_exists(std::string_view path);
+// Two DOS paths that name one and the same existing file.
+bool same_file(std::string_view a, std::string_view b);
 bool sync_directory(std::string_view path);  // flush a directory's entries
 
 // Allocation information (DOS 0x1C) of drive n (0 = current, 1 = A, 2 = B ...): the media

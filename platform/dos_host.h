@@ -38,6 +38,10 @@ std::optional<std::filesystem::path> find_host_entry(const std::filesystem::path
 // them must exist.
 std::optional<std::filesystem::path> host_path(const DosLocation& where,
                                                std::size_t count = std::string::npos);
+// The same below a host folder.
+std::optional<std::filesystem::path> host_path_in(const std::filesystem::path& root,
+                                                  const std::vector<std::string>& names,
+                                                  std::size_t count = std::string::npos);
 
 // The free space fixed for a drive by its settings, if any.
 std::optional<uint32_t> drive_fixed_free(int drive);

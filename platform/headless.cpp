@@ -185,6 +185,10 @@ void Session::type(std::string_view text) {
   for (char c : text) key(key_word_for_char(static_cast<uint8_t>(c)));
 }
 
+void Session::type_at_wait(std::string_view text) {
+  for (char c : text) key_at_wait(key_word_for_char(static_cast<uint8_t>(c)));
+}
+
 std::size_t Session::keys_left() const {
   return state_->script.size();
 }

@@ -55,6 +55,8 @@ class Session {
   void key_at_wait(uint16_t key_word);
   // Text as the key words that type its characters on a US keyboard ('\r' is Enter).
   void type(std::string_view text);
+  // As type, each key typed only once the program waits for one (as key_at_wait).
+  void type_at_wait(std::string_view text);
   std::size_t keys_left() const;
   // Whether the keyboard BIOS has the enhanced services (it has unless told otherwise).
   void extended_keyboard(bool present);

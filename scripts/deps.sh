@@ -9,8 +9,8 @@ set -euo pipefail
 # runtimes, clang-format and clang-tidy: the fuzz targets and the source checks of
 # scripts/test.sh.
 packages=(cmake g++ make pkg-config libncurses-dev ncurses-base liblhasa-dev libgtest-dev
-  libbenchmark-dev libvterm-dev libcups2-dev cups tmux jlha-utils lhasa clang libclang-rt-14-dev
-  clang-format clang-tidy)
+  libbenchmark-dev libvterm-dev libcups2-dev cups tmux jlha-utils lhasa mtools dosfstools clang
+  libclang-rt-14-dev clang-format clang-tidy)
 
 missing=()
 for p in "${packages[@]}"; do

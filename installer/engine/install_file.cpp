@@ -140,15 +140,6 @@ bool wait_for_source(const DistFileEntry& row, const RowPaths& p) {
   return true;
 }
 
-// Two DOS paths that name one and the same existing file.
-bool same_file(const std::string& a, const std::string& b) {
-  std::optional<std::filesystem::path> host_a = plat::dos::resolve_existing(a);
-  std::optional<std::filesystem::path> host_b = plat::dos::resolve_existing(b);
-  if (!host_a || !host_b) return false;
-  std::error_code ec;
-  return std::filesystem::equivalent(*host_a, *host_b, ec);
-}
-
 // The bytes of the file the row will replace; 0 when there is none (a pattern names none).
 uint32_t old_target_size(const RowPaths& p) {
   if (p.pattern) return 0;
@@ -388,7 +379,7 @@ int install_file(int row_index) {
 
   // A plain file whose source is already the target (the kit lies where Qurel goes) is in
   // place: replacing the target would destroy the only copy.
-  if (!paths.archive_row && same_file(paths.source, paths.target)) return row_done();
+  if (!paths.archive_row && plat::dos::same_file(paths.source, paths.target)) return row_done();
 
   if (const int answer = check_room(row, paths); answer != RESULT_DONE) return answer;
 

@@ -10,7 +10,7 @@ namespace {
 // A directory is looked up without its final backslash, except the root's.
 bool directory_exists(std::string path) {
   while (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
-  return plat::dos::resolve_existing(path).has_value();
+  return plat::dos::path_exists(path);
 }
 
 }  // namespace

@@ -64,6 +64,49 @@ TEST_P(Diskette, OverfullDisketteHasNoSpaceLeft) {
   EXPECT_EQ(disk_free(1).avail_clusters, 0u);
 }
 
+// A folder of a diskette kind takes no more than the diskette would: a write that does not fit
+// ends short at the last free cluster, and the root directory's entries run out.
+TEST_P(Diskette, WritesStopWhereTheDisketteIsFull) {
+  const DisketteCase& c = GetParam();
+  Session s;
+  const fs::path a = s.drive('A', c.type);
+  write_file(a / "OLD.DAT", 1500);  // two clusters of 1024 bytes, three of 512
+  const std::size_t cluster = std::size_t{c.sectors_per_cluster} * 512;
+  const std::size_t room = std::size_t{disk_free(1).avail_clusters} * cluster;
+  const std::string data(room + 3000, 'q');
+  {
+    auto f = create_file("A:\\BIG.DAT");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->write(data.data(), cluster / 2), static_cast<long>(cluster / 2));
+    EXPECT_EQ(f->write(data.data(), data.size()), static_cast<long>(room - cluster / 2));
+    EXPECT_EQ(f->write(data.data(), 1), 0);
+  }
+  EXPECT_EQ(fs::file_size(a / "BIG.DAT"), room);
+  EXPECT_EQ(disk_free(1).avail_clusters, 0u);
+  // Emptying a file gives its clusters back.
+  ASSERT_TRUE(create_file("A:\\BIG.DAT"));
+  EXPECT_EQ(std::size_t{disk_free(1).avail_clusters} * cluster, room);
+
+  const std::size_t root_entries = c.clusters < 1000 ? 112 : 224;
+  for (std::size_t i = 2; i < root_entries; ++i) {
+    ASSERT_TRUE(create_file("A:\\E" + std::to_string(i))) << i;
+  }
+  EXPECT_FALSE(create_file("A:\\ONEMORE"));
+  EXPECT_FALSE(make_directory("A:\\DIR"));
+  EXPECT_TRUE(create_file("A:\\E2"));  // an existing entry is still there to be written
+}
+
+// A fixed free space is what the drive reports; what it takes is still what the kind holds.
+TEST(DiskFree, AFixedFreeSpaceIsOnlyWhatTheDriveReports) {
+  Session s;
+  s.drive('A', DiskType::D360, 1000000);
+  const std::string data(400000, 'q');
+  auto f = create_file("A:\\BIG.DAT");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->write(data.data(), data.size()), 354 * 1024);
+  EXPECT_EQ(bytes_free(disk_free(1)), 1000000u);
+}
+
 // 1024-byte clusters: 1 + 2 + (1 for SUB + 1) + (2 for BIG's 42 entries); 512-byte clusters:
 // 1 + 3 + (1 + 2) + 3.
 INSTANTIATE_TEST_SUITE_P(

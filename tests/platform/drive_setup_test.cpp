@@ -11,11 +11,14 @@
 #include "platform/dos_files.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
+#include "tests/platform/fat_images.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace plat::dos;
+using fat_images::make_image;
+using fat_images::put;
 using plat::headless::Session;
 
 class DriveSetup : public ::testing::Test {
@@ -112,6 +115,38 @@ TEST_F(DriveSetup, ChangerAndFixedFreeSpace) {
   EXPECT_EQ(media_descriptor(2), 0xF9);
   const DiskFree c = disk_free(3);
   EXPECT_EQ(c.avail_clusters * c.sectors_per_cluster * c.bytes_per_sector, 1000u);
+}
+
+// A changer of two images and a folder: the drive's kind is the first image's, each diskette
+// is read as what it is, and a damaged image stops the set-up only as the first diskette.
+TEST_F(DriveSetup, ImagesAndAFolderInOneChanger) {
+  const fs::path work = s_.folder("work");
+  const fs::path one = make_image(work / "disk1.img", "720");
+  const fs::path two = make_image(work / "disk2.ima", "360");
+  std::ofstream(work / "a.txt") << "one";
+  put(one, work / "a.txt", "ONE.TXT");
+  put(two, work / "a.txt", "TWO.TXT");
+  const fs::path folder = s_.folder("disk3");
+  std::ofstream(folder / "THREE.TXT") << "three";
+  const std::string list = one.string() + ":" + two.string() + ":" + folder.string();
+  setenv("QUREL_DRIVE_A", list.c_str(), 1);
+  configure_drives_from_environment(program_in(s_.folder("program")));
+  EXPECT_EQ(drive_type(0), DiskType::D720);
+  const char* seen[] = {"A:\\ONE.TXT", "A:\\TWO.TXT", "A:\\THREE.TXT", "A:\\ONE.TXT"};
+  for (const char* name : seen) {
+    EXPECT_TRUE(find_first(name)) << name;
+    change_diskettes();
+  }
+
+  const fs::path bad = work / "bad.dsk";
+  std::ofstream(bad) << "not a diskette";
+  const std::string bad_last = one.string() + ":" + bad.string();
+  setenv("QUREL_DRIVE_A", bad_last.c_str(), 1);
+  EXPECT_NO_THROW(configure_drives_from_environment(program_in(s_.folder("program"))));
+  const std::string bad_first = bad.string() + ":" + one.string();
+  setenv("QUREL_DRIVE_A", bad_first.c_str(), 1);
+  EXPECT_THROW(configure_drives_from_environment(program_in(s_.folder("program"))),
+               plat::SetupError);
 }
 
 TEST_F(DriveSetup, BadSettings) {

@@ -1,7 +1,10 @@
 // kitbuilder: lays out the sample distribution kit.
 //
-//   kitbuilder [--single] [--stored] [--size-factor N] [--install EXE] [--veldro EXE]
-//              [--list COM] OUT
+//   kitbuilder [--single | --images] [--stored] [--size-factor N] [--install EXE]
+//              [--veldro EXE] [--list COM] OUT
+//
+// --images lays the three diskettes out as 720 KB FAT12 images OUT/DISK1.IMG..DISK3.IMG, with
+// the programs the host runs in OUT/PROGRAM.
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -40,6 +43,8 @@ int main(int argc, char** argv) try {
     try {
       if (arg == "--single") {
         options.single_folder = true;
+      } else if (arg == "--images") {
+        options.images = true;
       } else if (arg == "--stored") {
         options.stored_only = true;
       } else if (arg == "--size-factor") {
@@ -62,15 +67,18 @@ int main(int argc, char** argv) try {
     }
   }
   if (!have_out) {
-    std::fprintf(stderr,
-                 "usage: kitbuilder [--single] [--stored] [--size-factor N] [--install EXE] "
-                 "[--veldro EXE] [--list COM] OUT\n");
+    //   kitbuilder [--single | --images] [--stored] [--size-factor N] [--install EXE]
+    //              [--veldro EXE] [--list COM] OUT
+    //
+    // --images lays the three diskettes out as 720 KB FAT12 images OUT/DISK1.IMG..DISK3.IMG, with
+    // the programs the host runs in OUT/PROGRAM.
     return 2;
   }
   kit::KitReport report = kit::build_sample_kit(options);
-  std::printf("kitbuilder: %d archives (%s), %d plain files in %s\n", report.archives,
+  std::printf("kitbuilder: %d archives (%s), %d plain files in %s%s\n", report.archives,
               report.compressed ? "-lh5-" : "stored", report.plain_files,
-              options.out.string().c_str());
+              options.out.string().c_str(),
+              options.images ? " (three 720 KB diskette images)" : "");
   return 0;
 } catch (const std::exception& e) {
   std::fprintf(stderr, "kitbuilder: %s\n", e.what());

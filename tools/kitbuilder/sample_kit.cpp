@@ -9,6 +9,7 @@
 
 #include "installer/files/dist_files.h"
 #include "platform/face.h"
+#include "platform/fat_volume.h"
 #include "tools/kitbuilder/lzh_writer.h"
 
 namespace fs = std::filesystem;
@@ -199,6 +200,70 @@ std::vector<uint8_t> program_or_stand_in(const std::optional<fs::path>& built,
   return sample_contents(row.target_name, sample_size(options, row));
 }
 
+// What the host runs of an image kit: the built programs and the documents of diskette 1.
+void lay_out_program_folder(const KitOptions& options, const fs::path& first) {
+  const fs::path folder = program_folder(options);
+  fs::create_directories(folder);
+  for (const char* doc : {"READ.ME", "INSTALL.DOC"}) {
+    fs::copy_file(first / doc, folder / doc, fs::copy_options::overwrite_existing);
+  }
+  const std::pair<const std::optional<fs::path>*, const char*> programs[] = {
+      {&options.install_exe, "INSTALL.EXE"},
+      {&options.veldro_exe, "VELDRO.EXE"},
+      {&options.list_com, "LIST.COM"}};
+  for (const auto& [built, name] : programs) {
+    if (!*built) continue;
+    write_file(folder / name, read_file(**built));
+    make_runnable(folder / name);
+  }
+}
+
+// Runs one of the FAT image tools, which must be on the search path.
+void run_tool(const char* tool, std::vector<std::string> args) {
+  auto program = find_on_path(tool);
+  if (!program) {
+    throw std::runtime_error(std::string(tool) + " is not on the search path (Debian: mtools)");
+  }
+  args.insert(args.begin(), tool);
+  if (plat::spawn_and_wait(*program, args, {}) != plat::StartResult::Started) {
+    throw std::runtime_error(std::string("cannot start ") + tool);
+  }
+}
+
+// Each diskette folder becomes a 720 KB image, formatted and filled by mtools; the folder goes
+// once its image is checked to hold every file at its size.
+std::vector<fs::path> make_images(const KitOptions& options) {
+  std::vector<fs::path> images;
+  for (int disk = 1; disk <= 3; ++disk) {
+    const fs::path folder = disk_folder(options, disk);
+    const fs::path image = disk_image(options, disk);
+    fs::remove(image);
+    run_tool("mformat", {"-C", "-i", image.string(), "-f", "720", "-v",
+                         "QUREL6_D" + std::to_string(disk), "::"});
+    std::vector<std::string> copy = {"-i", image.string()};
+    std::map<std::string, uintmax_t> sizes;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      copy.push_back(e.path().string());
+      sizes[e.path().filename().string()] = e.file_size();
+    }
+    copy.push_back("::");
+    run_tool("mcopy", copy);
+
+    std::string error;
+    auto volume = plat::dos::fat::Volume::parse(read_file(image), error);
+    if (!volume) throw std::runtime_error(image.string() + ": " + error);
+    for (const auto& [name, size] : sizes) {
+      auto entry = volume->find(plat::dos::fat::ROOT, name);
+      if (!entry || entry->size != size) {
+        throw std::runtime_error(name + " does not fit on the 720 KB diskette " + image.string());
+      }
+    }
+    fs::remove_all(folder);
+    images.push_back(image);
+  }
+  return images;
+}
+
 }  // namespace
 
 std::vector<uint8_t> sample_contents(const std::string& name, std::size_t size) {
@@ -206,6 +271,10 @@ std::vector<uint8_t> sample_contents(const std::string& name, std::size_t size) 
 }
 
 std::optional<fs::path> find_archiver() {
+  return find_on_path("lha");
+}
+
+std::optional<fs::path> find_on_path(std::string_view name) {
   const char* path = std::getenv("PATH");
   if (path == nullptr) return std::nullopt;
   std::string_view rest(path);
@@ -213,7 +282,7 @@ std::optional<fs::path> find_archiver() {
     std::size_t colon = rest.find(':');
     std::string_view dir = rest.substr(0, colon);
     if (!dir.empty()) {
-      fs::path candidate = fs::path(std::string(dir)) / "lha";
+      fs::path candidate = fs::path(std::string(dir)) / std::string(name);
       std::error_code ec;
       if (fs::is_regular_file(candidate, ec)) return candidate;
     }
@@ -228,8 +297,26 @@ fs::path disk_folder(const KitOptions& options, int disk) {
   return options.out / ("DISK" + std::to_string(disk));
 }
 
-KitReport build_sample_kit(const KitOptions& options) {
-  if (options.size_factor < 1) throw std::runtime_error("the size factor must be 1 or more");
+fs::path disk_image(const KitOptions& options, int disk) {
+  return options.out / ("DISK" + std::to_string(disk) + ".IMG");
+}
+
+fs::path program_folder(const KitOptions& options) {
+  return options.out / "PROGRAM";
+}
+
+KitReport build_sample_kit(const KitOptions& given) {
+  if (given.size_factor < 1) throw std::runtime_error("the size factor must be 1 or more");
+  if (given.images && (given.single_folder || given.stored_only)) {
+    throw std::runtime_error("diskette images need three diskettes of compressed archives");
+  }
+  KitOptions options = given;
+  if (options.images) {
+    // The built programs go to the program folder; the diskettes get stand-ins.
+    options.install_exe.reset();
+    options.veldro_exe.reset();
+    options.list_com.reset();
+  }
   KitReport report;
   std::optional<fs::path> archiver;
   if (!options.stored_only) archiver = find_archiver();
@@ -302,6 +389,14 @@ KitReport build_sample_kit(const KitOptions& options) {
   if (options.list_com) {
     write_file(first / "LIST.COM", read_file(*options.list_com));
     make_runnable(first / "LIST.COM");
+  }
+  if (options.images) {
+    if (!report.compressed) {
+      throw std::runtime_error("diskette images need the archiver (lha) to fit the kit");
+    }
+    lay_out_program_folder(given, first);
+    report.images = make_images(options);
+    report.folders.clear();
   }
   return report;
 }

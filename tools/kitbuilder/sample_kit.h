@@ -1,12 +1,14 @@
 // The sample distribution kit: every row of the distribution table as a self-extracting
 // archive or a plain file of the row's installed size, spread over three diskette folders by
-// the rows' disk (or all in one folder), with READ.ME, INSTALL.DOC, LIST.COM and the programs.
+// the rows' disk (or all in one folder, or on three 720 KB diskette images), with READ.ME,
+// INSTALL.DOC, LIST.COM and the programs.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kit {
@@ -15,6 +17,11 @@ struct KitOptions {
   std::filesystem::path out;   // made if missing
   bool single_folder = false;  // everything in out instead of out/DISK1..DISK3
   bool stored_only = false;    // never call the archiver: stored members written here
+  // The three diskettes as 720 KB FAT12 images DISK1.IMG..DISK3.IMG made with mformat and
+  // mcopy (the archiver is needed for the kit to fit), and beside them the folder PROGRAM with
+  // what the host runs: INSTALL.EXE, VELDRO.EXE, LIST.COM, READ.ME and INSTALL.DOC. The images
+  // hold stand-ins of the table's sizes for the programs, which are too big for a diskette.
+  bool images = false;
   // Every sample file (not the built programs) this many times the size the table gives, to
   // see how the installation grows with the kit.
   int size_factor = 1;
@@ -26,6 +33,7 @@ struct KitOptions {
 
 struct KitReport {
   std::vector<std::filesystem::path> folders;  // DISK1..DISK3, or out alone
+  std::vector<std::filesystem::path> images;   // DISK1.IMG..DISK3.IMG of an image kit
   bool compressed = false;                     // the archiver made -lh5- archives
   int archives = 0;
   int plain_files = 0;
@@ -33,6 +41,9 @@ struct KitReport {
 
 // The folder of a distribution diskette (1-3) in a kit laid out with these options.
 std::filesystem::path disk_folder(const KitOptions& options, int disk);
+// The image of a distribution diskette (1-3) and the program folder of an image kit.
+std::filesystem::path disk_image(const KitOptions& options, int disk);
+std::filesystem::path program_folder(const KitOptions& options);
 
 // Lays the kit out. Throws std::runtime_error when a file cannot be written or the archiver
 // fails.
@@ -44,5 +55,7 @@ std::vector<uint8_t> sample_contents(const std::string& name, std::size_t size);
 
 // The archiver on the search path, if there is one.
 std::optional<std::filesystem::path> find_archiver();
+// A program on the search path, if it is there.
+std::optional<std::filesystem::path> find_on_path(std::string_view name);
 
 }  // namespace kit

@@ -1,0 +1,145 @@
+// A whole installation of the sample kit from its three 720 KB diskette images against the
+// same installation from three diskette folders holding the same files: headless with scripted
+// answers (Ctrl-F4 at each diskette prompt) and no pauses, each run a process of its own, the
+// two kinds in turn so that the machine's load falls on both alike. Reports the medians of the
+// wall times with their min-max and the median of the paired ratios.
+//
+//   image_install_bench [PAIRS]                 build the kit, measure, print the report
+//   image_install_bench --run KIND KIT OUT      one installation (KIND: images or folders)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "installer/driver/main_sequence.h"
+#include "platform/clock.h"
+#include "platform/face.h"
+#include "platform/headless.h"
+#include "platform/key_words.h"
+#include "platform/keyboard.h"
+#include "tools/kitbuilder/sample_kit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One installation: the three diskettes in drive A: (720 KB), the program's folder D:, the
+// output C:\QUREL\.
+int run_once(const std::string& kind, const fs::path& kit, const fs::path& out) {
+  plat::headless::Session s;
+  plat::set_pace_percent(0);
+  std::vector<fs::path> disks;
+  for (int d = 1; d <= 3; ++d) {
+    disks.push_back(
+        kit / kind /
+        (kind == "images" ? "DISK" + std::to_string(d) + ".IMG" : "DISK" + std::to_string(d)));
+  }
+  plat::dos::configure_drive('A', plat::dos::DriveMapping{disks, plat::dos::DiskType::D720, {}});
+  s.drive('D', plat::dos::DiskType::Hard, {}, kit / "program");
+  s.drive('C', plat::dos::DiskType::Hard, {}, out);
+  s.on_child("LIST.COM", plat::StartResult::Started);
+  for (char c : {'n', '1', '1'}) s.key_at_wait(static_cast<uint8_t>(c));
+  s.key_at_wait(key_word_for_char('x'));
+  for (int i = 0; i < 3; ++i) s.key_at_wait(KEY_BACKSPACE);
+  s.type_at_wait("A:\\\r");
+  s.key_at_wait(KEY_ENTER);  // C:\QUREL\ as offered
+  s.key_at_wait(KEY_ENTER);  // the standard TNC
+  for (int disk = 2; disk <= 3; ++disk) {
+    s.key_at_wait(KEY_CTRL_F4);
+    s.key_at_wait(KEY_ENTER);
+  }
+  s.key_at_wait(KEY_ESC);    // the settings form as it stands
+  s.key_at_wait(KEY_ENTER);  // the manual's closing note
+  std::optional<int> code;
+  try {
+    code = s.run([] { run_installer({"D:\\INSTALL.EXE"}); });
+  } catch (const plat::headless::KeysExhausted& e) {
+    std::fprintf(stderr, "image_install_bench: the script ran out of keys\n%s\n", e.what());
+    return 1;
+  }
+  if (s.keys_left() != 0 || !fs::exists(out / "QUREL" / "QUREL.DOC")) {
+    std::fprintf(stderr, "image_install_bench: the %s installation did not finish\n", kind.c_str());
+    return 1;
+  }
+  return code.value_or(0);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void report(const char* label, const std::vector<double>& ms) {
+  std::printf("%-28s median %7.1f ms  (min %.1f, max %.1f)\n", label, median(ms),
+              *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--run") return run_once(argv[2], argv[3], argv[4]);
+  const int pairs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 21;
+  const fs::path self = fs::canonical("/proc/self/exe");
+  const fs::path root =
+      fs::temp_directory_path() / ("qurel-image-bench-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+
+  // The image kit, and the same files copied out of each image into a diskette folder.
+  kit::KitOptions options;
+  options.out = root / "images";
+  options.images = true;
+  kit::build_sample_kit(options);
+  fs::rename(kit::program_folder(options), root / "program");
+  std::ofstream(root / "program" / "LIST.COM") << "viewer";  // its start is only logged
+  for (int d = 1; d <= 3; ++d) {
+    const fs::path folder = root / "folders" / ("DISK" + std::to_string(d));
+    fs::create_directories(folder);
+    const std::string copy = "mcopy -n -i '" + kit::disk_image(options, d).string() + "' '::*' '" +
+                             folder.string() + "'";
+    if (std::system(copy.c_str()) != 0) {
+      std::fprintf(stderr, "image_install_bench: mcopy could not copy the image out\n");
+      return 1;
+    }
+  }
+
+  auto install = [&](const char* kind, int i) -> double {
+    const fs::path out = root / "out" / (std::string(kind) + std::to_string(i));
+    fs::create_directories(out);
+    const auto t0 = std::chrono::steady_clock::now();
+    const plat::StartResult r =
+        plat::spawn_and_wait(self, {self.string(), "--run", kind, root.string(), out.string()}, {});
+    const auto t1 = std::chrono::steady_clock::now();
+    if (r != plat::StartResult::Started || !fs::exists(out / "QUREL" / "QUREL.DOC")) {
+      std::fprintf(stderr, "image_install_bench: the %s installation failed\n", kind);
+      std::exit(1);
+    }
+    fs::remove_all(out);
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+  };
+
+  install("folders", 0);  // warms the caches
+  install("images", 0);
+  std::vector<double> folders, images, ratios;
+  for (int i = 1; i <= pairs; ++i) {
+    folders.push_back(install("folders", i));
+    images.push_back(install("images", i));
+    ratios.push_back(images.back() / folders.back());
+  }
+  std::printf("whole installation, %d pairs (headless, no pauses, one process each):\n", pairs);
+  report("from three folders:", folders);
+  report("from three 720 KB images:", images);
+  std::printf("images / folders, paired:    median %.2f  (min %.2f, max %.2f; target <= 2)\n",
+              median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()));
+#ifndef __OPTIMIZE__
+  std::printf("(built without optimisation: build with -DCMAKE_BUILD_TYPE=Release to measure)\n");
+#endif
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return 0;
+}
