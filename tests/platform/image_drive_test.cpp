@@ -55,7 +55,7 @@ class ImageDrive : public ::testing::Test {
     configure_drive(letter, DriveMapping{std::move(images), {}, {}});
   }
   fs::path host_file(const std::string& name, const std::vector<uint8_t>& data) {
-    const fs::path p = work_ / name;
+    fs::path p = work_ / name;
     write_bytes(p, data);
     return p;
   }
@@ -348,7 +348,7 @@ struct DamageCase {
 class DamagedImage : public ImageDrive, public ::testing::WithParamInterface<DamageCase> {
  protected:
   fs::path damaged() {
-    const fs::path img = make_image(work_ / "bad.img", "720");
+    fs::path img = make_image(work_ / "bad.img", "720");
     put(img, host_file("f", pattern(3000, 50)), "FILE.DAT");
     auto data = bytes_of(img);
     const DamageCase& c = GetParam();

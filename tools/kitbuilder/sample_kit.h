@@ -47,7 +47,7 @@ std::filesystem::path program_folder(const KitOptions& options);
 
 // Lays the kit out. Throws std::runtime_error when a file cannot be written or the archiver
 // fails.
-KitReport build_sample_kit(const KitOptions& options);
+KitReport build_sample_kit(const KitOptions& given);
 
 // The installed contents of a table row's file (or of a member of a pattern row): text for
 // documents and help files, program-like bytes otherwise, exactly size bytes.
