@@ -22,7 +22,7 @@ int ask_key(Veldro& v, const char* accepted, int enter_means) {
     const int key = upper_key(v.console.read_key());
     if (key == plat::CONSOLE_CTRL_C || key == plat::CONSOLE_ESCAPE ||
         key == plat::CONSOLE_END_OF_INPUT) {
-      plat::exit_program(0);
+      plat::exit_program(EXIT_DIALOG_ENDED);
     }
     if (key == plat::CONSOLE_ENTER) return enter_means;
     for (const char* a = accepted; *a != '\0'; ++a) {
@@ -32,7 +32,7 @@ int ask_key(Veldro& v, const char* accepted, int enter_means) {
 }
 
 void read_answer_or_leave(Veldro& v) {
-  if (read_answer(v) == -1) plat::exit_program(0);
+  if (read_answer(v) == -1) plat::exit_program(EXIT_DIALOG_ENDED);
 }
 
 // The answers to the mode question.
@@ -99,7 +99,7 @@ void confirm(Veldro& v) {
     const int key = upper_key(v.console.read_key());
     if (key == 'Y' || key == plat::CONSOLE_ENTER) return;
     // Input that ended cannot confirm: it counts as a refusal.
-    if (key == 'N' || key == plat::CONSOLE_END_OF_INPUT) plat::exit_program(1);
+    if (key == 'N' || key == plat::CONSOLE_END_OF_INPUT) plat::exit_program(EXIT_PRINTING_GIVEN_UP);
   }
 }
 
@@ -109,7 +109,7 @@ void ask_for_more(Veldro& v) {
     const int key = upper_key(v.console.read_key_echo());
     if (key == plat::CONSOLE_CTRL_C || key == plat::CONSOLE_ESCAPE || key == 'N' ||
         key == plat::CONSOLE_END_OF_INPUT) {
-      plat::exit_program(0);
+      plat::exit_program(EXIT_DIALOG_ENDED);
     }
     if (key == 'Y') break;
   }
@@ -121,7 +121,7 @@ void handle_document(Veldro& v) {
   v.console.print("\rWhich file would you like to print? <%s>", v.run.file_name.c_str());
   read_answer_or_leave(v);
   const std::string name = v.answer.empty() ? v.run.file_name : plat::dos::upper(v.answer);
-  if (name == "NONE") plat::exit_program(0);
+  if (name == "NONE") plat::exit_program(EXIT_DIALOG_ENDED);
   if (name == "TEST") {
     printer_puts(v, test_sample());
     printer_finish(v);

@@ -20,7 +20,7 @@ bool note_status(Veldro& v, uint8_t status) {
   if (++v.not_ready_polls > NOT_READY_POLL_LIMIT) {
     v.console.print("\rPrinter is not ready... (Error code 0x%x)...\r\n", status);
     v.not_ready_polls = 0;
-    if (v.console.input_ended()) plat::exit_program(1);
+    if (v.console.input_ended()) plat::exit_program(EXIT_PRINTING_GIVEN_UP);
   }
   return false;
 }
@@ -29,7 +29,7 @@ bool note_status(Veldro& v, uint8_t status) {
 
 void check_escape(Veldro& v) {
   if (v.console.key_waiting() && v.console.read_key() == plat::CONSOLE_ESCAPE) {
-    plat::exit_program(1);
+    plat::exit_program(EXIT_PRINTING_GIVEN_UP);
   }
 }
 

@@ -14,6 +14,10 @@
 
 namespace veldro {
 
+// The program's exit codes: the dialog ended by the user, printing refused or given up.
+inline constexpr int EXIT_DIALOG_ENDED = 0;
+inline constexpr int EXIT_PRINTING_GIVEN_UP = 1;
+
 inline constexpr std::size_t ANSWER_LENGTH = 79;
 inline constexpr int NOT_READY_POLL_LIMIT = 10000;
 inline constexpr uint32_t NOT_READY_PAUSE_MS = 2;
@@ -47,7 +51,7 @@ struct Veldro {
 };
 
 // The whole dialog; args[1], when given, is the first document's name. Ends only through
-// plat::exit_program: 0 when the user ends the dialog, 1 when printing is refused or cancelled.
+// plat::exit_program with EXIT_DIALOG_ENDED or EXIT_PRINTING_GIVEN_UP.
 [[noreturn]] void run_veldro(plat::LineConsole& console, plat::PrinterPort& printer,
                              const std::vector<std::string>& args);
 

@@ -2,8 +2,9 @@
 
 #include "platform/console.h"
 #include "platform/exit.h"
+#include "textwin/textwin.h"
 
 void fatal_error(const char* message) {
   plat::console_write(message);
-  plat::exit_program(1);
+  plat::exit_program(EXIT_FATAL_ERROR);
 }

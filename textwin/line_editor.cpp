@@ -118,10 +118,10 @@ int edit_line(char* text, int attr, int width, int row, int col) {
       case EditAction::Accept:
         restore_cursor();
         if (text != nullptr) std::strcpy(text, work);
-        return 0;
+        return EDIT_ACCEPTED;
       case EditAction::Escape:
         restore_cursor();
-        return -1;
+        return EDIT_ESC;
       case EditAction::Leave:
         if (text != nullptr) std::strcpy(text, work);
         pending = e->result;

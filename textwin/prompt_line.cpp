@@ -24,6 +24,6 @@ int prompt_line(const char* question, const char* text) {
   const WindowEntry& w = window_table[STATUS_WINDOW];
   const int result = edit_line(message_text, w.highlight_attr, ANSWER_WIDTH, w.top + 2, w.left + 5);
   hide_window(STATUS_WINDOW);
-  if (result == -1) leave_program(1);
+  if (result == EDIT_ESC) leave_program(EXIT_PROMPT_ESC);
   return 0;
 }

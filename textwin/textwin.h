@@ -120,7 +120,14 @@ int menu_place(int id, MenuItem** items, int first, int last, int selected, int 
 
 extern int16_t insert_mode;
 
+inline constexpr int EDIT_ACCEPTED = 0;
+inline constexpr int EDIT_ESC = -1;
+// The exit code of Esc at a prompt, and of the library's fatal errors.
+inline constexpr int EXIT_PROMPT_ESC = 1;
+inline constexpr int EXIT_FATAL_ERROR = 1;
+
 // width is taken as 1 to 81; text must have room for width characters and the terminator.
+// EDIT_ACCEPTED, EDIT_ESC, or the code of a key that leaves the field.
 int edit_line(char* text, int attr, int width, int row, int col);
 int prompt_line(const char* question, const char* text);
 
