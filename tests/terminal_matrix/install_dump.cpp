@@ -1,7 +1,9 @@
 // INSTALL as built, with one addition for the terminal matrix test: before each wait for a key
 // and when the terminal is handed back, the cell memory and the cursor are written to the file
 // that QUREL_TEST_SCREEN names (a header line "seq row col shape mono final", then the 4000
-// bytes of the cells), so the test knows what the terminal ought to show at that moment.
+// bytes of the cells), so the test knows what the terminal ought to show at that moment. When
+// a wait ends, its seq is written to the same name with ".woke" added: a screen whose wait has
+// not ended is one the program really stays on until a key comes.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,12 +26,18 @@ class DumpingFace final : public plat::Face {
 
   void refresh() override { inner_->refresh(); }
   void poll_keys(bool wait) override {
-    if (wait) dump(false);
-    inner_->poll_keys(wait);
+    if (!wait) {
+      inner_->poll_keys(false);
+      return;
+    }
+    dump(false);
+    inner_->poll_keys(true);
+    woke();
   }
   void await_keys(uint32_t most_ms) override {
     dump(false);
     inner_->await_keys(most_ms);
+    woke();
   }
   void sleep_ms(uint32_t ms) override { inner_->sleep_ms(ms); }
   uint64_t now_ms() override { return inner_->now_ms(); }
@@ -58,6 +66,13 @@ class DumpingFace final : public plat::Face {
       out.write(reinterpret_cast<const char*>(plat::screen_cells()), plat::SCREEN_BYTES);
     }
     std::rename(tmp.c_str(), path_.c_str());
+  }
+
+  void woke() {
+    const std::string name = path_ + ".woke";
+    const std::string tmp = name + ".tmp";
+    std::ofstream(tmp, std::ios::trunc) << seq_ << '\n';
+    std::rename(tmp.c_str(), name.c_str());
   }
 
   std::unique_ptr<plat::Face> inner_;

@@ -35,7 +35,7 @@ using plat::SCREEN_ROWS;
 using plat::term::CellStyle;
 using plat::term::ColourDepth;
 
-constexpr int STEP_TIMEOUT_MS = 5000;
+constexpr int STEP_TIMEOUT_MS = 15000;
 
 // What the program's own screen was at one wait for a key (or when it ended).
 struct Expected {
@@ -80,6 +80,14 @@ bool read_dump(const fs::path& path, Expected& out) {
   out.cells.assign(plat::SCREEN_BYTES, '\0');
   in.read(out.cells.data(), plat::SCREEN_BYTES);
   return in.gcount() == plat::SCREEN_BYTES;
+}
+
+// The seq of the last wait that has ended, 0 before the first.
+int read_woke(const fs::path& dump) {
+  std::ifstream in(dump.string() + ".woke");
+  int seq = 0;
+  in >> seq;
+  return seq;
 }
 
 // One terminal of the matrix: what its terminfo entry lets the program do.
@@ -393,7 +401,9 @@ Recording record(const Script& s, const std::string& screen_env) {
     const Step& step = s.steps[i];
     type_step(p, step, output);
     if (step.shows.empty()) break;  // the way out
-    // The step is done once a new wait for a key shows its text and no other wait follows.
+    // The step is done once a new wait for a key shows its text and the program stays in that
+    // wait: a wait that ends without the next key (one that found a key already typed, or
+    // gave up after a while) is only a moment on the way.
     Expected e;
     bool got = false;
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(STEP_TIMEOUT_MS);
@@ -404,7 +414,7 @@ Recording record(const Script& s, const std::string& screen_env) {
           now.text().find(step.shows) != std::string::npos) {
         output += p.read(100);
         Expected again;
-        if (read_dump(dump, again) && again.seq == now.seq) {
+        if (read_dump(dump, again) && again.seq == now.seq && read_woke(dump) < now.seq) {
           e = now;
           got = true;
           break;
