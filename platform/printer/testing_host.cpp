@@ -203,21 +203,24 @@ std::vector<std::string> environment_with(const std::map<std::string, std::strin
   return env;
 }
 
+ProgramVectors::ProgramVectors(const std::filesystem::path& program,
+                               const std::vector<std::string>& args,
+                               const std::map<std::string, std::string>& settings)
+    : argv_text_{program.string()}, env_text_(environment_with(settings)) {
+  argv_text_.insert(argv_text_.end(), args.begin(), args.end());
+  argv_.reserve(argv_text_.size() + 1);
+  for (std::string& a : argv_text_) argv_.push_back(a.data());
+  argv_.push_back(nullptr);
+  envp_.reserve(env_text_.size() + 1);
+  for (std::string& e : env_text_) envp_.push_back(e.data());
+  envp_.push_back(nullptr);
+}
+
 ProgramRun run_with_input(const std::filesystem::path& program,
                           const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& settings,
                           const std::filesystem::path& cwd, const std::string& input) {
-  std::vector<std::string> env = environment_with(settings);
-  std::vector<std::string> argv_text{program.string()};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(argv_text.size() + 1);
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  envp.reserve(env.size() + 1);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ProgramVectors vectors(program, args, settings);
 
   // A program that ends before reading its script must not end the test with it.
   struct sigaction ignore {};
@@ -236,7 +239,8 @@ ProgramRun run_with_input(const std::filesystem::path& program,
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int rc =
+      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, vectors.argv(), vectors.envp());
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);
@@ -277,17 +281,7 @@ long peak_memory_when_shown(const std::filesystem::path& program,
                             const std::map<std::string, std::string>& settings,
                             const std::filesystem::path& cwd, const std::string& input,
                             const std::string& shown) {
-  std::vector<std::string> env = environment_with(settings);
-  std::vector<std::string> argv_text{program.string()};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(argv_text.size() + 1);
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  envp.reserve(env.size() + 1);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ProgramVectors vectors(program, args, settings);
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
@@ -298,7 +292,8 @@ long peak_memory_when_shown(const std::filesystem::path& program,
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int rc =
+      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, vectors.argv(), vectors.envp());
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);

@@ -91,6 +91,25 @@ struct ProgramRun {
 // The environment of this process with the settings put in.
 std::vector<std::string> environment_with(const std::map<std::string, std::string>& settings);
 
+// The argument and environment vectors of a program to start: program and args, and this
+// process's environment with the settings put in, kept alive with their texts.
+class ProgramVectors {
+ public:
+  ProgramVectors(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& settings);
+  ProgramVectors(const ProgramVectors&) = delete;
+  ProgramVectors& operator=(const ProgramVectors&) = delete;
+
+  char* const* argv() { return argv_.data(); }
+  char* const* envp() { return envp_.data(); }
+
+ private:
+  std::vector<std::string> argv_text_;
+  std::vector<std::string> env_text_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
 // Runs program in folder cwd with the environment plus the given settings, standard input
 // the bytes of input (then closed), and waits for it.
 ProgramRun run_with_input(const std::filesystem::path& program,

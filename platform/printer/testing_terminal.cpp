@@ -49,17 +49,7 @@ ProgramRun run_on_terminal(const std::filesystem::path& program,
   size.ws_col = 80;
   ::ioctl(master, TIOCSWINSZ, &size);
 
-  std::vector<std::string> env = environment_with(settings);
-  std::vector<std::string> argv_text{program.string()};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(argv_text.size() + 1);
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  envp.reserve(env.size() + 1);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ProgramVectors vectors(program, args, settings);
 
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -71,7 +61,7 @@ ProgramRun run_on_terminal(const std::filesystem::path& program,
     ::dup2(slave, 1);
     ::dup2(slave, 2);
     if (slave > 2) ::close(slave);
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execve(vectors.argv()[0], vectors.argv(), vectors.envp());
     ::_exit(127);
   }
 
