@@ -76,13 +76,13 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--latency-runs") {
       o.latency_runs = std::stoi(value());
     } else if (arg == "--install") {
-      o.install_exe = value();
+      o.install_exe = fs::absolute(value());
     } else if (arg == "--list") {
-      o.list_com = value();
+      o.list_com = fs::absolute(value());
     } else if (arg == "--steps") {
       o.steps = true;
     } else if (arg == "--kits") {
-      o.kits = value();
+      o.kits = fs::absolute(value());  // the program starts in its kit folder
     } else if (arg == "--factors") {
       o.factors.clear();
       std::istringstream list(value());
