@@ -14,6 +14,7 @@
 #include "installer/driver/main_sequence.h"
 #include "platform/exit.h"
 #include "platform/face.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/terminal/terminal.h"
 
@@ -25,9 +26,11 @@ class DumpingFace final : public plat::Face {
       : inner_(std::move(inner)), path_(std::move(path)) {}
 
   void refresh() override { inner_->refresh(); }
+  // A wait that finds a key already typed (as reading the key that ended the last wait does)
+  // returns at once: its screen is no screen the program stays on, and is not written.
   void poll_keys(bool wait) override {
-    if (!wait) {
-      inner_->poll_keys(false);
+    if (!wait || plat::keyboard_pending() > 0) {
+      inner_->poll_keys(wait);
       return;
     }
     dump(false);
@@ -35,6 +38,10 @@ class DumpingFace final : public plat::Face {
     woke();
   }
   void await_keys(uint32_t most_ms) override {
+    if (plat::keyboard_pending() > 0) {
+      inner_->await_keys(most_ms);
+      return;
+    }
     dump(false);
     inner_->await_keys(most_ms);
     woke();
