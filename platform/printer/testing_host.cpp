@@ -186,6 +186,34 @@ std::string read_until_end(int fd) {
   return all;
 }
 
+// Writes all of bytes to fd, or as much as the reader takes before it closes its end.
+void write_until_done(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Starts program in folder cwd with in_fd, out_fd and (unless it is -1) err_fd as its standard
+// input, output and error; the process id, or -1 when it cannot start.
+pid_t spawn_with(const std::filesystem::path& program, const std::filesystem::path& cwd,
+                 ProgramVectors& vectors, int in_fd, int out_fd, int err_fd) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  if (err_fd >= 0) posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = -1;
+  const int rc =
+      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, vectors.argv(), vectors.envp());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
 }  // namespace
 
 std::vector<std::string> environment_with(const std::map<std::string, std::string>& settings) {
@@ -232,34 +260,19 @@ ProgramRun run_with_input(const std::filesystem::path& program,
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = -1;
-  const int rc =
-      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, vectors.argv(), vectors.envp());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = spawn_with(program, cwd, vectors, in[0], out[1], err[1]);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
   ProgramRun run;
-  if (rc != 0) {
+  if (pid < 0) {
     ::close(in[1]);
     ::close(out[0]);
     ::close(err[0]);
     throw std::runtime_error(std::string("cannot start ") + program.string());
   }
   // The scripts are small: they fit the pipe, so writing them first cannot block for long.
-  std::size_t done = 0;
-  while (done < input.size()) {
-    const ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  write_until_done(in[1], input);
   ::close(in[1]);
   run.output = read_until_end(out[0]);
   run.errors = read_until_end(err[0]);
@@ -272,10 +285,6 @@ ProgramRun run_with_input(const std::filesystem::path& program,
   return run;
 }
 
-}  // namespace plat::testing
-
-namespace plat::testing {
-
 long peak_memory_when_shown(const std::filesystem::path& program,
                             const std::vector<std::string>& args,
                             const std::map<std::string, std::string>& settings,
@@ -286,23 +295,11 @@ long peak_memory_when_shown(const std::filesystem::path& program,
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = -1;
-  const int rc =
-      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, vectors.argv(), vectors.envp());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = spawn_with(program, cwd, vectors, in[0], out[1], -1);
   ::close(in[0]);
   ::close(out[1]);
-  if (rc != 0) throw std::runtime_error("cannot start " + program.string());
-  for (std::size_t done = 0; done < input.size();) {
-    const ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  if (pid < 0) throw std::runtime_error("cannot start " + program.string());
+  write_until_done(in[1], input);
   std::string output;
   char buffer[4096];
   long peak = -1;

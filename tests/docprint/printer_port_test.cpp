@@ -16,6 +16,16 @@ namespace {
 
 using Kind = plat::PrinterSetting::Kind;
 
+// A document of pages of 3000 letters each (a letter a page), ended by a form feed, of at
+// least the given size: large enough that a network printer's buffers cannot take it whole.
+std::string big_document(std::size_t at_least) {
+  std::string doc;
+  for (int page = 0; doc.size() < at_least; ++page) {
+    doc += std::string(3000, static_cast<char>('a' + page % 26)) + "\r\n\f";
+  }
+  return doc;
+}
+
 TEST(PrinterSetting, ReadsEveryKindOfTarget) {
   const plat::PrinterSetting file = plat::parse_printer_setting("file:/tmp/out.prn");
   EXPECT_EQ(file.kind, Kind::File);
@@ -157,10 +167,7 @@ TEST_F(VeldroRun, AFullDiskShowsAsAPrinterErrorAndEscapeGivesUp) {
 
 TEST_F(VeldroRun, ANetworkPrinterThatStopsReadingIsNotReadyUntilEscape) {
   plat::testing::StallingNetworkPrinter network;
-  std::string doc;
-  for (int page = 0; doc.size() < 6 * 1024 * 1024; ++page) {
-    doc += std::string(3000, static_cast<char>('a' + page % 26)) + "\r\n\f";
-  }
+  const std::string doc = big_document(6 * 1024 * 1024);
   document("BIG.DOC", doc);
   network.read_then_stop(200'000);
   std::string received;
@@ -196,10 +203,7 @@ TEST_F(VeldroRun, ANetworkPrinterGetsTheWholeDocumentOnOneConnection) {
 
 TEST_F(VeldroRun, ANetworkPrinterThatReadsAgainGetsTheRestOfTheDocument) {
   plat::testing::StallingNetworkPrinter network;
-  std::string doc;
-  for (int page = 0; doc.size() < 3 * 1024 * 1024; ++page) {
-    doc += std::string(3000, static_cast<char>('a' + page % 26)) + "\r\n\f";
-  }
+  const std::string doc = big_document(3 * 1024 * 1024);
   document("BIG.DOC", doc);
   network.read_then_stop(100'000);
   std::string received;

@@ -1,6 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
 #include "platform/keyboard.h"
+#include "tests/terminal/escaped_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@ namespace plat::term {
 namespace {
 
 using Family = TerminalFamily;
+using qurel_test::printable;
 
 std::vector<uint16_t> words(const std::vector<KeyEvent>& events) {
   std::vector<uint16_t> out;
@@ -32,22 +34,6 @@ struct Case {
   const char* bytes;
   std::vector<uint16_t> keys;
 };
-
-std::string printable(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c == 0x1b) {
-      out += "ESC";
-    } else if (c < 0x20 || c >= 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 const Case FAMILY_CASES[] = {
     // xterm and its followers

@@ -24,6 +24,7 @@
 #include "platform/screen.h"
 #include "platform/terminal/attribute_map.h"
 #include "pty_program.h"
+#include "tests/terminal/escaped_bytes.h"
 #include "vterm_emulator.h"
 
 namespace qurel_test {
@@ -270,22 +271,6 @@ const Terminal TERMINALS[] = {
     {"ansi", "C", ColourDepth::Eight, false, false, false},
 };
 // clang-format on
-
-std::string printable(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c == 0x1b) {
-      out += "\\e";
-    } else if (c < 0x20 || c >= 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 // A DECSCUSR sequence, "ESC [ n SP q", anywhere in the output.
 bool sends_cursor_shape(std::string_view out) {
