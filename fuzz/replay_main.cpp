@@ -1,5 +1,5 @@
 // Without libFuzzer (a gcc build): runs a fuzz target once over every file of the folders named
-// on its command line, so that the seeds are a regression test of every build.
+// on its command line, so that the committed inputs are a regression test of every build.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
