@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -45,15 +46,9 @@ std::string screen_text(const TerminalModel& model) {
 class PtySession {
  public:
   PtySession(const PtyProgram& program, double timeout_ms) : timeout_ms_(timeout_ms) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-      throw std::runtime_error("no pseudo-terminal");
-    }
-    const std::string slave = ptsname(master_);
     winsize size{};
     size.ws_col = COLS;
     size.ws_row = ROWS;
-    ioctl(master_, TIOCSWINSZ, &size);
 
     std::vector<char*> env;
     for (const std::string& e : program.env) env.push_back(const_cast<char*>(e.c_str()));
@@ -63,19 +58,10 @@ class PtySession {
     const std::string cwd = program.cwd.string();
 
     start_ms_ = now_ms();
-    pid_ = fork();
+    // The child gets a session of its own with the pseudo-terminal as its controlling terminal.
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) throw std::runtime_error("cannot start " + exe);
     if (pid_ == 0) {
-      // The child's own session, with the pseudo-terminal as its controlling terminal.
-      setsid();
-      const int fd = open(slave.c_str(), O_RDWR);
-      if (fd < 0) _exit(126);
-      ioctl(fd, TIOCSCTTY, 0);
-      dup2(fd, STDIN_FILENO);
-      dup2(fd, STDOUT_FILENO);
-      dup2(fd, STDERR_FILENO);
-      if (fd > STDERR_FILENO) close(fd);
-      close(master_);
       if (chdir(cwd.c_str()) != 0) _exit(126);
       execve(argv[0], argv, env.data());
       _exit(127);

@@ -1,6 +1,7 @@
 // A program run on a pseudo-terminal of its own, with keys typed when the output shows a text.
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -39,31 +40,20 @@ ProgramRun run_on_terminal(const std::filesystem::path& program,
                            const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& settings,
                            const std::filesystem::path& cwd, const std::vector<TypedKeys>& steps) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-    throw std::runtime_error("no pseudo-terminal");
-  }
-  const std::string slave_name = ::ptsname(master);
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
-  ::ioctl(master, TIOCSWINSZ, &size);
-
   ProgramVectors vectors(program, args, settings);
 
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) throw std::runtime_error("no pseudo-terminal");
   if (pid == 0) {
-    ::setsid();
-    const int slave = ::open(slave_name.c_str(), O_RDWR);
-    if (slave < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
-    ::dup2(slave, 0);
-    ::dup2(slave, 1);
-    ::dup2(slave, 2);
-    if (slave > 2) ::close(slave);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
     ::execve(vectors.argv()[0], vectors.argv(), vectors.envp());
     ::_exit(127);
   }
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
 
   ProgramRun run;
   bool open = true;
