@@ -61,11 +61,10 @@ class Diskette {
   virtual std::optional<std::filesystem::path> folder() const { return std::nullopt; }
 };
 
-// A host folder as a diskette of a kind: with limit_to_kind (a diskette kind), writes are held
-// to what a FAT12 diskette of that kind would take (its clusters and its root directory's
-// entries); without it (a hard disk) only the host's own room counts.
-std::shared_ptr<Diskette> folder_diskette(const std::filesystem::path& root, DiskType kind,
-                                          bool limit_to_kind);
+// A host folder as a diskette of a kind: for a diskette kind, writes are held to what a FAT12
+// diskette of that kind would take (its clusters and its root directory's entries); for a hard
+// disk only the host's own room counts.
+std::shared_ptr<Diskette> folder_diskette(const std::filesystem::path& root, DiskType kind);
 
 // A diskette image file, read at once; nullptr with a one-line reason in error when it cannot
 // be read or is damaged. It is opened for writing only when something is written to it; a

@@ -125,7 +125,7 @@ std::shared_ptr<Diskette> load_diskette(const DriveMapping& mapping, const fs::p
   std::error_code ec;
   if (fs::is_directory(where, ec)) {
     const DiskType kind = mapping.type.value_or(DiskType::Hard);
-    return folder_diskette(where, kind, kind != DiskType::Hard);
+    return folder_diskette(where, kind);
   }
   return image_diskette(where, error);
 }
@@ -240,6 +240,16 @@ std::optional<fs::path> host_path_in(const fs::path& root, const std::vector<std
     p = *next;
   }
   return p;
+}
+
+std::optional<fs::path> host_path_for_create_in(const fs::path& root,
+                                                const std::vector<std::string>& names) {
+  if (names.empty()) return std::nullopt;
+  auto folder = host_path_in(root, names, names.size() - 1);
+  std::error_code ec;
+  if (!folder || !fs::is_directory(*folder, ec)) return std::nullopt;
+  if (auto existing = find_host_entry(*folder, names.back())) return existing;
+  return *folder / names.back();
 }
 
 std::optional<fs::path> host_path(const DosLocation& where, std::size_t count) {
@@ -392,12 +402,10 @@ std::optional<fs::path> resolve_existing(std::string_view dos_path) {
 
 std::optional<fs::path> resolve_for_create(std::string_view dos_path) {
   auto where = locate(dos_path);
-  if (!where || where->names.empty()) return std::nullopt;
-  auto folder = host_path(*where, where->names.size() - 1);
-  std::error_code ec;
-  if (!folder || !fs::is_directory(*folder, ec)) return std::nullopt;
-  if (auto existing = find_host_entry(*folder, where->names.back())) return existing;
-  return *folder / where->names.back();
+  if (!where) return std::nullopt;
+  auto root = drive_root(where->drive);
+  if (!root) return std::nullopt;
+  return host_path_for_create_in(*root, where->names);
 }
 
 std::optional<std::string> dos_path_of(const fs::path& host) {

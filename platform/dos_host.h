@@ -43,6 +43,11 @@ std::optional<std::filesystem::path> host_path_in(const std::filesystem::path& r
                                                   const std::vector<std::string>& names,
                                                   std::size_t count = std::string::npos);
 
+// Where a file of these names is made below a host folder: its directory must exist; an existing
+// entry of that name (in any case) is reused, a new one gets the name as given.
+std::optional<std::filesystem::path> host_path_for_create_in(const std::filesystem::path& root,
+                                                             const std::vector<std::string>& names);
+
 // The free space fixed for a drive by its settings, if any.
 std::optional<uint32_t> drive_fixed_free(int drive);
 

@@ -61,20 +61,17 @@ bool media_byte(uint32_t m) {
   return m == 0xF0 || m >= 0xF8;
 }
 
-// The boot-sector parameters of an image without them (DOS 1 diskettes): those of the standard
-// format of its size.
-struct StandardFormat {
-  std::size_t bytes;
-  uint32_t sectors_per_cluster, reserved, fats, root_entries, sectors_per_fat;
-  uint8_t media;
-  DiskType kind;
-};
-constexpr StandardFormat STANDARD_FORMATS[] = {
-    {368640, 2, 1, 2, 112, 2, 0xFD, DiskType::D360},
-    {737280, 2, 1, 2, 112, 3, 0xF9, DiskType::D720},
-    {1228800, 1, 1, 2, 224, 7, 0xF9, DiskType::D1200},
-    {1474560, 1, 1, 2, 224, 9, 0xF0, DiskType::D1440},
-};
+// Every standard diskette format has one reserved sector and two FATs; an image without disk
+// parameters in its boot sector (DOS 1 diskettes) is taken in the format of its size.
+constexpr uint32_t STANDARD_RESERVED = 1;
+constexpr uint32_t STANDARD_FATS = 2;
+
+const DiskGeometry* standard_format_of_size(std::size_t bytes) {
+  for (const DiskGeometry& g : DISK_GEOMETRIES) {
+    if (g.image_bytes != 0 && g.image_bytes == bytes) return &g;
+  }
+  return nullptr;
+}
 
 // The 11-byte directory form of a valid DOS name ("README.TXT" gives "README  TXT").
 void name_field(std::string_view name, uint8_t* out) {
@@ -101,13 +98,6 @@ void stamp_now(std::vector<uint8_t>& b, std::size_t entry) {
 }
 
 }  // namespace
-
-std::optional<DiskType> kind_of_size(std::size_t bytes) {
-  for (const StandardFormat& f : STANDARD_FORMATS) {
-    if (f.bytes == bytes) return f.kind;
-  }
-  return std::nullopt;
-}
 
 std::optional<Volume> Volume::parse(std::vector<uint8_t> image, std::string& error) {
   if (image.size() < SECTOR_BYTES) {
@@ -137,22 +127,21 @@ std::optional<Volume> Volume::parse(std::vector<uint8_t> image, std::string& err
       return std::nullopt;
     }
   } else {
-    const StandardFormat* found = nullptr;
-    for (const StandardFormat& f : STANDARD_FORMATS) {
-      if (f.bytes == image.size()) found = &f;
-    }
+    const DiskGeometry* found = standard_format_of_size(image.size());
     if (!found) {
       error = "no diskette parameters in the boot sector, and not the size of a diskette";
       return std::nullopt;
     }
     l.bytes_per_sector = SECTOR_BYTES;
     l.sectors_per_cluster = found->sectors_per_cluster;
-    reserved = found->reserved;
-    l.fat_count = found->fats;
+    reserved = STANDARD_RESERVED;
+    l.fat_count = STANDARD_FATS;
     l.root_entries = found->root_entries;
-    l.total_sectors = static_cast<uint32_t>(found->bytes / SECTOR_BYTES);
+    l.total_sectors = found->image_bytes / SECTOR_BYTES;
     l.media = found->media;
-    sectors_per_fat = found->sectors_per_fat;
+    // Twelve bits an entry, for the data clusters and the two reserved entries.
+    const uint32_t fat_entry_bytes = ((found->clusters + 2) * 3 + 1) / 2;
+    sectors_per_fat = (fat_entry_bytes + SECTOR_BYTES - 1) / SECTOR_BYTES;
     if (image[reserved * SECTOR_BYTES] != l.media) {
       error = "no boot sector and no FAT: not a diskette image";
       return std::nullopt;
@@ -191,10 +180,14 @@ std::optional<Volume> Volume::parse(std::vector<uint8_t> image, std::string& err
   l.data_offset = static_cast<uint32_t>(data_offset);
   l.cluster_bytes = static_cast<uint32_t>(cluster_bytes);
   l.clusters = static_cast<uint32_t>(clusters);
-  l.kind = disk_bytes <= 368640    ? DiskType::D360
-           : disk_bytes <= 737280  ? DiskType::D720
-           : disk_bytes <= 1228800 ? DiskType::D1200
-                                   : DiskType::D1440;
+  // The smallest kind of diskette that holds the disk.
+  l.kind = DiskType::D1440;
+  for (const DiskGeometry& g : DISK_GEOMETRIES) {
+    if (g.image_bytes != 0 && g.image_bytes >= disk_bytes) {
+      l.kind = g.type;
+      break;
+    }
+  }
 
   Volume v;
   v.bytes_ = std::move(image);

@@ -120,7 +120,4 @@ class Volume {
   Writer writer_;
 };
 
-// The kind of diskette an image of this size is, if it is one of the four.
-std::optional<DiskType> kind_of_size(std::size_t bytes);
-
 }  // namespace plat::dos::fat

@@ -36,23 +36,29 @@ uint64_t directory_clusters(uint64_t entries, uint64_t cluster_bytes) {
   return std::max<uint64_t>(1, clusters_for((entries + 2) * DIR_ENTRY_BYTES, cluster_bytes));
 }
 
-// Clusters that the contents of a folder take on a FAT disk: every file rounded up to whole
-// clusters and every subdirectory's own entries in clusters of their own. Links to folders are
-// not followed, so a loop of links cannot run away.
-uint64_t clusters_used(const fs::path& folder, uint64_t cluster_bytes) {
-  uint64_t used = 0;
+struct FolderUse {
+  uint64_t clusters = 0;  // of its contents
+  uint64_t entries = 0;   // its own
+};
+
+// What the contents of a folder take on a FAT disk: every file rounded up to whole clusters and
+// every subdirectory's own entries in clusters of their own. Links to folders are not followed,
+// so a loop of links cannot run away.
+FolderUse folder_use(const fs::path& folder, uint64_t cluster_bytes) {
+  FolderUse use;
   list_host_folder(folder, [&](const std::string& name) {
+    ++use.entries;
     const fs::path p = folder / name;
     struct stat st;
     if (::lstat(p.c_str(), &st) != 0) return;
     if (S_ISDIR(st.st_mode)) {
-      used += directory_clusters(entries_of(p), cluster_bytes);
-      used += clusters_used(p, cluster_bytes);
+      const FolderUse sub = folder_use(p, cluster_bytes);
+      use.clusters += directory_clusters(sub.entries, cluster_bytes) + sub.clusters;
     } else if (S_ISREG(st.st_mode) || (::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))) {
-      used += clusters_for(static_cast<uint64_t>(st.st_size), cluster_bytes);
+      use.clusters += clusters_for(static_cast<uint64_t>(st.st_size), cluster_bytes);
     }
   });
-  return used;
+  return use;
 }
 
 // The room of a diskette kind over a folder.
@@ -62,7 +68,7 @@ struct KindLimit {
   uint64_t root_entries;
 
   uint64_t free_clusters(const fs::path& root) const {
-    const uint64_t used = clusters_used(root, cluster_bytes);
+    const uint64_t used = folder_use(root, cluster_bytes).clusters;
     return used >= clusters ? 0 : clusters - used;
   }
 };
@@ -217,12 +223,11 @@ class HostFile : public OpenFile {
 
 class FolderDiskette : public Diskette {
  public:
-  FolderDiskette(fs::path root, DiskType kind, bool limit_to_kind) : root_(std::move(root)) {
+  FolderDiskette(fs::path root, DiskType kind) : root_(std::move(root)) {
     const DiskGeometry& g = geometry_of(kind);
     cluster_bytes_ = uint64_t{g.sectors_per_cluster} * SECTOR_BYTES;
-    if (limit_to_kind && g.clusters != 0) {
-      limit_ = KindLimit{cluster_bytes_, g.clusters, g.root_entries};
-    }
+    // A hard disk has no clusters of its own: only the host's room counts there.
+    if (g.clusters != 0) limit_ = KindLimit{cluster_bytes_, g.clusters, g.root_entries};
     sectors_per_cluster_ = g.sectors_per_cluster;
   }
 
@@ -298,8 +303,10 @@ class FolderDiskette : public Diskette {
     auto p = for_create(dir);
     std::error_code ec;
     if (!p || fs::exists(*p, ec)) return false;
-    if (limit_ &&
-        (!room_for_entry(p->parent_path(), dir.size() == 1) || limit_->free_clusters(root_) == 0)) {
+    // The new directory takes a cluster of its own, so any growth of its parent is covered by
+    // the same check.
+    if (limit_ && (!growth_for_entry(p->parent_path(), dir.size() == 1) ||
+                   limit_->free_clusters(root_) == 0)) {
       return false;
     }
     return fs::create_directory(*p, ec);
@@ -355,22 +362,23 @@ class FolderDiskette : public Diskette {
   // Where a file of these names is made: its directory must exist; an existing entry of that
   // name (in any case) is reused, a new one gets the name in upper case.
   std::optional<fs::path> for_create(const Names& names) const {
-    if (names.empty()) return std::nullopt;
-    auto folder = host_path_in(root_, names, names.size() - 1);
-    std::error_code ec;
-    if (!folder || !fs::is_directory(*folder, ec)) return std::nullopt;
-    if (auto existing = find_host_entry(*folder, names.back())) return existing;
-    return *folder / names.back();
+    return host_path_for_create_in(root_, names);
   }
 
   // Whether a directory of the diskette can take one more entry: the root has a fixed number,
   // a subdirectory grows by a cluster when its last one is full.
   bool room_for_entry(const fs::path& folder, bool in_root) const {
+    const std::optional<uint64_t> growth = growth_for_entry(folder, in_root);
+    return growth && (*growth == 0 || limit_->free_clusters(root_) > 0);
+  }
+
+  // The clusters a directory grows by for one more entry (0 or 1); nullopt when it is the root
+  // and its entries are all taken.
+  std::optional<uint64_t> growth_for_entry(const fs::path& folder, bool in_root) const {
     const uint64_t entries = entries_of(folder);
-    if (in_root) return entries < limit_->root_entries;
+    if (in_root) return entries < limit_->root_entries ? std::optional<uint64_t>(0) : std::nullopt;
     const uint64_t cb = limit_->cluster_bytes;
-    if (directory_clusters(entries + 1, cb) == directory_clusters(entries, cb)) return true;
-    return limit_->free_clusters(root_) > 0;
+    return directory_clusters(entries + 1, cb) - directory_clusters(entries, cb);
   }
 
   std::unique_ptr<OpenFile> open_host(const fs::path& p, int flags) const {
@@ -389,8 +397,8 @@ class FolderDiskette : public Diskette {
 
 }  // namespace
 
-std::shared_ptr<Diskette> folder_diskette(const fs::path& root, DiskType kind, bool limit_to_kind) {
-  return std::make_shared<FolderDiskette>(root, kind, limit_to_kind);
+std::shared_ptr<Diskette> folder_diskette(const fs::path& root, DiskType kind) {
+  return std::make_shared<FolderDiskette>(root, kind);
 }
 
 }  // namespace plat::dos
