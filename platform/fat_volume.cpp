@@ -487,23 +487,34 @@ long Volume::write(Entry& file, uint32_t pos, const void* data, std::size_t coun
     done += n;
   }
 
+  // The FAT entries the fresh clusters change: theirs, and the end of the file's old chain.
+  uint32_t low = 0;
+  uint32_t high = 0;
+  if (!fresh.empty()) {
+    low = *std::min_element(fresh.begin(), fresh.end());
+    high = *std::max_element(fresh.begin(), fresh.end());
+    if (have > 0) {
+      low = std::min(low, clusters->back());
+      high = std::max(high, clusters->back());
+    }
+  }
+  // The fresh clusters go back, so that the FAT holds no chain that no entry owns.
+  const auto give_back = [&] {
+    if (fresh.empty()) return;
+    for (uint32_t c : fresh) fat_set(c, 0);
+    if (have > 0) fat_set(clusters->back(), END_OF_CHAIN);
+    free_count_ += static_cast<uint32_t>(fresh.size());
+    flush_fat(low, high);
+  };
+
   if (!fresh.empty()) {
     for (std::size_t i = 0; i < fresh.size(); ++i) {
       fat_set(fresh[i], i + 1 < fresh.size() ? fresh[i + 1] : END_OF_CHAIN);
     }
     if (have > 0) fat_set(clusters->back(), fresh.front());
     free_count_ -= static_cast<uint32_t>(fresh.size());
-    uint32_t low = *std::min_element(fresh.begin(), fresh.end());
-    uint32_t high = *std::max_element(fresh.begin(), fresh.end());
-    if (have > 0) {
-      low = std::min(low, clusters->back());
-      high = std::max(high, clusters->back());
-    }
     if (!flush_fat(low, high)) {
-      for (uint32_t c : fresh) fat_set(c, 0);
-      if (have > 0) fat_set(clusters->back(), END_OF_CHAIN);
-      free_count_ += static_cast<uint32_t>(fresh.size());
-      flush_fat(low, high);
+      give_back();
       return -1;
     }
   }
@@ -517,17 +528,11 @@ long Volume::write(Entry& file, uint32_t pos, const void* data, std::size_t coun
   bytes_[file.offset + ATTRIB_AT] |= ATTR_ARCHIVE;
   stamp_now(bytes_, file.offset);
   if (!flush(file.offset, DIR_ENTRY_BYTES)) {
-    // The clusters go back, so that the FAT holds no chain that no entry owns.
     put16(bytes_, file.offset + CLUSTER_AT, old_first);
     put32(bytes_, file.offset + SIZE_AT, old_size);
     file.first_cluster = old_first;
     file.size = old_size;
-    if (!fresh.empty()) {
-      for (uint32_t c : fresh) fat_set(c, 0);
-      if (have > 0) fat_set(clusters->back(), END_OF_CHAIN);
-      free_count_ += static_cast<uint32_t>(fresh.size());
-      flush_fat(2, layout_.clusters + 1);
-    }
+    give_back();
     return -1;
   }
   return static_cast<long>(count);
