@@ -67,11 +67,9 @@ int main(int argc, char** argv) try {
     }
   }
   if (!have_out) {
-    //   kitbuilder [--single | --images] [--stored] [--size-factor N] [--install EXE]
-    //              [--veldro EXE] [--list COM] OUT
-    //
-    // --images lays the three diskettes out as 720 KB FAT12 images OUT/DISK1.IMG..DISK3.IMG, with
-    // the programs the host runs in OUT/PROGRAM.
+    std::fprintf(stderr,
+                 "usage: kitbuilder [--single | --images] [--stored] [--size-factor N] "
+                 "[--install EXE] [--veldro EXE] [--list COM] OUT\n");
     return 2;
   }
   kit::KitReport report = kit::build_sample_kit(options);
