@@ -281,8 +281,7 @@ void read_old_sections() {
 }
 
 int convert_old_config() {
-  const std::string path =
-      std::string(install_state.output_drive) + install_state.output_dir + "QUREL.CFG";
+  const std::string path = output_path() + "QUREL.CFG";
   std::optional<plat::dos::File> file = plat::dos::open_file(path);
   if (!file) return CONVERT_NOTHING;
 

@@ -222,7 +222,3 @@ void set_config_defaults() {
   }
   clear_config_sections();
 }
-
-std::string output_path() {
-  return std::string(install_state.output_drive) + install_state.output_dir;
-}

@@ -76,5 +76,3 @@ void reset_config_values();
 void clear_config_sections();
 
 void set_config_defaults();
-// The output path: output_drive followed by output_dir, ending with a backslash.
-std::string output_path();

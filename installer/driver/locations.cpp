@@ -144,8 +144,8 @@ void refuse(const char* text) {
   beep(3);
 }
 
-// Asks one location question until the answer is a valid DOS location that fits its room. The
-// answer is made absolute and left in message_text in that form.
+// Asks one location question until the answer is a valid DOS location that fits its room; the
+// answer comes back in its absolute form.
 Answer ask_location(const char* question, std::string& default_text, std::size_t dir_room,
                     bool progress_hint) {
   for (;;) {
@@ -167,7 +167,6 @@ Answer ask_location(const char* question, std::string& default_text, std::size_t
       refuse(fault);
       continue;
     }
-    std::snprintf(message_text, sizeof message_text, "%s%s", a.drive.c_str(), a.dir.c_str());
     return a;
   }
 }
@@ -262,7 +261,7 @@ int ask_locations() {
     Answer a = ask_location("Where shall I put the Output files? (Drive and directory)",
                             out_default, OUTPUT_DIR_ROOM, false);
     store(st.output_drive, st.output_dir, a);
-    output_location = message_text;
+    output_location = a.drive + a.dir;
     if (a.drive.empty()) {
       refuse("No drive specified");
       continue;

@@ -74,7 +74,7 @@ bool file_present(const char* name) {
 }
 
 void show_success_report() {
-  const std::string location = std::string(install_state.output_drive) + install_state.output_dir;
+  const std::string location = output_path();
   compose_message(location, "Qurel is now installed on %s", location.c_str());
   show_message(0, "", DELAY_KEEP, MSG_DISPLAY);
   show_message(1, message_text, 3000, MSG_DISPLAY);

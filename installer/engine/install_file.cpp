@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,13 +38,6 @@ uint16_t wait_for_key() {
   uint16_t key = get_key();
   install_state.last_key = key;
   return key;
-}
-
-int drive_number(const char* drive) {
-  char letter = drive[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  if (letter < 'A' || letter > 'Z') return 0;
-  return letter - 'A' + 1;
 }
 
 // The short progress line the archiver printed from row 18 while it worked: the member's name
@@ -359,6 +351,13 @@ int row_done() {
 }
 
 }  // namespace
+
+int drive_number(const char* drive) {
+  char letter = drive[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') return 0;
+  return letter - 'A' + 1;
+}
 
 int32_t bytes_free_on_drive(int drive_number) {
   plat::dos::DiskFree info = plat::dos::disk_free(drive_number);

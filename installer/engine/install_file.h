@@ -10,5 +10,7 @@
 int install_file(int row);
 
 inline constexpr int32_t FREE_SPACE_INVALID_DRIVE = -1;
+// The drive number (1 = A) of a drive text such as "C:", in either case; 0 for none.
+int drive_number(const char* drive);
 // Free bytes of drive n (1 = A), FREE_SPACE_INVALID_DRIVE for an invalid drive.
 int32_t bytes_free_on_drive(int drive_number);

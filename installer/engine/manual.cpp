@@ -17,12 +17,6 @@ bool found(const char* name) {
   return plat::dos::find_first(name, plat::dos::ATTR_ANY & ~plat::dos::ATTR_DIRECTORY).has_value();
 }
 
-int drive_number(const char* drive) {
-  char letter = drive[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  return (letter >= 'A' && letter <= 'Z') ? letter - 'A' + 1 : 0;
-}
-
 }  // namespace
 
 void combine_manual() {

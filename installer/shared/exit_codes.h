@@ -5,8 +5,8 @@
 // A normal end, also after installation errors; Esc at the display-setting question; the main
 // menu left without choosing the installation.
 inline constexpr int EXIT_NORMAL = 0;
-// Esc in the location line editor (the window library's prompt ends the run with it).
-inline constexpr int EXIT_LINE_EDITOR_ESC = 1;
+// Code 1, Esc in the location line editor, is the window library's EXIT_PROMPT_ESC: its prompt
+// ends the run.
 // Esc at the key pause of a status message.
 inline constexpr int EXIT_PAUSE_ESC = 2;
 // Esc at the Abort/Retry/Skip question; Ctrl-C at the output-diskette pause.
@@ -19,6 +19,5 @@ inline constexpr int EXIT_CANNOT_GO_ON = 4;
 inline constexpr int EXIT_USER_QUIT = 7;
 // A (Abort) at the Abort/Retry/Skip question.
 inline constexpr int EXIT_USER_ABORT = 9;
-// The documents cannot be shown or VELDRO cannot be started: run_installer returns -1, which
-// the platform ends as 255.
-inline constexpr int EXIT_DOCUMENTS_FAILED = 255;
+// Code 255: the documents cannot be shown or VELDRO cannot be started; run_installer returns
+// RESULT_FAILED (-1), which the platform ends as 255.

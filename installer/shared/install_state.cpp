@@ -9,6 +9,10 @@
 InstallState install_state{};
 char message_text[80]{};
 
+std::string output_path() {
+  return std::string(install_state.output_drive) + install_state.output_dir;
+}
+
 void reset_install_state() {
   install_state = InstallState{};
   std::memset(message_text, 0, sizeof message_text);

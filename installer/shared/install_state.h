@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 inline constexpr int WIN_STATUS = 1;
 inline constexpr int WIN_MAIN_MENU = 2;
@@ -34,6 +35,9 @@ struct InstallState {
 };
 
 extern InstallState install_state;
+
+// The output path: output_drive followed by output_dir, ending with a backslash.
+std::string output_path();
 
 // message_text, the 80-character work text, is declared in textwin/host.h.
 
