@@ -20,8 +20,7 @@ class DevicePrinter final : public PrinterPort {
   explicit DevicePrinter(std::string path)
       : PrinterPort(PRINTER_BUFFER_BYTES), path_(std::move(path)) {}
   ~DevicePrinter() override {
-    while (pending_count() > 0 && deliver() == LPT_READY) {
-    }
+    deliver_held();
     if (fd_ >= 0) ::close(fd_);
   }
 

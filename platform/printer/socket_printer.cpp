@@ -32,8 +32,7 @@ class SocketPrinter final : public PrinterPort {
   SocketPrinter(std::string host, uint16_t port)
       : PrinterPort(PRINTER_BUFFER_BYTES), host_(std::move(host)), port_(port) {}
   ~SocketPrinter() override {
-    while (!broken_ && pending_count() > 0 && deliver() == LPT_READY) {
-    }
+    deliver_held();
     disconnect();
   }
 

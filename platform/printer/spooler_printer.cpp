@@ -130,10 +130,8 @@ class SpoolerPrinter final : public PrinterPort {
   explicit SpoolerPrinter(std::string queue)
       : PrinterPort(PRINTER_BUFFER_BYTES), queue_(std::move(queue)) {}
   ~SpoolerPrinter() override {
-    if (job_id_ == 0) return;
-    // The document was given up: its job must not print, nor wait in the queue half sent.
-    job_.close();
-    if (http_t* http = query_.get()) cups()->cupsCancelJob2(http, destination_.c_str(), job_id_, 0);
+    // A document given up: its job must not print, nor wait in the queue half sent.
+    if (job_id_ != 0) lose_job();
   }
 
  protected:

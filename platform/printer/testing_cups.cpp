@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/printer/testing_host.h"
+
 namespace plat::testing {
 namespace {
 
@@ -30,17 +32,9 @@ constexpr auto START_WITHIN = std::chrono::seconds(15);
 constexpr auto STOP_WITHIN = std::chrono::seconds(5);
 
 uint16_t free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    throw std::runtime_error("no free port on 127.0.0.1");
-  }
-  ::close(fd);
-  return ntohs(addr.sin_port);
+  uint16_t port = 0;
+  ::close(listen_on_loopback(1, 0, port));
+  return port;
 }
 
 void write_file(const fs::path& path, const std::string& text) {

@@ -15,6 +15,10 @@
 
 namespace plat::testing {
 
+// A socket listening on 127.0.0.1 at a port the system picks (its number in port), with
+// receive_buffer bytes of receive buffer where that is not 0; throws when it cannot.
+int listen_on_loopback(int backlog, int receive_buffer, uint16_t& port);
+
 class StallingNetworkPrinter {
  public:
   // Listens on 127.0.0.1 on a free port with a small receive buffer, so that a sender fills
@@ -82,10 +86,9 @@ class FifoReader {
 bool make_fifo(const std::filesystem::path& path);
 
 struct ProgramRun {
-  int exit_code = -1;     // -1 when it did not end normally
-  std::string output;     // standard output
-  std::string errors;     // standard error
-  long peak_rss_kib = 0;  // the program's peak resident memory
+  int exit_code = -1;  // -1 when it did not end normally
+  std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 // The environment of this process with the settings put in.
