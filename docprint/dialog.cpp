@@ -196,7 +196,13 @@ int read_answer(Veldro& v) {
 
 void run_veldro(plat::LineConsole& console, plat::PrinterPort& printer,
                 const std::vector<std::string>& args) {
-  Veldro v(console, printer);
+  run_veldro(
+      console, [&printer]() -> plat::PrinterPort& { return printer; }, args);
+}
+
+void run_veldro(plat::LineConsole& console, PrinterOpener printer,
+                const std::vector<std::string>& args) {
+  Veldro v(console, std::move(printer));
   console.write(opening_text());
   if (args.size() > 1) v.run.file_name = plat::dos::upper(args[1].substr(0, ANSWER_LENGTH));
   while (true) handle_document(v);

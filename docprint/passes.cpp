@@ -36,8 +36,8 @@ void hand_over(Veldro& v, const uint8_t* p, std::size_t n, std::optional<uint64_
   uint64_t offset = in_file.value_or(0);
   while (n > 0) {
     const std::size_t want = std::min(n, RUN_BYTES);
-    std::size_t run = in_file ? v.printer.print_through(p, want, v.document.file(), offset)
-                              : v.printer.print_through(p, want);
+    std::size_t run = in_file ? v.printer().print_through(p, want, v.document.file(), offset)
+                              : v.printer().print_through(p, want);
     if (run == 0) {
       printer_putc(v, *p);
       run = 1;

@@ -16,7 +16,7 @@ bool note_status(Veldro& v, uint8_t status) {
     return true;
   }
   plat::delay_ms(NOT_READY_PAUSE_MS);
-  if (plat::paced_ms(NOT_READY_PAUSE_MS) == 0) v.printer.rest();
+  if (plat::paced_ms(NOT_READY_PAUSE_MS) == 0) v.printer().rest();
   if (++v.not_ready_polls > NOT_READY_POLL_LIMIT) {
     v.console.print("\rPrinter is not ready... (Error code 0x%x)...\r\n", status);
     v.not_ready_polls = 0;
@@ -34,12 +34,12 @@ void check_escape(Veldro& v) {
 }
 
 bool printer_ready(Veldro& v) {
-  return note_status(v, v.printer.status());
+  return note_status(v, v.printer().status());
 }
 
 void printer_putc(Veldro& v, uint8_t byte) {
   while (!printer_ready(v)) check_escape(v);
-  v.printer.print(byte);
+  v.printer().print(byte);
 }
 
 void printer_puts(Veldro& v, const std::string& text) {
@@ -47,7 +47,7 @@ void printer_puts(Veldro& v, const std::string& text) {
 }
 
 void printer_finish(Veldro& v) {
-  while (!note_status(v, v.printer.finish_status())) check_escape(v);
+  while (!note_status(v, v.printer().finish_status())) check_escape(v);
 }
 
 }  // namespace veldro

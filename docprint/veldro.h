@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,21 @@ struct RunAnswers {
   int16_t top_margin = 0;
 };
 
+// Opens the printer port when it is first needed: a run that prints nothing never opens one.
+using PrinterOpener = std::function<plat::PrinterPort&()>;
+
 // The run: console, printer, the carried-over answers and the document being handled.
 struct Veldro {
-  Veldro(plat::LineConsole& c, plat::PrinterPort& p) : console(c), printer(p) {}
+  Veldro(plat::LineConsole& c, PrinterOpener p) : console(c), open_printer(std::move(p)) {}
+
+  plat::PrinterPort& printer() {
+    if (port == nullptr) port = &open_printer();
+    return *port;
+  }
 
   plat::LineConsole& console;
-  plat::PrinterPort& printer;
+  PrinterOpener open_printer;
+  plat::PrinterPort* port = nullptr;
   RunAnswers run;
   std::string answer;  // the answer line
 
@@ -52,6 +62,8 @@ struct Veldro {
 
 // The whole dialog; args[1], when given, is the first document's name. Ends only through
 // plat::exit_program with EXIT_DIALOG_ENDED or EXIT_PRINTING_GIVEN_UP.
+[[noreturn]] void run_veldro(plat::LineConsole& console, PrinterOpener printer,
+                             const std::vector<std::string>& args);
 [[noreturn]] void run_veldro(plat::LineConsole& console, plat::PrinterPort& printer,
                              const std::vector<std::string>& args);
 

@@ -151,7 +151,11 @@ PrinterSetting parse_printer_setting(std::string_view text);
 PrinterSetting default_printer_setting();
 
 std::unique_ptr<PrinterPort> open_printer(const PrinterSetting& setting);
-// The port that QUREL_PRINTER chooses; throws SetupError for a bad value.
-std::unique_ptr<PrinterPort> open_printer_from_environment();
+// The setting of QUREL_PRINTER, nullopt when it is unset (the default, decided when the port is
+// opened: finding it loads the spooler's library and asks its server); throws SetupError for a
+// bad value.
+std::optional<PrinterSetting> printer_setting_from_environment();
+// The port of a setting read from the environment.
+std::unique_ptr<PrinterPort> open_printer(const std::optional<PrinterSetting>& setting);
 
 }  // namespace plat

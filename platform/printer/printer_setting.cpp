@@ -114,10 +114,14 @@ std::unique_ptr<PrinterPort> open_printer(const PrinterSetting& setting) {
   return open_file_printer(setting.path);
 }
 
-std::unique_ptr<PrinterPort> open_printer_from_environment() {
+std::optional<PrinterSetting> printer_setting_from_environment() {
   const char* value = std::getenv("QUREL_PRINTER");
-  if (value == nullptr || *value == '\0') return open_printer(default_printer_setting());
-  return open_printer(parse_printer_setting(value));
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return parse_printer_setting(value);
+}
+
+std::unique_ptr<PrinterPort> open_printer(const std::optional<PrinterSetting>& setting) {
+  return open_printer(setting ? *setting : default_printer_setting());
 }
 
 }  // namespace plat
