@@ -1,10 +1,8 @@
 // The private CUPS server of the tests.
 #include "platform/printer/testing_cups.h"
 
-#include <arpa/inet.h>
 #include <cups/cups.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -19,8 +17,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/printer/testing_host.h"
-
 namespace plat::testing {
 namespace {
 
@@ -30,12 +26,6 @@ constexpr const char* CUPSD = "/usr/sbin/cupsd";
 constexpr const char* SOCKET_BACKEND = "/usr/lib/cups/backend/socket";
 constexpr auto START_WITHIN = std::chrono::seconds(15);
 constexpr auto STOP_WITHIN = std::chrono::seconds(5);
-
-uint16_t free_port() {
-  uint16_t port = 0;
-  ::close(listen_on_loopback(1, 0, port));
-  return port;
-}
 
 void write_file(const fs::path& path, const std::string& text) {
   std::ofstream out(path);
@@ -48,10 +38,10 @@ std::string file_text(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The address is a local socket's path; libcups takes the port only for form's sake.
 http_t* connect_to(const std::string& address) {
-  const std::size_t colon = address.rfind(':');
-  return httpConnect2(address.substr(0, colon).c_str(), std::stoi(address.substr(colon + 1)),
-                      nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 2000, nullptr);
+  return httpConnect2(address.c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1,
+                      2000, nullptr);
 }
 
 // One request to the server; its IPP status, or nullopt when the server did not answer.
@@ -98,8 +88,9 @@ PrivateCupsServer::PrivateCupsServer(const std::string& queue, uint16_t device_p
     fs::create_directories(root_ / dir);
     ::chmod((root_ / dir).c_str(), 0755);
   }
-  const uint16_t port = free_port();
-  address_ = "127.0.0.1:" + std::to_string(port);
+  // A local socket in that folder rather than a TCP port: a port found free and handed to the
+  // server can be taken by another test in between, a path of our own cannot.
+  address_ = (root_ / "cupsd.sock").string();
 
   write_file(root_ / "cupsd.conf",
              "Listen " + address_ +

@@ -1,6 +1,6 @@
 // A CUPS server of a test's own: cupsd started from a private configuration and spool folder
 // (a temporary folder of its own, removed when it stops),
-// listening on a free port of 127.0.0.1, with one raw queue whose device is a network printer
+// listening on a local socket in that folder, with one raw queue whose device is a network printer
 // the test listens on. This process's CUPS clients (the spooler printer port among them) are
 // pointed at it; child programs get its address through CUPS_SERVER.
 #pragma once
@@ -29,7 +29,7 @@ class PrivateCupsServer {
   PrivateCupsServer(const PrivateCupsServer&) = delete;
   PrivateCupsServer& operator=(const PrivateCupsServer&) = delete;
 
-  // "127.0.0.1:PORT", for CUPS_SERVER.
+  // The path of the server's socket, for CUPS_SERVER.
   const std::string& address() const { return address_; }
 
   // The queue as an administrator sets it: stopped or started, rejecting or accepting jobs.
@@ -55,7 +55,7 @@ class PrivateCupsServer {
   pid_t pid_ = -1;
 };
 
-// Points this process's CUPS clients at a server ("127.0.0.1:PORT").
+// Points this process's CUPS clients at a server (a socket's path, or "HOST:PORT").
 void use_print_server(const std::string& address);
 
 }  // namespace plat::testing
