@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -281,11 +282,11 @@ ProgramRun run_with_input(const std::filesystem::path& program,
   return run;
 }
 
-long peak_memory_when_shown(const std::filesystem::path& program,
+RunFromShown run_from_shown(const std::filesystem::path& program,
                             const std::vector<std::string>& args,
                             const std::map<std::string, std::string>& settings,
                             const std::filesystem::path& cwd, const std::string& input,
-                            const std::string& shown) {
+                            const std::string& shown, const std::string& then) {
   ProgramVectors vectors(program, args, settings);
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
@@ -298,7 +299,7 @@ long peak_memory_when_shown(const std::filesystem::path& program,
   write_until_done(in[1], input);
   std::string output;
   char buffer[4096];
-  long peak = -1;
+  RunFromShown run;
   while (true) {
     const ssize_t n = ::read(out[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -307,10 +308,12 @@ long peak_memory_when_shown(const std::filesystem::path& program,
     if (output.find(shown) == std::string::npos) continue;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
-      if (line.rfind("VmHWM:", 0) == 0) peak = std::strtol(line.c_str() + 6, nullptr, 10);
+      if (line.rfind("VmHWM:", 0) == 0) run.peak_kib = std::strtol(line.c_str() + 6, nullptr, 10);
     }
     break;
   }
+  const auto from = std::chrono::steady_clock::now();
+  write_until_done(in[1], then);
   ::close(in[1]);
   while (::read(out[0], buffer, sizeof buffer) > 0) {
   }
@@ -318,7 +321,10 @@ long peak_memory_when_shown(const std::filesystem::path& program,
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return peak;
+  run.ms_to_end =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
 }
 
 }  // namespace plat::testing

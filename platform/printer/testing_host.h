@@ -120,14 +120,20 @@ ProgramRun run_with_input(const std::filesystem::path& program,
                           const std::map<std::string, std::string>& settings,
                           const std::filesystem::path& cwd, const std::string& input);
 
-// The peak resident memory (KiB) of program, run as run_with_input would with input, read at
-// the moment its output first shows `shown` (its standard input stays open until then); -1
-// when that text did not come.
-long peak_memory_when_shown(const std::filesystem::path& program,
+// A program run as run_with_input would with input, up to the moment its output first shows
+// `shown` (its standard input stays open until then): its peak resident memory (KiB) at that
+// moment; then `then` is typed, its input is closed, and the time from that moment until it
+// has ended is taken. peak_kib is -1 when the text did not come.
+struct RunFromShown {
+  long peak_kib = -1;
+  double ms_to_end = 0;
+  int exit_code = -1;  // -1 when it did not end normally
+};
+RunFromShown run_from_shown(const std::filesystem::path& program,
                             const std::vector<std::string>& args,
                             const std::map<std::string, std::string>& settings,
                             const std::filesystem::path& cwd, const std::string& input,
-                            const std::string& shown);
+                            const std::string& shown, const std::string& then);
 
 // One step of a user at a terminal: once the output shows `after`, the keys' bytes are typed
 // at once (a cursor key's sequence arrives together, as from a terminal).
