@@ -31,6 +31,7 @@ class OpenFile {
   virtual std::unique_ptr<OpenFile> duplicate() const = 0;
   // The host's descriptor, or -1 for none.
   virtual int native_handle() const { return -1; }
+  virtual std::optional<FileStamp> stamp() const { return std::nullopt; }
   virtual bool sync() = 0;
   virtual bool close() = 0;
 };

@@ -65,6 +65,10 @@ int File::native_handle() const {
   return file_ ? file_->native_handle() : -1;
 }
 
+std::optional<FileStamp> File::stamp() const {
+  return file_ ? file_->stamp() : std::nullopt;
+}
+
 long File::write(const void* buffer, std::size_t count) {
   return file_ ? file_->write(buffer, count) : -1;
 }

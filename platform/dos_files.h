@@ -39,6 +39,18 @@ enum class OpenMode { Read, Write, ReadWrite };
 
 class OpenFile;
 
+// What tells one state of a file from another: the same file under its name, of the same size,
+// not written or changed since. Equal stamps mean that what was read of the file still holds
+// (within the host's clock tick).
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modified_ns = 0;
+  int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 // An open DOS file handle; closed when it goes out of scope. It stays with the diskette it was
 // opened on when another diskette is put in the drive.
 class File {
@@ -65,6 +77,8 @@ class File {
   // The host's descriptor, for the platform's own copying between files.
   // -1 when the file has none (a file on a diskette image).
   int native_handle() const;
+  // The file's stamp as it is now; nullopt where the drive keeps none (a diskette image).
+  std::optional<FileStamp> stamp() const;
 
  private:
   std::unique_ptr<OpenFile> file_;

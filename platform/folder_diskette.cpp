@@ -172,6 +172,15 @@ class HostFile : public OpenFile {
 
   int native_handle() const override { return fd_; }
 
+  std::optional<FileStamp> stamp() const override {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    constexpr int64_t NS = 1'000'000'000;
+    return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                     static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec * NS + st.st_mtim.tv_nsec,
+                     st.st_ctim.tv_sec * NS + st.st_ctim.tv_nsec};
+  }
+
   long write(const void* buffer, std::size_t count) override {
     if (fd_ < 0) return -1;
     if (limit_) count = fitting(count);

@@ -74,6 +74,10 @@ class PrinterPort {
   // each other in the file are held back together, up to a megabyte, and copied at once.
   std::size_t print_through(const uint8_t* bytes, std::size_t count, const dos::File& file,
                             uint64_t offset);
+  // The same for a file's bytes that the caller has not read: taken only by a target that
+  // copies from file to file and while nothing else is held back. 0 when they are not taken,
+  // for whatever reason; the caller then reads them and hands them over as bytes.
+  std::size_t print_from_file(const dos::File& file, uint64_t offset, std::size_t count);
 
   // The end of a document: ready once every byte handed over has reached the target and the
   // document's job (for a spooler) is complete; otherwise the status that holds it up. Polled
@@ -117,6 +121,9 @@ class PrinterPort {
   void after_delivery(uint8_t status);
   // The held-back run of a file goes to the target, as a copy or else as bytes read back.
   uint8_t deliver_range();
+  // The run of a file held back for a target that copies files: how many bytes were taken (0
+  // while the run held before cannot go), or nullopt when this port does not copy them now.
+  std::optional<std::size_t> hold_range(const dos::File& file, uint64_t offset, std::size_t count);
 
   std::vector<uint8_t> buffer_;
   std::size_t fill_ = 0;

@@ -48,9 +48,18 @@ std::size_t PrinterPort::print_through(const uint8_t* bytes, std::size_t count) 
 
 std::size_t PrinterPort::print_through(const uint8_t* bytes, std::size_t count,
                                        const dos::File& file, uint64_t offset) {
-  if (fill_ > 0 || buffer_.empty() || limit_ == 0 || !copies_files()) {
-    return print_through(bytes, count);
-  }
+  if (const auto taken = hold_range(file, offset, count)) return *taken;
+  return print_through(bytes, count);
+}
+
+std::size_t PrinterPort::print_from_file(const dos::File& file, uint64_t offset,
+                                         std::size_t count) {
+  return hold_range(file, offset, count).value_or(0);
+}
+
+std::optional<std::size_t> PrinterPort::hold_range(const dos::File& file, uint64_t offset,
+                                                   std::size_t count) {
+  if (fill_ > 0 || buffer_.empty() || limit_ == 0 || !copies_files()) return std::nullopt;
   const bool follows =
       range_count_ > 0 && range_file_ == &file && range_offset_ + range_count_ == offset;
   if (range_count_ > 0 && (!follows || range_count_ >= RANGE_LIMIT)) {
@@ -60,7 +69,7 @@ std::size_t PrinterPort::print_through(const uint8_t* bytes, std::size_t count,
     if (range_file_ != &file || !range_source_) {
       range_file_ = nullptr;
       range_source_ = file.duplicate();
-      if (!range_source_) return print_through(bytes, count);
+      if (!range_source_) return std::nullopt;
       range_file_ = &file;
     }
     range_offset_ = offset;
