@@ -152,12 +152,14 @@ void handle_document(Veldro& v) {
   v.page = 1;
   v.done = false;
   v.last_char = NO_CHARACTER;
+  v.index = v.document.current_index();
   while (v.first_page > v.page) {
     if (skip_page(v) == -1) break;
   }
   if (page_of_other_kind(v)) {
     if (skip_page(v) == -1) {
       v.document.close();
+      v.index = nullptr;
       return;
     }
   }
@@ -165,6 +167,7 @@ void handle_document(Veldro& v) {
   send_top_margin(v);
   print_pages(v);
   v.document.close();
+  v.index = nullptr;
   if (v.last_char != FORM_FEED) printer_putc(v, FORM_FEED);
   printer_finish(v);
   ask_for_more(v);

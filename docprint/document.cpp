@@ -27,10 +27,15 @@ void Document::close() {
   chunk_offset_ = 0;
 }
 
+void Document::seek(uint64_t offset) {
+  chunk_offset_ = offset;
+  begin_ = end_ = 0;
+}
+
 std::span<const uint8_t> Document::unread() {
   if (begin_ == end_ && file_) {
     chunk_offset_ += end_;
-    const long n = file_->read(chunk_->bytes, sizeof chunk_->bytes);
+    const long n = file_->read_at(chunk_->bytes, sizeof chunk_->bytes, chunk_offset_);
     begin_ = 0;
     end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     if (n <= 0) file_.reset();

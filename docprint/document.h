@@ -1,5 +1,6 @@
 // A document being counted or printed: its raw bytes (no translation of line ends), found by its
-// DOS name from the current directory, read from the front in large chunks.
+// DOS name from the current directory, read in large chunks from the front or from a place
+// that the pages' index gives.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "docprint/page_index.h"
 #include "platform/dos_files.h"
 
 namespace veldro {
@@ -33,10 +35,19 @@ class Document {
   // while it is read.
   std::span<const uint8_t> unread();
   void consume(std::size_t count) { begin_ += count; }
+  // The unread bytes begin at `offset` in the file from now on.
+  void seek(uint64_t offset);
   // Where in the file the unread bytes begin, and the file itself (open while bytes are
   // unread).
   uint64_t unread_offset() const { return chunk_offset_ + begin_; }
   const plat::dos::File& file() const { return *file_; }
+
+  // The pages of the document as the counting pass found them.
+  PageIndex index;
+  // The index, when it holds the pages of the open file as it is now.
+  const PageIndex* current_index() const {
+    return file_ && index.describes(*file_) ? &index : nullptr;
+  }
 
  private:
   struct Chunk;

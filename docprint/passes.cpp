@@ -93,6 +93,38 @@ void next_page(Veldro& v, uint64_t form_feed_offset) {
   check_escape(v);
 }
 
+// Printing as it is, with the counting pass's index: each page goes to the printer as a run of
+// the document's file, which a target that copies files takes without the bytes being read
+// here. Where the printer does not take such a run (it does not copy files, or it is not ready),
+// the document is left at that place for the reading pass to go on from.
+void print_indexed_pages(Veldro& v) {
+  if (v.index == nullptr || !v.document.is_open()) return;
+  uint64_t at = v.document.unread_offset();
+  while (!v.done) {
+    const PageIndex::Page page = v.index->page(v.page);
+    while (at < page.end) {
+      const std::size_t n = v.printer().print_from_file(
+          v.document.file(), at, std::min<uint64_t>(page.end - at, RUN_BYTES));
+      if (n == 0) {
+        // The rest of the page is read: whatever of its text lies in the part already given,
+        // its last character is the page's own.
+        if (page.last_char != NO_CHARACTER) v.last_char = page.last_char;
+        v.document.seek(at);
+        return;
+      }
+      at += n;
+      v.not_ready_polls = 0;
+      check_escape(v);
+    }
+    if (page.last_char != NO_CHARACTER) v.last_char = page.last_char;
+    if (v.page == v.index->pages()) break;  // the end of the document
+    v.document.seek(at + 1);
+    next_page(v, at);
+    at = v.document.unread_offset();
+  }
+  v.document.seek(at);
+}
+
 }  // namespace
 
 bool page_of_other_kind(const Veldro& v) {
@@ -106,17 +138,26 @@ void send_top_margin(Veldro& v) {
 void count_pages(Veldro& v) {
   v.page_count = 1;
   v.console.print("\rCounting the pages: %d", v.page_count);
+  PageIndex& index = v.document.index;
+  index.start(v.document.file().stamp());
   int last_char = NO_CHARACTER;
+  int page_last_char = NO_CHARACTER;
   for (auto bytes = v.document.unread(); !bytes.empty(); bytes = v.document.unread()) {
+    const uint64_t at = v.document.unread_offset();
     std::span<const uint8_t> rest = bytes;
     for (const uint8_t* ff = find_form_feed(rest); ff != nullptr; ff = find_form_feed(rest)) {
+      index.add(at + static_cast<uint64_t>(ff - bytes.data()),
+                last_char_of(rest.data(), ff, page_last_char));
+      page_last_char = NO_CHARACTER;
       ++v.page_count;
       v.console.print("\rCounting the pages: %d", v.page_count);
       rest = rest.subspan(static_cast<std::size_t>(ff - rest.data()) + 1);
     }
+    page_last_char = last_char_of(rest.data(), rest.data() + rest.size(), page_last_char);
     last_char = last_char_of(bytes.data(), bytes.data() + bytes.size(), last_char);
     v.document.consume(bytes.size());
   }
+  index.finish(v.document.unread_offset(), page_last_char);
   v.document.close();
   if (last_char == FORM_FEED) {
     --v.page_count;
@@ -125,6 +166,15 @@ void count_pages(Veldro& v) {
 }
 
 int skip_page(Veldro& v) {
+  if (v.index != nullptr) {
+    if (v.page >= v.index->pages()) {
+      v.document.seek(v.index->page(v.index->pages()).end);
+      return -1;
+    }
+    v.document.seek(v.index->page(v.page).end + 1);
+    ++v.page;
+    return 0;
+  }
   for (auto bytes = v.document.unread(); !bytes.empty(); bytes = v.document.unread()) {
     if (const uint8_t* ff = find_form_feed(bytes)) {
       v.document.consume(static_cast<std::size_t>(ff - bytes.data()) + 1);
@@ -137,6 +187,7 @@ int skip_page(Veldro& v) {
 }
 
 void print_pages(Veldro& v) {
+  if (v.run.extended_answer != 'N') print_indexed_pages(v);
   while (!v.done) {
     const auto bytes = v.document.unread();
     if (bytes.empty()) break;

@@ -22,7 +22,6 @@ inline constexpr int EXIT_PRINTING_GIVEN_UP = 1;
 inline constexpr std::size_t ANSWER_LENGTH = 79;
 inline constexpr int NOT_READY_POLL_LIMIT = 10000;
 inline constexpr uint32_t NOT_READY_PAUSE_MS = 2;
-inline constexpr int NO_CHARACTER = -1;  // last_char before the first byte of a pass
 
 // Answers that stand from one document to the next.
 struct RunAnswers {
@@ -56,6 +55,8 @@ struct Veldro {
   int page_count = 1;
   int page = 1;
   int last_char = NO_CHARACTER;
+  // While a document prints: its pages as counted, when they still describe the file.
+  const PageIndex* index = nullptr;
   bool done = false;
   int not_ready_polls = 0;
 };

@@ -16,16 +16,16 @@ void PrintTo(const PageCase& c, std::ostream* os) {
   *os << c.what;
 }
 
-class PageCount : public VeldroRun, public ::testing::WithParamInterface<PageCase> {};
+class PageCount : public VeldroRun,
+                  public ::testing::WithParamInterface<std::tuple<PageCase, Where>> {};
 
 TEST_P(PageCount, CountsThePagesAndEjectsTheLastOneOnce) {
-  const PageCase& c = GetParam();
-  document("DOC.TXT", c.document);
+  const auto& [c, where] = GetParam();
   console_.input(answers("doc.txt", 'Y', 'N'));
   console_.input_later();
   console_.input("N");
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(printer_.received(), c.printed) << c.what;
+  EXPECT_EQ(run_in(where, "DOC.TXT", c.document), 0);
+  EXPECT_EQ(printed(), c.printed) << c.what;
   const std::string last_count = "\rCounting the pages: " + std::to_string(c.pages);
   EXPECT_NE(out().find(last_count + "\n\rDoes your printer"), std::string::npos) << out();
   EXPECT_NE(out().find("Ending page number? <" + std::to_string(c.pages) + ">"), std::string::npos);
@@ -33,14 +33,18 @@ TEST_P(PageCount, CountsThePagesAndEjectsTheLastOneOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, PageCount,
-    ::testing::Values(PageCase{"three pages, each ended", "one\r\n\ftwo\r\n\fthree\r\n\f", 3,
-                               "one\r\n\ftwo\r\n\fthree\r\n\f"},
-                      PageCase{"no form feed at all", "only\r\npage\r\n", 1, "only\r\npage\r\n\f"},
-                      PageCase{"empty", "", 1, "\f"},
-                      PageCase{"line ends after the last form feed", "a\fb\f\r\n\r\n", 2, "a\fb\f"},
-                      PageCase{"last page not ended", "a\fb", 2, "a\fb\f"},
-                      PageCase{"only a form feed", "\f", 1, "\f"}),
-    case_name<PageCase>);
+    ::testing::Combine(::testing::Values(PageCase{"three pages, each ended",
+                                                  "one\r\n\ftwo\r\n\fthree\r\n\f", 3,
+                                                  "one\r\n\ftwo\r\n\fthree\r\n\f"},
+                                         PageCase{"no form feed at all", "only\r\npage\r\n", 1,
+                                                  "only\r\npage\r\n\f"},
+                                         PageCase{"empty", "", 1, "\f"},
+                                         PageCase{"line ends after the last form feed",
+                                                  "a\fb\f\r\n\r\n", 2, "a\fb\f"},
+                                         PageCase{"last page not ended", "a\fb", 2, "a\fb\f"},
+                                         PageCase{"only a form feed", "\f", 1, "\f"}),
+                       ::testing::ValuesIn(ALL_PLACES)),
+    case_and_place_name<PageCase>);
 
 struct RangeCase {
   const char* what;
@@ -54,16 +58,16 @@ void PrintTo(const RangeCase& c, std::ostream* os) {
   *os << c.what;
 }
 
-class Range : public VeldroRun, public ::testing::WithParamInterface<RangeCase> {};
+class Range : public VeldroRun,
+              public ::testing::WithParamInterface<std::tuple<RangeCase, Where>> {};
 
 TEST_P(Range, PrintsThePagesOfTheRangeAndKind) {
-  const RangeCase& c = GetParam();
-  document("DOC.TXT", c.document);
+  const auto& [c, where] = GetParam();
   console_.input(answers("DOC.TXT", 'Y', c.mode, c.margin, c.first, c.last));
   console_.input_later();
   console_.input("N");
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(printer_.received(), c.printed) << c.what;
+  EXPECT_EQ(run_in(where, "DOC.TXT", c.document), 0);
+  EXPECT_EQ(printed(), c.printed) << c.what;
   std::size_t at = out().find("Press <Esc> to cancel printing");
   ASSERT_NE(at, std::string::npos);
   std::string shown;
@@ -85,78 +89,89 @@ const std::string LONG_PAGES = std::string(262143, 'a') + "\f" + "\f" + std::str
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, Range,
-    ::testing::Values(
-        RangeCase{"odd pages of four", FOUR, 'O', "", "", "", "1\f3\f", {"Page 1", "Page 3"}},
-        RangeCase{"even pages of five", FIVE, 'E', "", "", "", "2\f4\f", {"Page 2", "Page 4"}},
-        RangeCase{"even pages of four", FOUR, 'E', "", "", "", "2\f4\f", {"Page 2", "Page 4"}},
-        RangeCase{"odd from a typed even first page",
-                  FIVE,
-                  'O',
-                  "",
-                  "2",
-                  "",
-                  "3\f5\f",
-                  {"Page 3", "Page 5"}},
-        RangeCase{"a middle range", FIVE, 'N', "", "2", "3", "2\f3\f", {"Page 2", "Page 3"}},
-        RangeCase{"a margin before every page",
-                  "A\fB\f",
-                  'N',
-                  "2",
-                  "",
-                  "",
-                  "\n\nA\f\n\nB\f",
-                  {"Page 1", "Page 2"}},
-        RangeCase{"no margin for zero or less",
-                  "A\fB\f",
-                  'N',
-                  "-4",
-                  "",
-                  "",
-                  "A\fB\f",
-                  {"Page 1", "Page 2"}},
-        RangeCase{"first page beyond the end", "A\fB\f", 'N', "1", "5", "9", "\n\f", {"Page 3"}},
-        RangeCase{"odd pages ending in an even page",
-                  "1\f2\f3\f4",
-                  'O',
-                  "",
-                  "",
-                  "9",
-                  "1\f3\f",
-                  {"Page 1", "Page 3"}},
-        RangeCase{"the end within a skipped page ends even a large range",
-                  "1\f2\f3\f4",
-                  'O',
-                  "1",
-                  "",
-                  "20000",
-                  "\n1\f\n3\f",
-                  {"Page 1", "Page 3"}},
-        RangeCase{"odd pages longer than a read",
-                  LONG_PAGES,
-                  'O',
-                  "",
-                  "",
-                  "",
-                  std::string(262143, 'a') + "\f" + std::string(100000, 'c') + "\f" +
-                      std::string(1000, 'e') + "\f",
-                  {"Page 1", "Page 3", "Page 5"}},
-        RangeCase{"even pages longer than a read",
-                  LONG_PAGES,
-                  'E',
-                  "",
-                  "",
-                  "",
-                  "\f" + std::string(70000, 'd') + "\f",
-                  {"Page 2", "Page 4"}},
-        RangeCase{"text instead of a number takes the default",
-                  FOUR,
-                  'N',
-                  "",
-                  "abc",
-                  "x",
-                  FOUR,
-                  {"Page 1", "Page 2", "Page 3", "Page 4"}}),
-    case_name<RangeCase>);
+    ::testing::Combine(
+        ::testing::Values(
+            RangeCase{"odd pages of four", FOUR, 'O', "", "", "", "1\f3\f", {"Page 1", "Page 3"}},
+            RangeCase{"even pages of five", FIVE, 'E', "", "", "", "2\f4\f", {"Page 2", "Page 4"}},
+            RangeCase{"even pages of four", FOUR, 'E', "", "", "", "2\f4\f", {"Page 2", "Page 4"}},
+            RangeCase{"odd from a typed even first page",
+                      FIVE,
+                      'O',
+                      "",
+                      "2",
+                      "",
+                      "3\f5\f",
+                      {"Page 3", "Page 5"}},
+            RangeCase{"a middle range", FIVE, 'N', "", "2", "3", "2\f3\f", {"Page 2", "Page 3"}},
+            RangeCase{"a margin before every page",
+                      "A\fB\f",
+                      'N',
+                      "2",
+                      "",
+                      "",
+                      "\n\nA\f\n\nB\f",
+                      {"Page 1", "Page 2"}},
+            RangeCase{"no margin for zero or less",
+                      "A\fB\f",
+                      'N',
+                      "-4",
+                      "",
+                      "",
+                      "A\fB\f",
+                      {"Page 1", "Page 2"}},
+            RangeCase{"a range that ends on a page of line ends",
+                      "a\f\r\n\r\n\fb",
+                      'N',
+                      "",
+                      "",
+                      "2",
+                      "a\f\r\n\r\n",
+                      {"Page 1", "Page 2"}},
+            RangeCase{
+                "first page beyond the end", "A\fB\f", 'N', "1", "5", "9", "\n\f", {"Page 3"}},
+            RangeCase{"odd pages ending in an even page",
+                      "1\f2\f3\f4",
+                      'O',
+                      "",
+                      "",
+                      "9",
+                      "1\f3\f",
+                      {"Page 1", "Page 3"}},
+            RangeCase{"the end within a skipped page ends even a large range",
+                      "1\f2\f3\f4",
+                      'O',
+                      "1",
+                      "",
+                      "20000",
+                      "\n1\f\n3\f",
+                      {"Page 1", "Page 3"}},
+            RangeCase{"odd pages longer than a read",
+                      LONG_PAGES,
+                      'O',
+                      "",
+                      "",
+                      "",
+                      std::string(262143, 'a') + "\f" + std::string(100000, 'c') + "\f" +
+                          std::string(1000, 'e') + "\f",
+                      {"Page 1", "Page 3", "Page 5"}},
+            RangeCase{"even pages longer than a read",
+                      LONG_PAGES,
+                      'E',
+                      "",
+                      "",
+                      "",
+                      "\f" + std::string(70000, 'd') + "\f",
+                      {"Page 2", "Page 4"}},
+            RangeCase{"text instead of a number takes the default",
+                      FOUR,
+                      'N',
+                      "",
+                      "abc",
+                      "x",
+                      FOUR,
+                      {"Page 1", "Page 2", "Page 3", "Page 4"}}),
+        ::testing::ValuesIn(ALL_PLACES)),
+    case_and_place_name<RangeCase>);
 
 TEST_F(VeldroRun, AnEvenPageOfAOnePageDocumentIsTriedAgain) {
   document("ONE.DOC", "just one\r\n");
@@ -213,6 +228,81 @@ TEST_F(VeldroRun, ADocumentCutShortWhilePrintingEndsWhereItWasCut) {
   EXPECT_EQ(printer.received.back(), '\f');
   EXPECT_EQ(printer.received.find_first_not_of('x'), printer.received.size() - 1);
 }
+
+// What was counted has changed by the time the pages print: the pages are found again in the
+// document as it is now.
+TEST_F(VeldroRun, ADocumentChangedAfterItWasCountedPrintsAsItIsNow) {
+  console_.when_output("OK to continue?", [&] { document("DOC.TXT", "one\ftwo\fthree\f"); });
+  console_.input(answers("DOC.TXT", 'Y', 'N'));
+  console_.input_later();
+  console_.input("N");
+  EXPECT_EQ(run_in(Where::FilePrinter, "DOC.TXT", "1\f2\f3\f"), 0);
+  EXPECT_EQ(printed(), "one\ftwo\fthree\f");
+}
+
+// A printer that copies from file to file for its first `budget` bytes and then no longer, as
+// a target that stops taking copies: the pages go on as bytes from where it stopped.
+class CopyingUntil final : public plat::PrinterPort {
+ public:
+  explicit CopyingUntil(std::size_t budget) : PrinterPort(4096), budget_(budget) {}
+  std::string received;
+
+ protected:
+  uint8_t deliver() override {
+    received.append(reinterpret_cast<const char*>(pending()), pending_count());
+    drop_delivered(pending_count());
+    return plat::LPT_READY;
+  }
+  bool copies_files() override { return budget_ > 0; }
+  std::size_t deliver_from_file(const plat::dos::File& file, uint64_t offset,
+                                std::size_t count) override {
+    std::string bytes(std::min(count, budget_), '\0');
+    const long n = file.read_at(bytes.data(), bytes.size(), offset);
+    if (n <= 0) return 0;
+    received.append(bytes, 0, static_cast<std::size_t>(n));
+    budget_ -= static_cast<std::size_t>(n);
+    return static_cast<std::size_t>(n);
+  }
+
+ private:
+  std::size_t budget_;
+};
+
+struct CopyCase {
+  const char* what;
+  std::size_t budget;
+  char mode;
+  std::string printed;
+};
+void PrintTo(const CopyCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class CopiesStop : public VeldroRun, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(CopiesStop, ThePagesGoOnAsBytes) {
+  const CopyCase& c = GetParam();
+  document("DOC.TXT", LONG_PAGES);
+  CopyingUntil printer(c.budget);
+  console_.input(answers("DOC.TXT", 'Y', c.mode));
+  console_.input_later();
+  console_.input("N");
+  EXPECT_EQ(run({}, &printer), 0);
+  EXPECT_EQ(printer.received, c.printed);
+}
+
+const std::string ODD_LONG_PAGES = std::string(262143, 'a') + "\f" + std::string(100000, 'c') +
+                                   "\f" + std::string(1000, 'e') + "\f";
+INSTANTIATE_TEST_SUITE_P(
+    Budgets, CopiesStop,
+    ::testing::Values(CopyCase{"never", 0, 'N', LONG_PAGES + "\f"},
+                      CopyCase{"after one byte", 1, 'N', LONG_PAGES + "\f"},
+                      CopyCase{"at the end of the first page", 262143, 'N', LONG_PAGES + "\f"},
+                      CopyCase{"within the third page", 300000, 'N', LONG_PAGES + "\f"},
+                      CopyCase{"within the last page", LONG_PAGES.size() - 10, 'N',
+                               LONG_PAGES + "\f"},
+                      CopyCase{"within a page of odd ones", 262143 + 50000, 'O', ODD_LONG_PAGES}),
+    case_name<CopyCase>);
 
 // The replacements, one by one, as the printer manual of the kit lists them.
 uint8_t plain_ascii(int code) {

@@ -7,17 +7,31 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "docprint/veldro.h"
 #include "platform/dos_drives.h"
 #include "platform/headless.h"
+#include "platform/printer/printer.h"
 #include "platform/printer/scripted_console.h"
 #include "platform/printer/test_printer.h"
+#include "tests/platform/fat_images.h"
 
 namespace veldro_test {
+
+// Where a test's document lies and what prints it. In a folder the counting pass keeps the
+// pages' places: the scripted printer gets the pages' bytes, a file printer gets them copied
+// from file to file. On a diskette image nothing is kept and the pages are read again.
+enum class Where { Folder, FilePrinter, Image };
+inline constexpr Where ALL_PLACES[] = {Where::Folder, Where::FilePrinter, Where::Image};
+inline const char* place_name(Where s) {
+  constexpr const char* NAMES[] = {"in_a_folder", "copied_into_a_file", "on_an_image"};
+  return NAMES[static_cast<int>(s)];
+}
 
 class VeldroRun : public ::testing::Test {
  protected:
@@ -36,6 +50,37 @@ class VeldroRun : public ::testing::Test {
     return session_.run([&] { veldro::run_veldro(console_, p, args); });
   }
 
+  // Puts the document where `where` says, runs VELDRO with the printer of that place and returns
+  // its exit code; printed() is then what reached the printer.
+  std::optional<int> run_in(Where where, const std::string& host_name, const std::string& bytes) {
+    if (where == Where::Image) {
+      const std::filesystem::path host = session_.folder("host") / host_name;
+      std::ofstream(host, std::ios::binary) << bytes;
+      const std::filesystem::path image =
+          fat_images::make_image(host.parent_path() / "c.img", "1440");
+      if (fat_images::put(image, host, host_name).status != 0) return std::nullopt;
+      plat::dos::configure_drive('C', {{image}, {}, {}});
+      plat::dos::set_current_drive(2);
+    } else {
+      document(host_name, bytes);
+    }
+    if (where != Where::FilePrinter) {
+      const std::optional<int> code = run();
+      printed_ = printer_.received();
+      return code;
+    }
+    const std::filesystem::path file = session_.folder("printer") / "printed";
+    std::optional<int> code;
+    {
+      const auto port = plat::open_printer(plat::parse_printer_setting("file:" + file.string()));
+      code = run({}, port.get());
+    }
+    std::ifstream in(file, std::ios::binary);
+    printed_.assign(std::istreambuf_iterator<char>(in), {});
+    return code;
+  }
+  const std::string& printed() const { return printed_; }
+
   const std::string& out() const { return console_.output(); }
   std::size_t count_in_output(const std::string& text) const {
     std::size_t n = 0;
@@ -48,6 +93,7 @@ class VeldroRun : public ::testing::Test {
   std::filesystem::path folder_;
   plat::ScriptedConsole console_;
   plat::TestPrinter printer_;
+  std::string printed_;
 };
 
 // The answers that take one document to printing: its name, the Extended ASCII key (none when
@@ -64,13 +110,21 @@ inline std::string answers(const std::string& name, char extended, char mode,
 }
 
 // A test name from a case's description.
-template <typename Case>
-std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+inline std::string name_of(const char* what) {
   std::string name;
-  for (const char* c = info.param.what; *c != '\0'; ++c) {
+  for (const char* c = what; *c != '\0'; ++c) {
     name.push_back(std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_');
   }
   return name;
+}
+template <typename Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  return name_of(info.param.what);
+}
+// The same for a case in each place.
+template <typename Case>
+std::string case_and_place_name(const ::testing::TestParamInfo<std::tuple<Case, Where>>& info) {
+  return name_of(std::get<0>(info.param).what) + "_" + place_name(std::get<1>(info.param));
 }
 
 }  // namespace veldro_test
