@@ -141,16 +141,18 @@ class StdConsole final : public LineConsole {
   }
 
   bool key_waiting() override {
-    // Called all along while the program works or waits: what it wrote shows within moments.
-    if (!out_.empty() && clock_ms() - last_flush_ms_ >= FLUSH_EVERY_MS) flush();
+    // Called all along while the program works or waits (a few times for every page it
+    // prints): what it wrote shows within moments, and the clock is read once for both.
+    const uint64_t now = clock_ms();
+    if (!out_.empty() && now - last_flush_ms_ >= FLUSH_EVERY_MS) flush();
     if (terminal_) {
       if (available() == 0) {
         set_mode(Mode::KeyTest);
-        look_for_input();
+        look_for_input(now);
       }
       return available() > 0;
     }
-    if (available() == 0) look_for_input();
+    if (available() == 0) look_for_input(now);
     drop_line_feed_after_return();
     return available() > 0 && static_cast<unsigned char>(in_[pos_]) == CONSOLE_ESCAPE;
   }
@@ -229,8 +231,7 @@ class StdConsole final : public LineConsole {
 
   // What has come on standard input, asked of the system at most every few milliseconds: a
   // program that prints fast tests for keys far more often than anyone types.
-  void look_for_input() {
-    const uint64_t now = clock_ms();
+  void look_for_input(uint64_t now) {
     if (looked_ms_ != 0 && now - looked_ms_ < LOOK_FOR_KEYS_MS) return;
     looked_ms_ = now == 0 ? 1 : now;
     fill(0);
