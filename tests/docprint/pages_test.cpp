@@ -1,5 +1,8 @@
 // What reaches the printer: pages, form feeds, ranges, odd and even pages, the top margin and
 // the conversion of the extended characters.
+#include <functional>
+#include <utility>
+
 #include "docprint/conversion.h"
 #include "veldro_fixture.h"
 
@@ -244,7 +247,9 @@ TEST_F(VeldroRun, ADocumentChangedAfterItWasCountedPrintsAsItIsNow) {
 // a target that stops taking copies: the pages go on as bytes from where it stopped.
 class CopyingUntil final : public plat::PrinterPort {
  public:
-  explicit CopyingUntil(std::size_t budget) : PrinterPort(4096), budget_(budget) {}
+  // before_first_copy: what happens in the world as the first copy begins.
+  explicit CopyingUntil(std::size_t budget, std::function<void()> before_first_copy = {})
+      : PrinterPort(4096), budget_(budget), before_first_copy_(std::move(before_first_copy)) {}
   std::string received;
 
  protected:
@@ -256,9 +261,13 @@ class CopyingUntil final : public plat::PrinterPort {
   bool copies_files() override { return budget_ > 0; }
   std::size_t deliver_from_file(const plat::dos::File& file, uint64_t offset,
                                 std::size_t count) override {
+    if (before_first_copy_) std::exchange(before_first_copy_, {})();
     std::string bytes(std::min(count, budget_), '\0');
     const long n = file.read_at(bytes.data(), bytes.size(), offset);
-    if (n <= 0) return 0;
+    if (n <= 0) {
+      budget_ = 0;  // as a file printer does when a copy fails
+      return 0;
+    }
     received.append(bytes, 0, static_cast<std::size_t>(n));
     budget_ -= static_cast<std::size_t>(n);
     return static_cast<std::size_t>(n);
@@ -266,6 +275,7 @@ class CopyingUntil final : public plat::PrinterPort {
 
  private:
   std::size_t budget_;
+  std::function<void()> before_first_copy_;
 };
 
 struct CopyCase {
@@ -289,6 +299,17 @@ TEST_P(CopiesStop, ThePagesGoOnAsBytes) {
   console_.input("N");
   EXPECT_EQ(run({}, &printer), 0);
   EXPECT_EQ(printer.received, c.printed);
+}
+
+TEST_F(VeldroRun, ADocumentCutShortWhileItIsCopiedEndsWhereItWasCut) {
+  document("DOC.TXT", LONG_PAGES);
+  CopyingUntil printer(LONG_PAGES.size(),
+                       [&] { std::filesystem::resize_file(folder_ / "DOC.TXT", 1000); });
+  console_.input(answers("DOC.TXT", 'Y', 'N'));
+  console_.input_later();
+  console_.input("N");
+  EXPECT_EQ(run({}, &printer), 0);
+  EXPECT_EQ(printer.received, std::string(1000, 'a') + "\f");
 }
 
 const std::string ODD_LONG_PAGES = std::string(262143, 'a') + "\f" + std::string(100000, 'c') +
