@@ -15,10 +15,15 @@ constexpr uint8_t FIRST_EXTENDED = 128;
 
 }  // namespace
 
-// Built twice: for processors with 32-byte vector instructions and for all others.
-__attribute__((target_clones("avx2", "default"))) void convert_to_ascii(const uint8_t* in,
-                                                                        uint8_t* out,
-                                                                        std::size_t n) {
+// On x86 built twice, for processors with 32-byte vector instructions and for all others; other
+// processors (an ARM board) get their own vector instructions as the compiler chooses them.
+#if defined(__x86_64__) || defined(__i386__)
+#define FOR_EACH_VECTOR_WIDTH __attribute__((target_clones("avx2", "default")))
+#else
+#define FOR_EACH_VECTOR_WIDTH
+#endif
+
+FOR_EACH_VECTOR_WIDTH void convert_to_ascii(const uint8_t* in, uint8_t* out, std::size_t n) {
   constexpr std::size_t COUNT = std::size(REPLACEMENTS);
   Bytes codes[COUNT];
   Bytes asciis[COUNT];
