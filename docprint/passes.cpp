@@ -103,8 +103,9 @@ void print_indexed_pages(Veldro& v) {
   while (!v.done) {
     const PageIndex::Page page = v.index->page(v.page);
     while (at < page.end) {
-      const std::size_t n = v.printer().print_from_file(
-          v.document.file(), at, std::min<uint64_t>(page.end - at, RUN_BYTES));
+      const std::size_t want =
+          page.end - at < RUN_BYTES ? static_cast<std::size_t>(page.end - at) : RUN_BYTES;
+      const std::size_t n = v.printer().print_from_file(v.document.file(), at, want);
       if (n == 0) {
         // The rest of the page is read: whatever of its text lies in the part already given,
         // its last character is the page's own.

@@ -142,7 +142,7 @@ std::optional<Volume> Volume::parse(std::vector<uint8_t> image, std::string& err
     // Twelve bits an entry, for the data clusters and the two reserved entries.
     const uint32_t fat_entry_bytes = ((found->clusters + 2) * 3 + 1) / 2;
     sectors_per_fat = (fat_entry_bytes + SECTOR_BYTES - 1) / SECTOR_BYTES;
-    if (image[reserved * SECTOR_BYTES] != l.media) {
+    if (image[static_cast<std::size_t>(reserved * SECTOR_BYTES)] != l.media) {
       error = "no boot sector and no FAT: not a diskette image";
       return std::nullopt;
     }
