@@ -7,10 +7,11 @@ set -euo pipefail
 # that test's independent terminal. cups is the private print server of the spooler tests;
 # lhasa the archiver the installation benchmark is paired with. clang, its fuzzer and sanitizer
 # runtimes, clang-format and clang-tidy: the fuzz targets and the source checks of
-# scripts/test.sh.
+# scripts/test.sh; the ARM cross compilers and python3 its compile check for ARM boards.
 packages=(cmake g++ make pkg-config libncurses-dev ncurses-base liblhasa-dev libgtest-dev
   libbenchmark-dev libvterm-dev libcups2-dev cups tmux jlha-utils lhasa mtools dosfstools clang
-  libclang-rt-14-dev clang-format clang-tidy)
+  libclang-rt-14-dev clang-format clang-tidy g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
+  python3)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the source layout, builds the kit with warnings as errors and runs every test, then runs
 # them all again in an AddressSanitizer + UndefinedBehaviorSanitizer build; runs each fuzz target
-# briefly over its seeds (a clang build) and clang-tidy over the programs, tests and fuzzers.
+# briefly over its seeds (a clang build) and clang-tidy over the programs, tests and fuzzers,
+# and compiles the sources once more for ARM boards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -14,7 +15,8 @@ build_and_test() {
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
 }
 
-for tool in clang-format clang-tidy run-clang-tidy clang++; do
+for tool in clang-format clang-tidy run-clang-tidy clang++ aarch64-linux-gnu-g++ \
+  arm-linux-gnueabihf-g++ python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is missing; scripts/deps.sh installs it" >&2
     exit 1
@@ -51,3 +53,5 @@ tidy() {
 echo "== clang-tidy"
 root=$(pwd)
 tidy build/ci "^$root/(platform|textwin|installer|docprint|tools|tests|bench|fuzz)/"
+echo "== the kit's sources compiled for 64-bit and 32-bit ARM (not linked)"
+python3 scripts/cross_compile.py build/ci aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++
