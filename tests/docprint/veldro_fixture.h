@@ -28,9 +28,9 @@ namespace veldro_test {
 // from file to file. On a diskette image nothing is kept and the pages are read again.
 enum class Where { Folder, FilePrinter, Image };
 inline constexpr Where ALL_PLACES[] = {Where::Folder, Where::FilePrinter, Where::Image};
-inline const char* place_name(Where s) {
+inline const char* place_name(Where where) {
   constexpr const char* NAMES[] = {"in_a_folder", "copied_into_a_file", "on_an_image"};
-  return NAMES[static_cast<int>(s)];
+  return NAMES[static_cast<int>(where)];
 }
 
 class VeldroRun : public ::testing::Test {
