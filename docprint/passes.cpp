@@ -102,14 +102,13 @@ void print_indexed_pages(Veldro& v) {
   uint64_t at = v.document.unread_offset();
   while (!v.done) {
     const PageIndex::Page page = v.index->page(v.page);
+    // Known before the page goes out, and the same wherever the rest of it may be read.
+    if (page.last_char != NO_CHARACTER) v.last_char = page.last_char;
     while (at < page.end) {
       const std::size_t want =
           page.end - at < RUN_BYTES ? static_cast<std::size_t>(page.end - at) : RUN_BYTES;
       const std::size_t n = v.printer().print_from_file(v.document.file(), at, want);
       if (n == 0) {
-        // The rest of the page is read: whatever of its text lies in the part already given,
-        // its last character is the page's own.
-        if (page.last_char != NO_CHARACTER) v.last_char = page.last_char;
         v.document.seek(at);
         return;
       }
@@ -117,7 +116,6 @@ void print_indexed_pages(Veldro& v) {
       v.not_ready_polls = 0;
       check_escape(v);
     }
-    if (page.last_char != NO_CHARACTER) v.last_char = page.last_char;
     if (v.page == v.index->pages()) break;  // the end of the document
     v.document.seek(at + 1);
     next_page(v, at);
@@ -141,7 +139,6 @@ void count_pages(Veldro& v) {
   v.console.print("\rCounting the pages: %d", v.page_count);
   PageIndex& index = v.document.index;
   index.start(v.document.file().stamp());
-  int last_char = NO_CHARACTER;
   int page_last_char = NO_CHARACTER;
   for (auto bytes = v.document.unread(); !bytes.empty(); bytes = v.document.unread()) {
     const uint64_t at = v.document.unread_offset();
@@ -155,12 +152,12 @@ void count_pages(Veldro& v) {
       rest = rest.subspan(static_cast<std::size_t>(ff - rest.data()) + 1);
     }
     page_last_char = last_char_of(rest.data(), rest.data() + rest.size(), page_last_char);
-    last_char = last_char_of(bytes.data(), bytes.data() + bytes.size(), last_char);
     v.document.consume(bytes.size());
   }
   index.finish(v.document.unread_offset(), page_last_char);
   v.document.close();
-  if (last_char == FORM_FEED) {
+  // A document that ends in a form feed and line ends has no page after it.
+  if (v.page_count > 1 && page_last_char == NO_CHARACTER) {
     --v.page_count;
     v.console.print("\rCounting the pages: %d", v.page_count);
   }
