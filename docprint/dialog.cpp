@@ -3,9 +3,9 @@
 // more to print. The answers marked in RunAnswers carry over to the next document.
 #include <limits>
 
-#include "docprint/banner.h"
+#include "docprint/framed_texts.h"
 #include "docprint/veldro.h"
-#include "platform/dos_path.h"
+#include "platform/dos/dos_path.h"
 #include "platform/exit.h"
 
 namespace veldro {

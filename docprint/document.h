@@ -11,7 +11,7 @@
 #include <string>
 
 #include "docprint/page_index.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace veldro {
 

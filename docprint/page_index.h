@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace veldro {
 

@@ -4,8 +4,8 @@
 // place, so that a script does not wait for ever. (Ending any sooner would cancel a scripted
 // print on the first moment a printer is busy.)
 #include "docprint/veldro.h"
-#include "platform/clock.h"
 #include "platform/exit.h"
+#include "platform/pc/clock.h"
 
 namespace veldro {
 namespace {

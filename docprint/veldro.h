@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "docprint/document.h"
-#include "platform/printer/line_console.h"
+#include "platform/pc/line_console.h"
 #include "platform/printer/printer.h"
 
 namespace veldro {

@@ -10,10 +10,10 @@
 #include "fuzz/fuzz_input.h"
 #include "installer/config/config_convert.h"
 #include "installer/config/config_values.h"
-#include "installer/driver/start_screen.h"
-#include "installer/shared/install_state.h"
-#include "platform/dos_drives.h"
-#include "platform/headless.h"
+#include "installer/state/install_state.h"
+#include "installer/state/window_set.h"
+#include "platform/dos/dos_drives.h"
+#include "testing/headless_face.h"
 #include "textwin/textwin.h"
 
 namespace {

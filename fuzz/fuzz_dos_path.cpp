@@ -13,10 +13,10 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_files.h"
-#include "platform/dos_path.h"
-#include "platform/headless.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_path.h"
+#include "testing/headless_face.h"
 
 namespace fs = std::filesystem;
 

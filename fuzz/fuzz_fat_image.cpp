@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/fat_volume.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/fat_volume.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "fuzz/fuzz_input.h"
 #include "installer/files/lha_extract.h"
 #include "installer/files/staged_file.h"
-#include "platform/headless.h"
+#include "testing/headless_face.h"
 
 namespace fs = std::filesystem;
 

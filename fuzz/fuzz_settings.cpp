@@ -8,11 +8,11 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/clock.h"
-#include "platform/dos_drives.h"
-#include "platform/exit.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/screen.h"
 #include "platform/printer/printer.h"
-#include "platform/screen.h"
+#include "platform/settings/setup_error.h"
 #include "platform/terminal/term_caps.h"
 
 namespace {

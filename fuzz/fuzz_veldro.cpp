@@ -11,10 +11,10 @@
 
 #include "docprint/veldro.h"
 #include "fuzz/fuzz_input.h"
-#include "platform/dos_drives.h"
-#include "platform/headless.h"
-#include "platform/printer/scripted_console.h"
-#include "platform/printer/test_printer.h"
+#include "platform/dos/dos_drives.h"
+#include "testing/headless_face.h"
+#include "testing/scripted_console.h"
+#include "testing/test_printer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   qurel_fuzz::FuzzInput in(data, size);

@@ -1,5 +1,5 @@
 // INSTALL.EXE: the installer on the real terminal.
-#include "installer/driver/main_sequence.h"
+#include "installer/sequence/main_sequence.h"
 #include "platform/exit.h"
 #include "platform/terminal/terminal.h"
 

@@ -1,8 +1,8 @@
 // Starting a child program by its DOS name, found in the current DOS directory only.
 #include "platform/child.h"
 
-#include "platform/dos_drives.h"
-#include "platform/face.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/pc/face.h"
 
 namespace plat {
 

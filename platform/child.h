@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace plat {
+#include "platform/pc/start_result.h"
 
-enum class StartResult { Started, NotFound, NoMemory, NotProgram, Other };
+namespace plat {
 
 // args[0] is the program name as the child sees it, the rest its arguments. The child's own
 // exit status is not reported: only whether it could be started, and if not, why.

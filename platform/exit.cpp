@@ -8,11 +8,11 @@
 #include <iostream>
 #include <system_error>
 
-#include "platform/clock.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_path.h"
-#include "platform/face.h"
-#include "platform/screen.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/face.h"
+#include "platform/pc/screen.h"
 
 namespace plat {
 

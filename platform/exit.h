@@ -6,9 +6,10 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/settings/setup_error.h"
 
 namespace plat {
 
@@ -16,10 +17,6 @@ struct ProgramExit {
   int code;
   int signal = 0;  // set when a signal ended the program: it is raised again once the
                    // terminal is restored, so the parent sees how the program ended
-};
-
-struct SetupError : std::runtime_error {
-  using std::runtime_error::runtime_error;
 };
 
 [[noreturn]] void exit_program(int code);

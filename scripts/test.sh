@@ -52,6 +52,6 @@ tidy() {
 }
 echo "== clang-tidy"
 root=$(pwd)
-tidy build/ci "^$root/(platform|textwin|installer|docprint|tools|tests|bench|fuzz)/"
+tidy build/ci "^$root/(platform|testing|textwin|installer|docprint|tools|tests|bench|fuzz)/"
 echo "== the kit's sources compiled for 64-bit and 32-bit ARM (not linked)"
 python3 scripts/cross_compile.py build/ci aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++

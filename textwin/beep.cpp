@@ -1,6 +1,6 @@
 // The library's sounds: four fixed patterns and a plain tone of any frequency.
-#include "platform/clock.h"
-#include "platform/speaker.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/speaker.h"
 #include "textwin/textwin.h"
 
 namespace {

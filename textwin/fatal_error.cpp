@@ -1,7 +1,7 @@
 #include "textwin/fatal_error.h"
 
-#include "platform/console.h"
 #include "platform/exit.h"
+#include "platform/pc/console.h"
 #include "textwin/textwin.h"
 
 void fatal_error(const char* message) {

@@ -2,7 +2,7 @@
 // columns, finds a row by typing the start of its text, and picks a field with Enter.
 #include <cstring>
 
-#include "textwin/key_words.h"
+#include "textwin/key_tables.h"
 #include "textwin/list_view.h"
 #include "textwin/textwin.h"
 

@@ -1,8 +1,8 @@
 // The one-line text field editor at an absolute screen position, in insert or overwrite mode.
 #include <cstring>
 
-#include "platform/screen.h"
-#include "textwin/key_words.h"
+#include "platform/pc/screen.h"
+#include "textwin/key_tables.h"
 #include "textwin/textwin.h"
 
 int16_t insert_mode = 0;

@@ -2,7 +2,7 @@
 // letters or, for lists of codes, by typing the start of a code; Enter chooses.
 #include <cstring>
 
-#include "textwin/key_words.h"
+#include "textwin/key_tables.h"
 #include "textwin/list_view.h"
 #include "textwin/textwin.h"
 

@@ -2,7 +2,7 @@
 // cell memory by video mode.
 #include "textwin/screen_cells.h"
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "textwin/textwin.h"
 
 uint8_t* screen_memory = nullptr;

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "textwin/host.h"
-#include "textwin/key_words.h"
+#include "textwin/key_tables.h"
+#include "textwin/program_hooks.h"
 
 // ---- Window table and screen output ----
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/printer/testing_host.h"
+#include "testing/program_host.h"
 
 namespace fs = std::filesystem;
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "installer/driver/main_sequence.h"
-#include "installer/shared/install_state.h"
-#include "platform/clock.h"
-#include "platform/face.h"
-#include "platform/headless.h"
-#include "platform/key_words.h"
+#include "installer/sequence/main_sequence.h"
+#include "installer/state/install_state.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/face.h"
+#include "platform/pc/key_words.h"
+#include "testing/headless_face.h"
 #include "tools/kitbuilder/sample_kit.h"
 
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 #include <stdexcept>
 
 #include "commands.h"
-#include "tests/terminal/terminal_model.h"
+#include "testing/terminal_model.h"
 
 namespace bench {
 

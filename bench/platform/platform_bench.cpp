@@ -5,10 +5,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_files.h"
-#include "platform/headless.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/console.h"
+#include "testing/headless_face.h"
 
 namespace {
 

@@ -20,14 +20,14 @@
 #include <utility>
 #include <vector>
 
-#include "installer/driver/main_sequence.h"
-#include "platform/clock.h"
-#include "platform/cp437.h"
-#include "platform/face.h"
-#include "platform/headless.h"
-#include "platform/screen.h"
+#include "installer/sequence/main_sequence.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/face.h"
+#include "platform/pc/screen.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/term_caps.h"
+#include "testing/headless_face.h"
 #include "tools/kitbuilder/sample_kit.h"
 
 namespace fs = std::filesystem;

@@ -13,11 +13,11 @@
 #include <optional>
 #include <string>
 
-#include "installer/shared/install_state.h"
-#include "installer/shared/results.h"
-#include "installer/shared/status_messages.h"
-#include "installer/shared/upper_case.h"
-#include "platform/dos_files.h"
+#include "installer/state/install_state.h"
+#include "installer/state/results.h"
+#include "installer/state/upper_case.h"
+#include "installer/status/status_messages.h"
+#include "platform/dos/dos_files.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "installer/config/config_values.h"
 
-#include "installer/shared/results.h"
+#include "installer/state/results.h"
 
 // What convert_old_config found: no old file (or one of neither release), a release-5 file
 // converted, a release-6 file kept.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "installer/shared/install_state.h"
+#include "installer/state/install_state.h"
 
 namespace {
 

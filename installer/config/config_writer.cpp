@@ -14,12 +14,12 @@
 
 #include "installer/config/config_values.h"
 #include "installer/config/program_file.h"
-#include "installer/shared/install_state.h"
-#include "installer/shared/message_fit.h"
-#include "installer/shared/results.h"
-#include "installer/shared/status_messages.h"
-#include "platform/clock.h"
-#include "platform/dos_files.h"
+#include "installer/state/install_state.h"
+#include "installer/state/results.h"
+#include "installer/status/message_fit.h"
+#include "installer/status/status_messages.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/clock.h"
 #include "textwin/textwin.h"
 
 namespace {

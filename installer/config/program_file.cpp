@@ -5,13 +5,13 @@
 #include <string>
 
 #include "installer/config/config_values.h"
-#include "installer/shared/exit_codes.h"
-#include "installer/shared/install_state.h"
-#include "installer/shared/key_wait.h"
-#include "installer/shared/message_fit.h"
-#include "installer/shared/status_messages.h"
-#include "platform/clock.h"
-#include "platform/dos_files.h"
+#include "installer/state/exit_codes.h"
+#include "installer/state/install_state.h"
+#include "installer/status/key_wait.h"
+#include "installer/status/message_fit.h"
+#include "installer/status/status_messages.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/clock.h"
 #include "textwin/textwin.h"
 
 namespace {

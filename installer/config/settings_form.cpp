@@ -10,10 +10,10 @@
 #include <new>
 
 #include "installer/config/config_values.h"
-#include "installer/shared/install_state.h"
-#include "installer/shared/results.h"
-#include "installer/shared/status_messages.h"
-#include "platform/screen.h"
+#include "installer/state/install_state.h"
+#include "installer/state/results.h"
+#include "installer/status/status_messages.h"
+#include "platform/pc/screen.h"
 #include "textwin/textwin.h"
 
 namespace {

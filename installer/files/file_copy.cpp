@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "installer/files/staged_file.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 CopyStatus copy_file(std::string_view source, std::string_view out_dir, std::string_view name,
                      const CopyProgress& progress) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "installer/files/staged_file.h"
-#include "platform/dos_files.h"
-#include "platform/dos_path.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_path.h"
 
 namespace {
 

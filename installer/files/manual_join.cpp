@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "installer/files/staged_file.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace {
 

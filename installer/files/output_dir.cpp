@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_files.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "installer/files/staged_file.h"
 
-#include "platform/dos_path.h"
+#include "platform/dos/dos_path.h"
 
 // One name serves every staged file: the installer writes one file at a time, and a leftover
 // from an interrupted run is simply truncated and reused.

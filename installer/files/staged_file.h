@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 // The one name every staged file is written under. A member or file of that name would be
 // committed onto itself and then overwritten by the next staged file, so it is never installed.

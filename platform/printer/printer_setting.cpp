@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/exit.h"
 #include "platform/printer/printer.h"
 #include "platform/printer/printer_targets.h"
-#include "platform/quoted_setting.h"
+#include "platform/settings/quoted_setting.h"
+#include "platform/settings/setup_error.h"
 
 namespace plat {
 namespace {

@@ -17,7 +17,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 #include "platform/printer/printer_targets.h"
 
 namespace plat {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/key_words.h"
+#include "platform/pc/key_words.h"
 
 namespace plat::term {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace plat::term {
 namespace {

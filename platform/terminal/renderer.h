@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "platform/terminal/attribute_map.h"
 
 namespace plat::term {

@@ -7,7 +7,7 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/exit.h"
+#include "platform/settings/setup_error.h"
 
 namespace plat::term {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/exit.h"
-#include "platform/quoted_setting.h"
+#include "platform/settings/quoted_setting.h"
+#include "platform/settings/setup_error.h"
 
 // After every other header: term.h defines short macros (lines, columns, bell, ...).
 #include <curses.h>

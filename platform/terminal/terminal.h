@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/face.h"
+#include "platform/pc/face.h"
 
 namespace plat {
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "platform/printer/printer.h"
-#include "platform/printer/testing_cups.h"
-#include "platform/printer/testing_host.h"
+#include "testing/cups_server.h"
+#include "testing/program_host.h"
 #include "veldro_fixture.h"
 
 namespace veldro_test {

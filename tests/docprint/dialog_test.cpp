@@ -1,5 +1,5 @@
 // The dialog: its texts, the answers that carry over, TEST, and every way it ends.
-#include "docprint/banner.h"
+#include "docprint/framed_texts.h"
 #include "veldro_fixture.h"
 
 namespace veldro_test {

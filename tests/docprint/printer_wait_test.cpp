@@ -1,5 +1,5 @@
 // Waiting for the printer: the poll before every byte, the not-ready message, and Escape.
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 #include "veldro_fixture.h"
 
 namespace veldro_test {

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/headless.h"
-#include "platform/printer/testing_host.h"
+#include "testing/headless_face.h"
+#include "testing/program_host.h"
 #include "veldro_fixture.h"
 
 namespace veldro_test {

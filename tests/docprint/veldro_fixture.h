@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "docprint/veldro.h"
-#include "platform/dos_drives.h"
-#include "platform/headless.h"
+#include "platform/dos/dos_drives.h"
 #include "platform/printer/printer.h"
-#include "platform/printer/scripted_console.h"
-#include "platform/printer/test_printer.h"
-#include "tests/platform/fat_images.h"
+#include "testing/fat_images.h"
+#include "testing/headless_face.h"
+#include "testing/scripted_console.h"
+#include "testing/test_printer.h"
 
 namespace veldro_test {
 

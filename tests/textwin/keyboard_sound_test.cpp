@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 #include "textwin_fixture.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/clock.h"
 #include "platform/exit.h"
-#include "platform/screen.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/screen.h"
 
 HostRecord host_record;
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless.h"
+#include "testing/headless_face.h"
 #include "textwin/textwin.h"
 
 // What the test host routines were asked to do.

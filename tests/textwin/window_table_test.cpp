@@ -1,8 +1,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/headless.h"
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
+#include "testing/headless_face.h"
 #include "textwin_fixture.h"
 
 namespace {

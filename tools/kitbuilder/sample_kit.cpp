@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "installer/files/dist_files.h"
-#include "platform/face.h"
-#include "platform/fat_volume.h"
+#include "platform/dos/fat_volume.h"
+#include "platform/pc/face.h"
 #include "tools/kitbuilder/lzh_writer.h"
 
 namespace fs = std::filesystem;

@@ -1,0 +1,10 @@
+// The routines with which every dialog of the installer ends or tidies up: the cursor shape
+// after a dialog, closing the progress window, and leaving the program with an exit code.
+// Parts of the installer that only need to end the run include this rather than the main
+// sequence.
+#pragma once
+
+#include "textwin/program_hooks.h"  // leave_program, restore_cursor
+
+// Hides the progress window, then restore_cursor.
+void close_progress_window();

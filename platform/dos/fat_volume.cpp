@@ -1,0 +1,624 @@
+// The FAT12 file system of a diskette image: boot sector check, FAT, directories and files.
+#include "platform/dos/fat_volume.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_path.h"
+
+namespace plat::dos::fat {
+
+namespace {
+
+constexpr uint32_t FAT12_CLUSTER_LIMIT = 4085;  // from here on a FAT has 16-bit entries
+constexpr uint32_t END_OF_CHAIN = 0xFFF;
+constexpr uint32_t FIRST_END_MARK = 0xFF8;
+constexpr uint8_t LONG_NAME_ATTRIB = 0x0F;
+constexpr uint8_t DELETED_MARK = 0xE5;
+constexpr uint8_t KANJI_E5 = 0x05;  // a name whose first byte really is 0xE5
+constexpr std::size_t NAME_FIELD = 11;
+
+// Entry field offsets.
+constexpr std::size_t ATTRIB_AT = 11;
+constexpr std::size_t TIME_AT = 22;
+constexpr std::size_t DATE_AT = 24;
+constexpr std::size_t CLUSTER_AT = 26;
+constexpr std::size_t SIZE_AT = 28;
+
+// Boot sector fields.
+constexpr std::size_t BYTES_PER_SECTOR_AT = 11;
+constexpr std::size_t SECTORS_PER_CLUSTER_AT = 13;
+constexpr std::size_t RESERVED_AT = 14;
+constexpr std::size_t FAT_COUNT_AT = 16;
+constexpr std::size_t ROOT_ENTRIES_AT = 17;
+constexpr std::size_t TOTAL16_AT = 19;
+constexpr std::size_t MEDIA_AT = 21;
+constexpr std::size_t SECTORS_PER_FAT_AT = 22;
+constexpr std::size_t TOTAL32_AT = 32;
+
+uint32_t u16(const std::vector<uint8_t>& b, std::size_t at) {
+  return static_cast<uint32_t>(b[at] | (b[at + 1] << 8));
+}
+uint32_t u32(const std::vector<uint8_t>& b, std::size_t at) {
+  return u16(b, at) | (u16(b, at + 2) << 16);
+}
+void put16(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
+  b[at] = static_cast<uint8_t>(v & 0xFF);
+  b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+}
+void put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
+  put16(b, at, v & 0xFFFF);
+  put16(b, at + 2, v >> 16);
+}
+
+bool power_of_two(uint32_t v) {
+  return v != 0 && (v & (v - 1)) == 0;
+}
+
+bool media_byte(uint32_t m) {
+  return m == 0xF0 || m >= 0xF8;
+}
+
+// Every standard diskette format has one reserved sector and two FATs; an image without disk
+// parameters in its boot sector (DOS 1 diskettes) is taken in the format of its size.
+constexpr uint32_t STANDARD_RESERVED = 1;
+constexpr uint32_t STANDARD_FATS = 2;
+
+const DiskGeometry* standard_format_of_size(std::size_t bytes) {
+  for (const DiskGeometry& g : DISK_GEOMETRIES) {
+    if (g.image_bytes != 0 && g.image_bytes == bytes) return &g;
+  }
+  return nullptr;
+}
+
+// The 11-byte directory form of a valid DOS name ("README.TXT" gives "README  TXT").
+void name_field(std::string_view name, uint8_t* out) {
+  std::memset(out, ' ', NAME_FIELD);
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+  std::memcpy(out, base.data(), std::min<std::size_t>(base.size(), 8));
+  std::memcpy(out + 8, ext.data(), std::min<std::size_t>(ext.size(), 3));
+  if (out[0] == DELETED_MARK) out[0] = KANJI_E5;
+}
+
+// The DOS date and time words of now.
+void stamp_now(std::vector<uint8_t>& b, std::size_t entry) {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) return;
+  const int year = std::clamp(tm.tm_year - 80, 0, 127);
+  const auto time_word =
+      static_cast<uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  const auto date_word = static_cast<uint32_t>((year << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  put16(b, entry + TIME_AT, time_word);
+  put16(b, entry + DATE_AT, date_word);
+}
+
+}  // namespace
+
+std::optional<Volume> Volume::parse(std::vector<uint8_t> image, std::string& error) {
+  if (image.size() < SECTOR_BYTES) {
+    error = "too short for a diskette image";
+    return std::nullopt;
+  }
+  Layout l;
+  uint64_t reserved = 0;
+  uint64_t sectors_per_fat = 0;
+  const uint32_t bps = u16(image, BYTES_PER_SECTOR_AT);
+  const uint32_t spc = image[SECTORS_PER_CLUSTER_AT];
+  const bool has_parameters = (image[0] == 0xEB || image[0] == 0xE9) && power_of_two(bps) &&
+                              bps >= SECTOR_BYTES && bps <= 4096 && power_of_two(spc) && spc <= 128;
+  if (has_parameters) {
+    l.bytes_per_sector = bps;
+    l.sectors_per_cluster = spc;
+    reserved = u16(image, RESERVED_AT);
+    l.fat_count = image[FAT_COUNT_AT];
+    l.root_entries = u16(image, ROOT_ENTRIES_AT);
+    l.total_sectors = u16(image, TOTAL16_AT);
+    if (l.total_sectors == 0) l.total_sectors = u32(image, TOTAL32_AT);
+    l.media = image[MEDIA_AT];
+    sectors_per_fat = u16(image, SECTORS_PER_FAT_AT);
+    if (reserved == 0 || l.fat_count == 0 || l.fat_count > 2 || l.root_entries == 0 ||
+        sectors_per_fat == 0 || l.total_sectors == 0 || !media_byte(l.media)) {
+      error = "the boot sector's disk parameters are damaged";
+      return std::nullopt;
+    }
+  } else {
+    const DiskGeometry* found = standard_format_of_size(image.size());
+    if (!found) {
+      error = "no diskette parameters in the boot sector, and not the size of a diskette";
+      return std::nullopt;
+    }
+    l.bytes_per_sector = SECTOR_BYTES;
+    l.sectors_per_cluster = found->sectors_per_cluster;
+    reserved = STANDARD_RESERVED;
+    l.fat_count = STANDARD_FATS;
+    l.root_entries = found->root_entries;
+    l.total_sectors = found->image_bytes / SECTOR_BYTES;
+    l.media = found->media;
+    // Twelve bits an entry, for the data clusters and the two reserved entries.
+    const uint32_t fat_entry_bytes = ((found->clusters + 2) * 3 + 1) / 2;
+    sectors_per_fat = (fat_entry_bytes + SECTOR_BYTES - 1) / SECTOR_BYTES;
+    if (image[static_cast<std::size_t>(reserved * SECTOR_BYTES)] != l.media) {
+      error = "no boot sector and no FAT: not a diskette image";
+      return std::nullopt;
+    }
+  }
+
+  const uint64_t fat_offset = reserved * l.bytes_per_sector;
+  const uint64_t fat_bytes = sectors_per_fat * l.bytes_per_sector;
+  const uint64_t root_offset = fat_offset + fat_bytes * l.fat_count;
+  const uint64_t root_bytes = uint64_t{l.root_entries} * DIR_ENTRY_BYTES;
+  const uint64_t root_sectors = (root_bytes + l.bytes_per_sector - 1) / l.bytes_per_sector;
+  const uint64_t data_offset = root_offset + root_sectors * l.bytes_per_sector;
+  const uint64_t disk_bytes = uint64_t{l.total_sectors} * l.bytes_per_sector;
+  const uint64_t cluster_bytes = uint64_t{l.sectors_per_cluster} * l.bytes_per_sector;
+  if (data_offset + cluster_bytes > disk_bytes) {
+    error = "the FAT and root directory leave no room for data";
+    return std::nullopt;
+  }
+  const uint64_t clusters = (disk_bytes - data_offset) / cluster_bytes;
+  if (clusters >= FAT12_CLUSTER_LIMIT) {
+    error = "not a FAT12 diskette (too many clusters)";
+    return std::nullopt;
+  }
+  if (fat_bytes < ((clusters + 2) * 3 + 1) / 2) {
+    error = "the FAT is too small for the disk's clusters";
+    return std::nullopt;
+  }
+  if (image.size() < disk_bytes) {
+    error = "the image is truncated (" + std::to_string(image.size()) + " of " +
+            std::to_string(disk_bytes) + " bytes)";
+    return std::nullopt;
+  }
+  l.fat_offset = static_cast<uint32_t>(fat_offset);
+  l.fat_bytes = static_cast<uint32_t>(fat_bytes);
+  l.root_offset = static_cast<uint32_t>(root_offset);
+  l.data_offset = static_cast<uint32_t>(data_offset);
+  l.cluster_bytes = static_cast<uint32_t>(cluster_bytes);
+  l.clusters = static_cast<uint32_t>(clusters);
+  // The smallest kind of diskette that holds the disk.
+  l.kind = DiskType::D1440;
+  for (const DiskGeometry& g : DISK_GEOMETRIES) {
+    if (g.image_bytes != 0 && g.image_bytes >= disk_bytes) {
+      l.kind = g.type;
+      break;
+    }
+  }
+
+  Volume v;
+  v.bytes_ = std::move(image);
+  v.layout_ = l;
+  for (uint32_t c = 2; c < l.clusters + 2; ++c) {
+    if (v.fat_get(c) == 0) ++v.free_count_;
+  }
+  return v;
+}
+
+uint32_t Volume::fat_get(uint32_t cluster) const {
+  const std::size_t at = layout_.fat_offset + cluster + cluster / 2;
+  const uint32_t pair = u16(bytes_, at);
+  return (cluster & 1) ? pair >> 4 : pair & 0xFFF;
+}
+
+void Volume::fat_set(uint32_t cluster, uint32_t value) {
+  for (uint32_t copy = 0; copy < layout_.fat_count; ++copy) {
+    const std::size_t at = layout_.fat_offset + copy * layout_.fat_bytes + cluster + cluster / 2;
+    uint32_t pair = u16(bytes_, at);
+    pair = (cluster & 1) ? (pair & 0x000F) | (value << 4) : (pair & 0xF000) | (value & 0xFFF);
+    put16(bytes_, at, pair);
+  }
+}
+
+bool Volume::is_data_cluster(uint32_t cluster) const {
+  return cluster >= 2 && cluster < layout_.clusters + 2;
+}
+
+std::optional<std::vector<uint32_t>> Volume::chain(uint32_t first) const {
+  std::vector<uint32_t> clusters;
+  if (first == 0) return clusters;
+  uint32_t c = first;
+  while (true) {
+    // A chain longer than the disk has clusters runs in a loop.
+    if (!is_data_cluster(c) || clusters.size() >= layout_.clusters) return std::nullopt;
+    clusters.push_back(c);
+    const uint32_t next = fat_get(c);
+    if (next >= FIRST_END_MARK) return clusters;
+    c = next;
+  }
+}
+
+uint32_t Volume::cluster_offset(uint32_t cluster) const {
+  return layout_.data_offset + (cluster - 2) * layout_.cluster_bytes;
+}
+
+std::optional<std::vector<uint32_t>> Volume::slots(DirId dir) const {
+  std::vector<uint32_t> out;
+  if (dir == ROOT) {
+    for (uint32_t i = 0; i < layout_.root_entries; ++i) {
+      out.push_back(layout_.root_offset + i * DIR_ENTRY_BYTES);
+    }
+    return out;
+  }
+  auto clusters = chain(dir);
+  if (!clusters) return std::nullopt;
+  for (uint32_t c : *clusters) {
+    for (uint32_t i = 0; i < layout_.cluster_bytes / DIR_ENTRY_BYTES; ++i) {
+      out.push_back(cluster_offset(c) + i * DIR_ENTRY_BYTES);
+    }
+  }
+  return out;
+}
+
+std::optional<Entry> Volume::decode(uint32_t offset) const {
+  const uint8_t* p = bytes_.data() + offset;
+  if (p[0] == 0 || p[0] == DELETED_MARK) return std::nullopt;
+  const uint8_t attrib = p[ATTRIB_AT];
+  if ((attrib & LONG_NAME_ATTRIB) == LONG_NAME_ATTRIB || (attrib & ATTR_VOLUME)) {
+    return std::nullopt;
+  }
+  std::string base(reinterpret_cast<const char*>(p), 8);
+  std::string ext(reinterpret_cast<const char*>(p + 8), 3);
+  if (static_cast<uint8_t>(base[0]) == KANJI_E5) base[0] = static_cast<char>(DELETED_MARK);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+  std::string name = ext.empty() ? base : base + "." + ext;
+  if (!valid_name(name)) return std::nullopt;  // ".", ".." and names DOS could not open
+  Entry e;
+  e.name = upper(name);
+  e.attrib = attrib;
+  e.first_cluster = u16(bytes_, offset + CLUSTER_AT);
+  e.size = u32(bytes_, offset + SIZE_AT);
+  e.offset = offset;
+  return e;
+}
+
+std::vector<Entry> Volume::list(DirId dir) const {
+  std::vector<Entry> out;
+  auto all = slots(dir);
+  if (!all) return out;
+  for (uint32_t offset : *all) {
+    if (bytes_[offset] == 0) break;  // no entry was ever made from here on
+    if (auto e = decode(offset)) out.push_back(std::move(*e));
+  }
+  return out;
+}
+
+std::optional<Entry> Volume::find(DirId dir, std::string_view name) const {
+  for (Entry& e : list(dir)) {
+    if (e.name == name) return std::move(e);
+  }
+  return std::nullopt;
+}
+
+std::optional<DirId> Volume::directory(const std::vector<std::string>& names,
+                                       std::size_t count) const {
+  DirId dir = ROOT;
+  std::vector<DirId> seen;
+  for (std::size_t i = 0; i < std::min(count, names.size()); ++i) {
+    auto e = find(dir, names[i]);
+    if (!e || !(e->attrib & ATTR_DIRECTORY)) return std::nullopt;
+    // A subdirectory that points at the root or above itself would make a walk without end.
+    if (!is_data_cluster(e->first_cluster) ||
+        std::find(seen.begin(), seen.end(), e->first_cluster) != seen.end()) {
+      return std::nullopt;
+    }
+    dir = e->first_cluster;
+    seen.push_back(dir);
+  }
+  return dir;
+}
+
+std::optional<Entry> Volume::entry_at(uint32_t offset) const {
+  if (offset + DIR_ENTRY_BYTES > bytes_.size()) return std::nullopt;
+  return decode(offset);
+}
+
+long Volume::read(const Entry& file, uint32_t pos, void* buffer, std::size_t count) const {
+  if (pos >= file.size) return 0;
+  count = std::min<std::size_t>(count, file.size - pos);
+  auto clusters = chain(file.first_cluster);
+  const std::size_t cb = layout_.cluster_bytes;
+  if (!clusters || clusters->size() * cb < file.size) return -1;
+  auto* out = static_cast<uint8_t*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t at = pos + done;
+    const std::size_t in_cluster = at % cb;
+    const std::size_t n = std::min(count - done, cb - in_cluster);
+    std::memcpy(out + done, bytes_.data() + cluster_offset((*clusters)[at / cb]) + in_cluster, n);
+    done += n;
+  }
+  return static_cast<long>(done);
+}
+
+bool Volume::flush(std::size_t offset, std::size_t count) {
+  return !writer_ || writer_(offset, count);
+}
+
+bool Volume::flush_fat(uint32_t low_cluster, uint32_t high_cluster) {
+  const uint32_t from = low_cluster + low_cluster / 2;
+  const uint32_t to = high_cluster + high_cluster / 2 + 2;
+  for (uint32_t copy = 0; copy < layout_.fat_count; ++copy) {
+    if (!flush(layout_.fat_offset + copy * layout_.fat_bytes + from, to - from)) return false;
+  }
+  return true;
+}
+
+std::vector<uint32_t> Volume::take_free(uint32_t count) {
+  std::vector<uint32_t> found;
+  const uint32_t limit = layout_.clusters + 2;
+  for (uint32_t i = 0; i < layout_.clusters && found.size() < count; ++i) {
+    const uint32_t c = 2 + (next_free_ - 2 + i) % layout_.clusters;
+    if (c < limit && fat_get(c) == 0) found.push_back(c);
+  }
+  if (!found.empty()) next_free_ = found.back() + 1 < limit ? found.back() + 1 : 2;
+  return found;
+}
+
+void Volume::free_chain(uint32_t first) {
+  // A damaged chain is freed as far as it is sound; the rest stays as it was.
+  std::vector<uint32_t> clusters;
+  for (uint32_t c = first; is_data_cluster(c) && clusters.size() < layout_.clusters;) {
+    const uint32_t next = fat_get(c);
+    if (next == 0) break;
+    clusters.push_back(c);
+    c = next;
+  }
+  if (clusters.empty()) return;
+  for (uint32_t c : clusters) fat_set(c, 0);
+  free_count_ += static_cast<uint32_t>(clusters.size());
+  flush_fat(*std::min_element(clusters.begin(), clusters.end()),
+            *std::max_element(clusters.begin(), clusters.end()));
+}
+
+void Volume::put_entry(uint32_t offset, std::string_view name, uint8_t attrib, uint32_t cluster,
+                       uint32_t size) {
+  uint8_t* p = bytes_.data() + offset;
+  std::memset(p, 0, DIR_ENTRY_BYTES);
+  name_field(name, p);
+  p[ATTRIB_AT] = attrib;
+  stamp_now(bytes_, offset);
+  put16(bytes_, offset + CLUSTER_AT, cluster);
+  put32(bytes_, offset + SIZE_AT, size);
+}
+
+std::optional<uint32_t> Volume::free_slot(DirId dir) {
+  auto all = slots(dir);
+  if (!all) return std::nullopt;
+  for (uint32_t offset : *all) {
+    if (bytes_[offset] == 0 || bytes_[offset] == DELETED_MARK) return offset;
+  }
+  if (dir == ROOT) return std::nullopt;
+  // A subdirectory grows by a zeroed cluster at the end of its chain.
+  std::vector<uint32_t> got = take_free(1);
+  if (got.empty()) return std::nullopt;
+  const uint32_t c = got[0];
+  std::memset(bytes_.data() + cluster_offset(c), 0, layout_.cluster_bytes);
+  if (!flush(cluster_offset(c), layout_.cluster_bytes)) return std::nullopt;
+  auto clusters = chain(dir);
+  const uint32_t last = clusters->back();
+  fat_set(c, END_OF_CHAIN);
+  fat_set(last, c);
+  --free_count_;
+  if (!flush_fat(std::min(c, last), std::max(c, last))) {
+    fat_set(last, END_OF_CHAIN);
+    fat_set(c, 0);
+    ++free_count_;
+    flush_fat(std::min(c, last), std::max(c, last));
+    return std::nullopt;
+  }
+  return cluster_offset(c);
+}
+
+void Volume::delete_entry(DirId dir, uint32_t offset, bool long_name_only) {
+  auto all = slots(dir);
+  if (!all) return;
+  auto it = std::find(all->begin(), all->end(), offset);
+  if (it == all->end()) return;
+  if (!long_name_only) {
+    bytes_[offset] = DELETED_MARK;
+    flush(offset, DIR_ENTRY_BYTES);
+  }
+  while (it != all->begin()) {
+    --it;
+    const uint8_t* p = bytes_.data() + *it;
+    if (p[ATTRIB_AT] != LONG_NAME_ATTRIB || p[0] == DELETED_MARK || p[0] == 0) break;
+    bytes_[*it] = DELETED_MARK;
+    flush(*it, 1);
+  }
+}
+
+std::optional<Entry> Volume::create(DirId dir, std::string_view name) {
+  if (auto existing = find(dir, name)) {
+    if (existing->attrib & (ATTR_DIRECTORY | ATTR_READONLY)) return std::nullopt;
+    // The entry lets go of its clusters before they are freed.
+    const uint32_t old_first = existing->first_cluster;
+    put16(bytes_, existing->offset + CLUSTER_AT, 0);
+    put32(bytes_, existing->offset + SIZE_AT, 0);
+    stamp_now(bytes_, existing->offset);
+    if (!flush(existing->offset, DIR_ENTRY_BYTES)) return std::nullopt;
+    free_chain(old_first);
+    existing->first_cluster = 0;
+    existing->size = 0;
+    return existing;
+  }
+  auto slot = free_slot(dir);
+  if (!slot) return std::nullopt;
+  put_entry(*slot, name, ATTR_ARCHIVE, 0, 0);
+  if (!flush(*slot, DIR_ENTRY_BYTES)) {
+    bytes_[*slot] = DELETED_MARK;
+    return std::nullopt;
+  }
+  return decode(*slot);
+}
+
+long Volume::write(Entry& file, uint32_t pos, const void* data, std::size_t count) {
+  if (pos > file.size) return -1;
+  auto clusters = chain(file.first_cluster);
+  const std::size_t cb = layout_.cluster_bytes;
+  if (!clusters || clusters->size() * cb < file.size) return -1;
+  if (count == 0) return 0;
+  // DOS files end below 4 GiB.
+  count = std::min<std::size_t>(count, UINT32_MAX - pos);
+
+  const std::size_t end = pos + count;
+  const std::size_t have = clusters->size();
+  const std::size_t need = (end + cb - 1) / cb;
+  std::vector<uint32_t> fresh;
+  if (need > have) fresh = take_free(static_cast<uint32_t>(need - have));
+  const std::size_t room = (have + fresh.size()) * cb;
+  if (room < end) count = room > pos ? room - pos : 0;
+  if (count == 0) return 0;
+
+  std::vector<uint32_t> all = *clusters;
+  all.insert(all.end(), fresh.begin(), fresh.end());
+  const auto* in = static_cast<const uint8_t*>(data);
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t at = pos + done;
+    const std::size_t in_cluster = at % cb;
+    const std::size_t n = std::min(count - done, cb - in_cluster);
+    const std::size_t offset = cluster_offset(all[at / cb]) + in_cluster;
+    std::memcpy(bytes_.data() + offset, in + done, n);
+    if (!flush(offset, n)) return -1;  // the new clusters are not taken yet
+    done += n;
+  }
+
+  // The FAT entries the fresh clusters change: theirs, and the end of the file's old chain.
+  uint32_t low = 0;
+  uint32_t high = 0;
+  if (!fresh.empty()) {
+    low = *std::min_element(fresh.begin(), fresh.end());
+    high = *std::max_element(fresh.begin(), fresh.end());
+    if (have > 0) {
+      low = std::min(low, clusters->back());
+      high = std::max(high, clusters->back());
+    }
+  }
+  // The fresh clusters go back, so that the FAT holds no chain that no entry owns.
+  const auto give_back = [&] {
+    if (fresh.empty()) return;
+    for (uint32_t c : fresh) fat_set(c, 0);
+    if (have > 0) fat_set(clusters->back(), END_OF_CHAIN);
+    free_count_ += static_cast<uint32_t>(fresh.size());
+    flush_fat(low, high);
+  };
+
+  if (!fresh.empty()) {
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      fat_set(fresh[i], i + 1 < fresh.size() ? fresh[i + 1] : END_OF_CHAIN);
+    }
+    if (have > 0) fat_set(clusters->back(), fresh.front());
+    free_count_ -= static_cast<uint32_t>(fresh.size());
+    if (!flush_fat(low, high)) {
+      give_back();
+      return -1;
+    }
+  }
+
+  const uint32_t old_first = file.first_cluster;
+  const uint32_t old_size = file.size;
+  if (have == 0) file.first_cluster = fresh.front();
+  file.size = std::max<uint32_t>(file.size, static_cast<uint32_t>(pos + count));
+  put16(bytes_, file.offset + CLUSTER_AT, file.first_cluster);
+  put32(bytes_, file.offset + SIZE_AT, file.size);
+  bytes_[file.offset + ATTRIB_AT] |= ATTR_ARCHIVE;
+  stamp_now(bytes_, file.offset);
+  if (!flush(file.offset, DIR_ENTRY_BYTES)) {
+    put16(bytes_, file.offset + CLUSTER_AT, old_first);
+    put32(bytes_, file.offset + SIZE_AT, old_size);
+    file.first_cluster = old_first;
+    file.size = old_size;
+    give_back();
+    return -1;
+  }
+  return static_cast<long>(count);
+}
+
+bool Volume::remove(DirId dir, std::string_view name) {
+  auto e = find(dir, name);
+  if (!e || (e->attrib & (ATTR_DIRECTORY | ATTR_READONLY))) return false;
+  delete_entry(dir, e->offset);
+  free_chain(e->first_cluster);
+  return true;
+}
+
+bool Volume::rename(DirId from_dir, std::string_view from, DirId to_dir, std::string_view to,
+                    bool replace) {
+  auto source = find(from_dir, from);
+  if (!source) return false;
+  const bool is_dir = (source->attrib & ATTR_DIRECTORY) != 0;
+  if (is_dir && from_dir != to_dir) return false;  // its ".." would have to follow
+  auto target = find(to_dir, to);
+  if (target && target->offset == source->offset) {
+    return true;  // the same entry, named in another case
+  }
+  uint8_t entry[DIR_ENTRY_BYTES];
+  std::memcpy(entry, bytes_.data() + source->offset, DIR_ENTRY_BYTES);
+  name_field(to, entry);
+  if (target) {
+    if (!replace || is_dir || (target->attrib & (ATTR_DIRECTORY | ATTR_READONLY))) return false;
+    // The target entry takes the source's file in one sector write; its old clusters are
+    // freed only once no entry names them.
+    const uint32_t old_first = target->first_cluster;
+    std::memcpy(bytes_.data() + target->offset, entry, DIR_ENTRY_BYTES);
+    if (!flush(target->offset, DIR_ENTRY_BYTES)) return false;
+    delete_entry(to_dir, target->offset, true);
+    delete_entry(from_dir, source->offset);
+    free_chain(old_first);
+    return true;
+  }
+  if (from_dir == to_dir) {
+    std::memcpy(bytes_.data() + source->offset, entry, DIR_ENTRY_BYTES);
+    if (!flush(source->offset, DIR_ENTRY_BYTES)) return false;
+    // Long-name parts would name the file by its old name.
+    delete_entry(from_dir, source->offset, true);
+    return true;
+  }
+  auto slot = free_slot(to_dir);
+  if (!slot) return false;
+  std::memcpy(bytes_.data() + *slot, entry, DIR_ENTRY_BYTES);
+  if (!flush(*slot, DIR_ENTRY_BYTES)) {
+    bytes_[*slot] = DELETED_MARK;
+    return false;
+  }
+  delete_entry(from_dir, source->offset);
+  return true;
+}
+
+bool Volume::make_directory(DirId parent, std::string_view name) {
+  if (find(parent, name)) return false;
+  std::vector<uint32_t> got = take_free(1);
+  if (got.empty()) return false;
+  const uint32_t c = got[0];
+  const uint32_t at = cluster_offset(c);
+  std::memset(bytes_.data() + at, 0, layout_.cluster_bytes);
+  put_entry(at, "", ATTR_DIRECTORY, c, 0);
+  std::memcpy(bytes_.data() + at, ".          ", NAME_FIELD);
+  put_entry(at + DIR_ENTRY_BYTES, "", ATTR_DIRECTORY, parent, 0);
+  std::memcpy(bytes_.data() + at + DIR_ENTRY_BYTES, "..         ", NAME_FIELD);
+  if (!flush(at, layout_.cluster_bytes)) return false;
+  fat_set(c, END_OF_CHAIN);
+  --free_count_;
+  if (!flush_fat(c, c)) {
+    fat_set(c, 0);
+    ++free_count_;
+    flush_fat(c, c);
+    return false;
+  }
+  auto slot = free_slot(parent);
+  if (slot) {
+    put_entry(*slot, name, ATTR_DIRECTORY, c, 0);
+    if (flush(*slot, DIR_ENTRY_BYTES)) return true;
+    bytes_[*slot] = DELETED_MARK;
+  }
+  fat_set(c, 0);
+  ++free_count_;
+  flush_fat(c, c);
+  return false;
+}
+
+}  // namespace plat::dos::fat

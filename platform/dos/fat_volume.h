@@ -1,0 +1,123 @@
+// A FAT12 file system held in memory, as read from a raw diskette image: the boot sector's
+// parameters checked against the image, the file allocation table, the root directory and the
+// subdirectories of 8.3 entries, and files read and written cluster by cluster.
+//
+// Every change goes through the writer as the byte ranges it touched, in the order that keeps
+// the disk consistent at every step: a file's data first, then the FAT, then its directory
+// entry; freeing goes the other way. When the writer fails, what the change had taken is given
+// back. The bytes come from outside: nothing in them can make a read or a walk leave the image
+// or run forever.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/disk_geometry.h"
+
+namespace plat::dos::fat {
+
+struct Layout {
+  uint32_t bytes_per_sector = 0;
+  uint32_t sectors_per_cluster = 0;
+  uint32_t fat_count = 0;
+  uint32_t root_entries = 0;
+  uint32_t total_sectors = 0;
+  uint8_t media = 0;
+  // Derived: byte offsets into the image and the data area's clusters.
+  uint32_t fat_offset = 0;
+  uint32_t fat_bytes = 0;  // of one copy
+  uint32_t root_offset = 0;
+  uint32_t data_offset = 0;
+  uint32_t cluster_bytes = 0;
+  uint32_t clusters = 0;  // data clusters, numbered from 2
+  DiskType kind = DiskType::D1440;
+};
+
+// The first cluster of a subdirectory, or ROOT.
+using DirId = uint32_t;
+constexpr DirId ROOT = 0;
+
+struct Entry {
+  std::string name;  // "NAME.EXT" as DOS names it, upper case
+  uint8_t attrib = 0;
+  uint32_t first_cluster = 0;
+  uint32_t size = 0;
+  uint32_t offset = 0;  // of the 32-byte entry in the image
+};
+
+// Receives the byte range [offset, offset + count) of the image after a change; false when it
+// could not be stored.
+using Writer = std::function<bool(std::size_t offset, std::size_t count)>;
+
+class Volume {
+ public:
+  // Checks the image; nullopt with a one-line reason in error when it is no FAT12 diskette or
+  // is damaged (bad boot sector, FAT or root outside the image, truncated).
+  static std::optional<Volume> parse(std::vector<uint8_t> image, std::string& error);
+
+  const Layout& layout() const { return layout_; }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  uint32_t free_clusters() const { return free_count_; }
+  void set_writer(Writer writer) { writer_ = std::move(writer); }
+
+  // The entries of a directory that DOS shows: 8.3 names only (long-name parts, the volume
+  // label, "." and "..", deleted and invalid names are passed over), in directory order.
+  std::vector<Entry> list(DirId dir) const;
+  std::optional<Entry> find(DirId dir, std::string_view name) const;
+  // The directory named by the first count names from the root.
+  std::optional<DirId> directory(const std::vector<std::string>& names, std::size_t count) const;
+  // The entry as it stands now at an offset found before (nullopt once it is deleted).
+  std::optional<Entry> entry_at(uint32_t offset) const;
+
+  // Bytes of a file from pos: the count read (0 at its end), -1 for a broken cluster chain.
+  long read(const Entry& file, uint32_t pos, void* buffer, std::size_t count) const;
+
+  // A new empty file, or an existing one emptied; nullopt when the name is a directory or
+  // read-only, the directory is full or the writer failed.
+  std::optional<Entry> create(DirId dir, std::string_view name);
+  // Writes at pos (at most the file's size) and grows the file: the count written, fewer when
+  // the disk fills up, -1 when the writer failed or the chain is broken. file is updated.
+  long write(Entry& file, uint32_t pos, const void* data, std::size_t count);
+  bool remove(DirId dir, std::string_view name);
+  // A file or directory renamed, a file also moved to another directory; with replace an
+  // existing file of the new name is replaced in the same step.
+  bool rename(DirId from_dir, std::string_view from, DirId to_dir, std::string_view to,
+              bool replace);
+  bool make_directory(DirId parent, std::string_view name);
+
+ private:
+  Volume() = default;
+
+  uint32_t fat_get(uint32_t cluster) const;
+  void fat_set(uint32_t cluster, uint32_t value);
+  bool is_data_cluster(uint32_t cluster) const;
+  std::optional<std::vector<uint32_t>> chain(uint32_t first) const;
+  uint32_t cluster_offset(uint32_t cluster) const;
+  // Byte offsets of every entry slot of a directory, in order; nullopt for a broken chain.
+  std::optional<std::vector<uint32_t>> slots(DirId dir) const;
+  std::optional<Entry> decode(uint32_t offset) const;
+  std::vector<uint32_t> take_free(uint32_t count);
+  // A free slot of a directory, growing a subdirectory by a cluster when it has none.
+  std::optional<uint32_t> free_slot(DirId dir);
+  void put_entry(uint32_t offset, std::string_view name, uint8_t attrib, uint32_t cluster,
+                 uint32_t size);
+  // Marks an entry deleted, and the long-name parts in the slots before it (only those with
+  // long_name_only).
+  void delete_entry(DirId dir, uint32_t offset, bool long_name_only = false);
+  bool flush(std::size_t offset, std::size_t count);
+  bool flush_fat(uint32_t low_cluster, uint32_t high_cluster);
+  void free_chain(uint32_t first);
+
+  std::vector<uint8_t> bytes_;
+  Layout layout_;
+  uint32_t free_count_ = 0;
+  uint32_t next_free_ = 2;
+  Writer writer_;
+};
+
+}  // namespace plat::dos::fat

@@ -1,0 +1,413 @@
+// A host folder as a drive's diskette: DOS names looked up without case, host names that DOS
+// could not have left unseen, and for a diskette kind the room of a FAT12 diskette of that
+// kind enforced on every write.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "platform/dos/diskette.h"
+#include "platform/dos/dos_host.h"
+#include "platform/dos/dos_path.h"
+
+namespace plat::dos {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t BYTES_LIMIT = 0x7FFFFFFF;
+
+uint64_t clusters_for(uint64_t bytes, uint64_t cluster_bytes) {
+  return (bytes + cluster_bytes - 1) / cluster_bytes;
+}
+
+uint64_t entries_of(const fs::path& folder) {
+  uint64_t entries = 0;
+  list_host_folder(folder, [&](const std::string&) { ++entries; });
+  return entries;
+}
+
+// The clusters a subdirectory's own entries take, with "." and "..".
+uint64_t directory_clusters(uint64_t entries, uint64_t cluster_bytes) {
+  return std::max<uint64_t>(1, clusters_for((entries + 2) * DIR_ENTRY_BYTES, cluster_bytes));
+}
+
+struct FolderUse {
+  uint64_t clusters = 0;  // of its contents
+  uint64_t entries = 0;   // its own
+};
+
+// What the contents of a folder take on a FAT disk: every file rounded up to whole clusters and
+// every subdirectory's own entries in clusters of their own. Links to folders are not followed,
+// so a loop of links cannot run away.
+FolderUse folder_use(const fs::path& folder, uint64_t cluster_bytes) {
+  FolderUse use;
+  list_host_folder(folder, [&](const std::string& name) {
+    ++use.entries;
+    const fs::path p = folder / name;
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+      const FolderUse sub = folder_use(p, cluster_bytes);
+      use.clusters += directory_clusters(sub.entries, cluster_bytes) + sub.clusters;
+    } else if (S_ISREG(st.st_mode) || (::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))) {
+      use.clusters += clusters_for(static_cast<uint64_t>(st.st_size), cluster_bytes);
+    }
+  });
+  return use;
+}
+
+// The room of a diskette kind over a folder.
+struct KindLimit {
+  uint64_t cluster_bytes;
+  uint64_t clusters;
+  uint64_t root_entries;
+
+  uint64_t free_clusters(const fs::path& root) const {
+    const uint64_t used = folder_use(root, cluster_bytes).clusters;
+    return used >= clusters ? 0 : clusters - used;
+  }
+};
+
+struct Visible {
+  std::string host;
+  FindResult found;
+};
+
+// The entries of a host folder that DOS sees, one per DOS name, in the order of their names.
+std::vector<Visible> visible_entries(const fs::path& folder, std::string_view pattern,
+                                     uint8_t attrib) {
+  std::vector<Visible> all;
+  list_host_folder(folder, [&](const std::string& host) {
+    std::string form = dos_form(host);
+    if (form.empty() || !match_name(pattern, form)) return;
+    struct stat st;
+    if (::stat((folder / host).c_str(), &st) != 0) return;
+    FindResult r;
+    r.name = std::move(form);
+    if (S_ISDIR(st.st_mode)) {
+      if (!(attrib & ATTR_DIRECTORY)) return;
+      r.attrib = ATTR_DIRECTORY;
+    } else if (S_ISREG(st.st_mode)) {
+      r.attrib = ATTR_ARCHIVE;
+      if (!(st.st_mode & S_IWUSR)) r.attrib |= ATTR_READONLY;
+      r.size =
+          static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), UINT32_MAX));
+    } else {
+      return;
+    }
+    all.push_back({host, std::move(r)});
+  });
+  std::sort(all.begin(), all.end(), [](const Visible& a, const Visible& b) {
+    return a.found.name != b.found.name ? a.found.name < b.found.name : a.host < b.host;
+  });
+  all.erase(
+      std::unique(all.begin(), all.end(),
+                  [](const Visible& a, const Visible& b) { return a.found.name == b.found.name; }),
+      all.end());
+  return all;
+}
+
+bool is_regular(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+// DOS runs a file as a program by its extension; on the host the same file needs its execute
+// bits, so that an installed VELDRO.EXE or LIST.COM can be started like the kit's own.
+bool is_program_name(const fs::path& p) {
+  const std::string ext = upper(p.extension().string());
+  return ext == ".EXE" || ext == ".COM";
+}
+
+mode_t creation_mode(const fs::path& p) {
+  return is_program_name(p) ? 0777 : 0666;
+}
+
+// A file renamed to a program name becomes runnable wherever it can be read (the umask chose
+// who can read it when it was created).
+void mark_runnable_if_program(const fs::path& p) {
+  if (!is_program_name(p)) return;
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const mode_t readable = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+  ::chmod(p.c_str(), st.st_mode | (readable >> 2));
+}
+
+class HostFile : public OpenFile {
+ public:
+  // limit and root: the diskette's room, when writes are held to it.
+  HostFile(int fd, std::optional<KindLimit> limit, fs::path root)
+      : fd_(fd), limit_(limit), root_(std::move(root)) {}
+  ~HostFile() override { close(); }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+
+  long read(void* buffer, std::size_t count) override {
+    if (fd_ < 0) return -1;
+    ssize_t n;
+    do n = ::read(fd_, buffer, count);
+    while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+  }
+
+  long read_at(void* buffer, std::size_t count, uint64_t offset) const override {
+    if (fd_ < 0) return -1;
+    ssize_t n;
+    do n = ::pread(fd_, buffer, count, static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+  }
+
+  std::unique_ptr<OpenFile> duplicate() const override {
+    if (fd_ < 0) return nullptr;
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    return std::make_unique<HostFile>(fd, limit_, root_);
+  }
+
+  int native_handle() const override { return fd_; }
+
+  std::optional<FileStamp> stamp() const override {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    constexpr int64_t NS = 1'000'000'000;
+    return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                     static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec * NS + st.st_mtim.tv_nsec,
+                     st.st_ctim.tv_sec * NS + st.st_ctim.tv_nsec};
+  }
+
+  long write(const void* buffer, std::size_t count) override {
+    if (fd_ < 0) return -1;
+    if (limit_) count = fitting(count);
+    const char* p = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::write(fd_, p + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        // A full disk ends the write short, as DOS reports it; other errors are errors.
+        if (errno == ENOSPC || errno == EDQUOT) break;
+        return done > 0 ? static_cast<long>(done) : -1;
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+  }
+
+  bool sync() override { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+  bool close() override {
+    if (fd_ < 0) return false;
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0;
+  }
+
+ private:
+  // How much of a write of count bytes at the file's position the diskette has room for: the
+  // clusters the file already has, and the free ones.
+  std::size_t fitting(std::size_t count) {
+    struct stat st {};
+    const off_t pos = ::lseek(fd_, 0, SEEK_CUR);
+    if (pos < 0 || ::fstat(fd_, &st) != 0) return count;
+    const uint64_t cb = limit_->cluster_bytes;
+    const uint64_t have = clusters_for(static_cast<uint64_t>(st.st_size), cb);
+    const uint64_t end = static_cast<uint64_t>(pos) + count;
+    if (clusters_for(end, cb) <= have) return count;
+    const uint64_t room = (have + limit_->free_clusters(root_)) * cb;
+    const uint64_t start = static_cast<uint64_t>(pos);
+    return static_cast<std::size_t>(room > start ? std::min<uint64_t>(count, room - start) : 0);
+  }
+
+  int fd_;
+  std::optional<KindLimit> limit_;
+  fs::path root_;
+};
+
+class FolderDiskette : public Diskette {
+ public:
+  FolderDiskette(fs::path root, DiskType kind) : root_(std::move(root)) {
+    const DiskGeometry& g = geometry_of(kind);
+    cluster_bytes_ = uint64_t{g.sectors_per_cluster} * SECTOR_BYTES;
+    // A hard disk has no clusters of its own: only the host's room counts there.
+    if (g.clusters != 0) limit_ = KindLimit{cluster_bytes_, g.clusters, g.root_entries};
+    sectors_per_cluster_ = g.sectors_per_cluster;
+  }
+
+  bool exists(const Names& names) override { return host(names).has_value(); }
+
+  bool is_directory(const Names& names) override {
+    auto p = host(names);
+    std::error_code ec;
+    return p && fs::is_directory(*p, ec);
+  }
+
+  std::vector<FindResult> find(const Names& dir, std::string_view pattern,
+                               uint8_t attrib) override {
+    std::vector<FindResult> found;
+    auto folder = host(dir);
+    std::error_code ec;
+    if (!folder || !fs::is_directory(*folder, ec)) return found;
+    for (Visible& v : visible_entries(*folder, pattern, attrib)) {
+      found.push_back(std::move(v.found));
+    }
+    return found;
+  }
+
+  std::unique_ptr<OpenFile> open(const Names& file, OpenMode mode) override {
+    auto p = host(file);
+    if (!p || !is_regular(*p)) return nullptr;
+    const int flags = mode == OpenMode::Read    ? O_RDONLY
+                      : mode == OpenMode::Write ? O_WRONLY
+                                                : O_RDWR;
+    return open_host(*p, flags);
+  }
+
+  std::unique_ptr<OpenFile> create(const Names& file) override {
+    auto p = for_create(file);
+    if (!p) return nullptr;
+    std::error_code ec;
+    const bool existed = fs::exists(*p, ec);
+    if (existed && !is_regular(*p)) return nullptr;
+    if (!existed && limit_ && !room_for_entry(p->parent_path(), file.size() == 1)) return nullptr;
+    return open_host(*p, O_RDWR | O_CREAT | O_TRUNC);
+  }
+
+  bool remove(const Names& file) override {
+    auto p = host(file);
+    if (!p || !is_regular(*p)) return false;
+    std::error_code ec;
+    return fs::remove(*p, ec);
+  }
+
+  bool rename(const Names& from, const Names& to, bool replace) override {
+    auto source = host(from);
+    auto target = for_create(to);
+    if (!source || !target) return false;
+    std::error_code ec;
+    if (fs::exists(*target, ec) && !fs::equivalent(*source, *target, ec)) {
+      if (!replace || !fs::is_regular_file(*target, ec)) return false;
+      // The existing host name (in whatever case) is the one replaced.
+      fs::rename(*source, *target, ec);
+      if (!ec) mark_runnable_if_program(*target);
+      return !ec;
+    }
+    const fs::path moved = target->parent_path() / to.back();
+    if (limit_ && source->parent_path() != moved.parent_path() &&
+        !room_for_entry(moved.parent_path(), to.size() == 1)) {
+      return false;
+    }
+    fs::rename(*source, moved, ec);
+    if (!ec) mark_runnable_if_program(moved);
+    return !ec;
+  }
+
+  bool make_directory(const Names& dir) override {
+    auto p = for_create(dir);
+    std::error_code ec;
+    if (!p || fs::exists(*p, ec)) return false;
+    // The new directory takes a cluster of its own, so any growth of its parent is covered by
+    // the same check.
+    if (limit_ && (!growth_for_entry(p->parent_path(), dir.size() == 1) ||
+                   limit_->free_clusters(root_) == 0)) {
+      return false;
+    }
+    return fs::create_directory(*p, ec);
+  }
+
+  bool sync_directory(const Names& dir) override {
+    auto p = host(dir);
+    std::error_code ec;
+    if (!p || !fs::is_directory(*p, ec)) return false;
+    int fd;
+    do fd = ::open(p->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+  }
+
+  bool same_file(const Names& a, Diskette& other, const Names& b) override {
+    auto other_root = other.folder();
+    if (!other_root) return false;
+    auto pa = host(a);
+    auto pb = host_path_in(*other_root, b);
+    std::error_code ec;
+    return pa && pb && fs::equivalent(*pa, *pb, ec);
+  }
+
+  DiskFree free_space() override {
+    DiskFree free;
+    free.sectors_per_cluster = sectors_per_cluster_;
+    free.bytes_per_sector = SECTOR_BYTES;
+    if (limit_) {
+      free.total_clusters = static_cast<uint32_t>(limit_->clusters);
+      free.avail_clusters = static_cast<uint32_t>(limit_->free_clusters(root_));
+      return free;
+    }
+    // A modern disk's free space must not wrap around 32 bits into a false shortage.
+    std::error_code ec;
+    const fs::space_info space = fs::space(root_, ec);
+    if (ec) return free;
+    free.avail_clusters =
+        static_cast<uint32_t>(std::min<uintmax_t>(space.available, BYTES_LIMIT) / cluster_bytes_);
+    free.total_clusters = static_cast<uint32_t>(std::max<uintmax_t>(
+        std::min<uintmax_t>(space.capacity, BYTES_LIMIT) / cluster_bytes_, free.avail_clusters));
+    return free;
+  }
+
+  std::optional<fs::path> folder() const override { return root_; }
+
+ private:
+  std::optional<fs::path> host(const Names& names) const { return host_path_in(root_, names); }
+
+  // Where a file of these names is made: its directory must exist; an existing entry of that
+  // name (in any case) is reused, a new one gets the name in upper case.
+  std::optional<fs::path> for_create(const Names& names) const {
+    return host_path_for_create_in(root_, names);
+  }
+
+  // Whether a directory of the diskette can take one more entry: the root has a fixed number,
+  // a subdirectory grows by a cluster when its last one is full.
+  bool room_for_entry(const fs::path& folder, bool in_root) const {
+    const std::optional<uint64_t> growth = growth_for_entry(folder, in_root);
+    return growth && (*growth == 0 || limit_->free_clusters(root_) > 0);
+  }
+
+  // The clusters a directory grows by for one more entry (0 or 1); nullopt when it is the root
+  // and its entries are all taken.
+  std::optional<uint64_t> growth_for_entry(const fs::path& folder, bool in_root) const {
+    const uint64_t entries = entries_of(folder);
+    if (in_root) return entries < limit_->root_entries ? std::optional<uint64_t>(0) : std::nullopt;
+    const uint64_t cb = limit_->cluster_bytes;
+    return directory_clusters(entries + 1, cb) - directory_clusters(entries, cb);
+  }
+
+  std::unique_ptr<OpenFile> open_host(const fs::path& p, int flags) const {
+    int fd;
+    do fd = ::open(p.c_str(), flags | O_CLOEXEC, creation_mode(p));
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    return std::make_unique<HostFile>(fd, limit_, root_);
+  }
+
+  fs::path root_;
+  uint64_t cluster_bytes_ = 0;
+  uint32_t sectors_per_cluster_ = 0;
+  std::optional<KindLimit> limit_;
+};
+
+}  // namespace
+
+std::shared_ptr<Diskette> folder_diskette(const fs::path& root, DiskType kind) {
+  return std::make_shared<FolderDiskette>(root, kind);
+}
+
+}  // namespace plat::dos

@@ -1,0 +1,126 @@
+// VELDRO with real printer targets: a full disk, and network printers that stop reading, read
+// again and drop the connection.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "platform/pc/clock.h"
+#include "platform/printer/printer.h"
+#include "platform/settings/setup_error.h"
+#include "testing/program_host.h"
+#include "veldro_fixture.h"
+
+namespace veldro_test {
+namespace {
+
+using Kind = plat::PrinterSetting::Kind;
+
+// A document of pages of 3000 letters each (a letter a page), ended by a form feed, of at
+// least the given size: large enough that a network printer's buffers cannot take it whole.
+std::string big_document(std::size_t at_least) {
+  std::string doc;
+  for (int page = 0; doc.size() < at_least; ++page) {
+    doc += std::string(3000, static_cast<char>('a' + page % 26)) + "\r\n\f";
+  }
+  return doc;
+}
+
+TEST_F(VeldroRun, AFullDiskShowsAsAPrinterErrorAndEscapeGivesUp) {
+  document("D.DOC", "page\f");
+  const auto port = plat::open_printer(plat::parse_printer_setting("file:/dev/full"));
+  console_.input(answers("D.DOC", 'Y', 'N'));
+  console_.input_after_output("Printer is not ready");
+  console_.input("\x1b");
+  EXPECT_EQ(run({}, port.get()), 1);
+  EXPECT_NE(out().find("\rPrinter is not ready... (Error code 0x8)...\r\n"), std::string::npos);
+  EXPECT_EQ(out().find("Printing completed"), std::string::npos);
+}
+
+TEST_F(VeldroRun, ANetworkPrinterThatStopsReadingIsNotReadyUntilEscape) {
+  plat::testing::StallingNetworkPrinter network;
+  const std::string doc = big_document(6 * 1024 * 1024);
+  document("BIG.DOC", doc);
+  network.read_then_stop(200'000);
+  std::string received;
+  {
+    const auto port = plat::open_printer(
+        plat::parse_printer_setting("socket:127.0.0.1:" + std::to_string(network.port())));
+    console_.input(answers("BIG.DOC", 'Y', 'N'));
+    console_.input_after_output("Printer is not ready");
+    console_.input("\x1b");
+    EXPECT_EQ(run({}, port.get()), 1);
+  }
+  received = network.read_all();
+  EXPECT_NE(out().find("\rPrinter is not ready... (Error code 0x10)...\r\n"), std::string::npos);
+  EXPECT_EQ(out().find("Printing completed"), std::string::npos);
+  ASSERT_GT(received.size(), 200'000u);
+  ASSERT_LT(received.size(), doc.size());
+  EXPECT_EQ(received, doc.substr(0, received.size()));
+}
+
+TEST_F(VeldroRun, ANetworkPrinterGetsTheWholeDocumentOnOneConnection) {
+  plat::testing::StallingNetworkPrinter network;
+  document("D.DOC", "page one\r\n\fpage two\r\n\f");
+  {
+    const auto port = plat::open_printer(
+        plat::parse_printer_setting("socket:127.0.0.1:" + std::to_string(network.port())));
+    console_.input(answers("D.DOC", 'Y', 'N'));
+    console_.input_later();
+    console_.input("N");
+    EXPECT_EQ(run({}, port.get()), 0);
+  }
+  EXPECT_EQ(network.read_all(), "page one\r\n\fpage two\r\n\f");
+}
+
+TEST_F(VeldroRun, ANetworkPrinterThatReadsAgainGetsTheRestOfTheDocument) {
+  plat::testing::StallingNetworkPrinter network;
+  const std::string doc = big_document(3 * 1024 * 1024);
+  document("BIG.DOC", doc);
+  network.read_then_stop(100'000);
+  std::string received;
+  std::thread reader;
+  {
+    const auto port = plat::open_printer(
+        plat::parse_printer_setting("socket:127.0.0.1:" + std::to_string(network.port())));
+    console_.input(answers("BIG.DOC", 'Y', 'N'));
+    console_.when_output("Printer is not ready",
+                         [&] { reader = std::thread([&] { received = network.read_all(); }); });
+    console_.input_later();
+    console_.input("N");
+    EXPECT_EQ(run({}, port.get()), 0);
+  }
+  reader.join();
+  EXPECT_NE(out().find("(Error code 0x10)"), std::string::npos);
+  EXPECT_EQ(received.size(), doc.size());
+  EXPECT_TRUE(received == doc.substr(0, doc.size() - 1) + "\f") << "the bytes differ";
+}
+
+// The printer closes the connection part way through a document (1,620,001 bytes, of which
+// it reads 200,000): an I/O error for the rest of it, no second connection, never completed.
+TEST_F(VeldroRun, ANetworkPrinterThatDropsTheConnectionIsAnErrorUntilEscape) {
+  plat::testing::StallingNetworkPrinter network;
+  std::string doc;
+  for (int page = 0; doc.size() < 1'620'000; ++page) {
+    doc += std::string(2998, static_cast<char>('a' + page % 26)) + "\r\n";
+  }
+  doc.resize(1'620'000);
+  doc += '\f';
+  document("BIG.DOC", doc);
+  network.read_then_close(200'000);
+  {
+    const auto port = plat::open_printer(
+        plat::parse_printer_setting("socket:127.0.0.1:" + std::to_string(network.port())));
+    console_.input(answers("BIG.DOC", 'Y', 'N'));
+    console_.input_after_output("Printer is not ready");
+    console_.input("\x1b");
+    EXPECT_EQ(run({}, port.get()), 1);
+  }
+  EXPECT_NE(out().find("\rPrinter is not ready... (Error code 0x8)...\r\n"), std::string::npos);
+  EXPECT_EQ(out().find("(Error code 0x10)"), std::string::npos);
+  EXPECT_EQ(out().find("Printing completed"), std::string::npos);
+  EXPECT_EQ(network.later_connections(), 0);
+}
+
+}  // namespace
+}  // namespace veldro_test

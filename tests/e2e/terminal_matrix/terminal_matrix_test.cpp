@@ -1,0 +1,635 @@
+// INSTALL.EXE on a pseudo-terminal under many terminal types and both kinds of locale, every
+// byte it writes replayed in libvterm. At each step of a scripted run the emulated screen (each
+// character, its colours or monochrome meaning) and the cursor must be the program's own cell
+// memory, which a run of the same installer with a screen dump records once per script; after
+// the program ends, the last screen must still be whole and the terminal handed back.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/pc/cp437.h"
+#include "platform/pc/screen.h"
+#include "platform/terminal/attribute_map.h"
+#include "pty_program.h"
+#include "testing/escaped_bytes.h"
+#include "vterm_emulator.h"
+
+namespace qurel_test {
+namespace {
+
+namespace fs = std::filesystem;
+using plat::SCREEN_COLS;
+using plat::SCREEN_ROWS;
+using plat::term::CellStyle;
+using plat::term::ColourDepth;
+
+constexpr int STEP_TIMEOUT_MS = 15000;
+
+// What the program's own screen was at one wait for a key (or when it ended).
+struct Expected {
+  int seq = 0;
+  int row = 0, col = 0;
+  plat::CursorShape shape = plat::CursorShape::Hidden;
+  bool mono = false;
+  bool final = false;
+  std::string cells;  // SCREEN_BYTES
+
+  uint8_t ch(int r, int c) const { return static_cast<uint8_t>(cells[2 * (r * SCREEN_COLS + c)]); }
+  uint8_t attr(int r, int c) const {
+    return static_cast<uint8_t>(cells[2 * (r * SCREEN_COLS + c) + 1]);
+  }
+  std::string text() const {
+    std::string out;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+      std::string line;
+      for (int c = 0; c < SCREEN_COLS; ++c) line += static_cast<char>(ch(r, c));
+      out += plat::cp437_to_utf8(line) + "\n";
+    }
+    return out;
+  }
+  // Nothing shows on the row: blanks on black.
+  bool row_empty(int r) const {
+    for (int c = 0; c < SCREEN_COLS; ++c) {
+      if ((ch(r, c) != ' ' && ch(r, c) != 0) || (attr(r, c) & 0x70) != 0) return false;
+    }
+    return true;
+  }
+};
+
+bool read_dump(const fs::path& path, Expected& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  int shape = 0, mono = 0, final = 0;
+  in >> out.seq >> out.row >> out.col >> shape >> mono >> final;
+  in.get();
+  out.shape = static_cast<plat::CursorShape>(shape);
+  out.mono = mono != 0;
+  out.final = final != 0;
+  out.cells.assign(plat::SCREEN_BYTES, '\0');
+  in.read(out.cells.data(), plat::SCREEN_BYTES);
+  return in.gcount() == plat::SCREEN_BYTES;
+}
+
+// The seq of the last wait that has ended, 0 before the first.
+int read_woke(const fs::path& dump) {
+  std::ifstream in(dump.string() + ".woke");
+  int seq = 0;
+  in >> seq;
+  return seq;
+}
+
+// One terminal of the matrix: what its terminfo entry lets the program do.
+struct Terminal {
+  const char* term;
+  const char* locale;
+  ColourDepth depth;
+  bool shapes;      // takes DECSCUSR
+  bool alt_prefix;  // xterm: Alt switched to an Esc prefix
+  bool can_hide;    // has a cursor-hiding capability
+  const char* extra_env = "";
+};
+
+void PrintTo(const Terminal& t, std::ostream* out) {
+  *out << "TERM=" << t.term << " LC_ALL=" << t.locale << " " << t.extra_env;
+}
+
+std::string name_of(const Terminal& t) {
+  std::string out = std::string(t.term) + "_" + t.locale + (*t.extra_env ? "_" : "") + t.extra_env;
+  for (char& c : out) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return out;
+}
+
+// A byte string typed at once, after a pause.
+struct Chunk {
+  std::string bytes;
+  int pause_ms = 0;
+};
+
+struct Step {
+  std::string shows;           // the program's screen has this text once the step is done
+  std::vector<Chunk> typed;    // what the user types to get there (empty for the first screen)
+  int signal = 0;              // or a signal sent instead
+  bool rings = false;          // the step rings the bell
+  bool changes_shown = false;  // the terminal shows something else than before the step
+  // A menu's inside (top, left, bottom, right): its bar must look unlike its other items.
+  std::array<int, 4> menu{-1, -1, -1, -1};
+};
+
+struct Script {
+  const char* name;
+  bool documents = true;
+  bool sample_kit = false;
+  std::vector<std::string> env;
+  std::vector<Step> steps;
+  int exit_code = 0;
+  int exit_signal = 0;
+};
+
+const char* const ESC = "\x1b";
+constexpr std::array<int, 4> TNC_MENU = {1, 3, 12, 78};
+
+// Each item row's first character inside the menu: where two items differ in attribute on the
+// program's screen, they must differ on the terminal too.
+std::string bar_faults(const VtermEmulator& e, const Expected& x, const std::array<int, 4>& m) {
+  struct Item {
+    int row, col;
+  };
+  std::vector<Item> items;
+  for (int r = m[0]; r <= m[2]; ++r) {
+    for (int c = m[1]; c <= m[3]; ++c) {
+      if (x.ch(r, c) != ' ' && x.ch(r, c) != 0) {
+        items.push_back({r, c});
+        break;
+      }
+    }
+  }
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    for (std::size_t j = i + 1; j < items.size(); ++j) {
+      const Item& a = items[i];
+      const Item& b = items[j];
+      if (x.attr(a.row, a.col) == x.attr(b.row, b.col)) continue;
+      if (e.cell(a.row, a.col).style == e.cell(b.row, b.col).style) {
+        out += "rows " + std::to_string(a.row) + " and " + std::to_string(b.row) + " look alike\n";
+      }
+    }
+  }
+  return out;
+}
+
+// The scripts, each from the start to one way out.
+std::vector<Script> scripts() {
+  const Step print_question{"Would you like to print the INSTALL.DOC file? (Y/N)", {}};
+  const Step display_question{"Which display setting do you prefer ? (1 or 2)?", {{"n"}}};
+  const Step menu_colour{"1. Full Installation of the Qurel system", {{"2"}}};
+  const Step menu_mono{"1. Full Installation of the Qurel system", {{"1"}}};
+  const Step introduction{"Press any OTHER key to Continue with the installation", {{"1"}}};
+  const Step input_field{"Where can I find the Input files? (Drive and directory)", {{"x"}}};
+  return {
+      {"EscAtTheDisplayQuestion",
+       true,
+       false,
+       {},
+       {print_question, display_question, {"", {{ESC}}}},
+       0},
+      {"EscAtTheIntroductionMono",
+       true,
+       false,
+       {},
+       {print_question, display_question, menu_mono, introduction, {"", {{ESC}}}},
+       7},
+      // Keypad 8 in application mode is a key of the field, not F10 (which would accept it);
+      // Alt-D and Alt-A are refused with the tone; a cursor key split by a slow link within
+      // ESCDELAY is still the key; Esc alone leaves with code 1.
+      {"LocationFieldAltKeysAndEscDelay",
+       true,
+       false,
+       {"ESCDELAY=400"},
+       {print_question,
+        display_question,
+        menu_colour,
+        introduction,
+        input_field,
+        {"Where can I find the Input files?", {{"\x1bOx"}}},
+        {"Where can I find the Input files?",
+         {{"\x1b"
+           "d"},
+          {"\x1b"
+           "a",
+           30}},
+         0,
+         true},
+        {"Where can I find the Input files?", {{"\x1b", 0}, {"[D", 150}}, 0, false, true},
+        {"", {{ESC}}}},
+       1},
+      {"TerminatedAtTheMainMenu",
+       true,
+       false,
+       {},
+       {print_question, display_question, menu_colour, {"", {}, SIGTERM}},
+       -1,
+       SIGTERM},
+      // The start-up failure is written from the top left and must stay there.
+      {"NoDocuments", false, false, {}, {{"", {}}}, 255},
+      {"WholeInstallation",
+       true,
+       true,
+       {},
+       {print_question,
+        display_question,
+        menu_colour,
+        introduction,
+        input_field,
+        {"Where shall I put the Output files? (Drive and directory)", {{"\r"}}},
+        {"Choose the TNC Help File to be installed", {{"\r"}}},
+        {"Choose the TNC Help File to be installed", {{"\x1b[B"}}, 0, false, true, TNC_MENU},
+        {"Choose the TNC Help File to be installed", {{"\x1b[B"}}, 0, false, true, TNC_MENU},
+        {"Choose the TNC Help File to be installed", {{"\x1b[A"}}, 0, false, true, TNC_MENU},
+        {"Esc when all finished", {{"\r"}}},
+        {"The individual MANnn.DOC files have been left on the disk", {{ESC}}},
+        {"", {{"\r"}}}},
+       0},
+  };
+}
+
+// clang-format off
+const Terminal TERMINALS[] = {
+    {"xterm-256color", "C.UTF-8", ColourDepth::Indexed256, true, true, true},
+    {"xterm-256color", "C", ColourDepth::Indexed256, true, true, true},
+    {"xterm-256color", "C.UTF-8", ColourDepth::Direct, true, true, true, "COLORTERM=truecolor"},
+    {"xterm-256color", "C.UTF-8", ColourDepth::Sixteen, true, true, true, "QUREL_PALETTE=terminal"},
+    {"xterm-256color", "C.UTF-8", ColourDepth::Indexed256, true, true, true, "QUREL_VIDEO=mono"},
+    {"xterm", "C.UTF-8", ColourDepth::Eight, true, true, true},
+    {"xterm", "C", ColourDepth::Eight, true, true, true},
+    {"xterm-mono", "C.UTF-8", ColourDepth::None, true, true, false},
+    {"vt220", "C.UTF-8", ColourDepth::None, false, false, true},
+    {"vt220", "C", ColourDepth::None, false, false, true},
+    {"vt100", "C", ColourDepth::None, false, false, false},
+    {"linux", "C.UTF-8", ColourDepth::Eight, false, false, true},
+    {"linux", "C", ColourDepth::Eight, false, false, true},
+    {"screen", "C.UTF-8", ColourDepth::Eight, true, false, true},
+    {"screen", "C", ColourDepth::Eight, true, false, true},
+    {"tmux-256color", "C.UTF-8", ColourDepth::Indexed256, true, false, true},
+    {"rxvt-unicode-256color", "C.UTF-8", ColourDepth::Indexed256, true, false, true},
+    {"rxvt-unicode-256color", "C", ColourDepth::Indexed256, true, false, true},
+    {"ansi", "C.UTF-8", ColourDepth::Eight, false, false, false},
+    {"ansi", "C", ColourDepth::Eight, false, false, false},
+};
+// clang-format on
+
+// A DECSCUSR sequence, "ESC [ n SP q", anywhere in the output.
+bool sends_cursor_shape(std::string_view out) {
+  for (std::size_t at = out.find("\x1b["); at != std::string_view::npos;
+       at = out.find("\x1b[", at + 1)) {
+    std::size_t i = at + 2;
+    while (i < out.size() && out[i] >= '0' && out[i] <= '9') ++i;
+    if (out.substr(i, 2) == " q") return true;
+  }
+  return false;
+}
+
+std::string temp_name() {
+  std::random_device rd;
+  return "qurel-matrix-" + std::to_string(rd()) + std::to_string(rd());
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// The kits, made once for the whole test program: a minimal one (the documents and a viewer
+// that returns at once) and the sample kit; each holds both programs.
+class Kits {
+ public:
+  static Kits& get() {
+    static Kits kits;
+    return kits;
+  }
+  fs::path kit(bool documents, bool sample) const {
+    return sample ? root_ / "sample" : documents ? root_ / "minimal" : root_ / "bare";
+  }
+  const fs::path& root() const { return root_; }
+  ~Kits() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+ private:
+  Kits() : root_(fs::temp_directory_path() / temp_name()) {
+    for (const char* name : {"minimal", "bare"}) {
+      fs::path k = root_ / name;
+      fs::create_directories(k);
+      add_programs(k);
+    }
+    write_file(root_ / "minimal" / "READ.ME", "About this kit.\r\n");
+    write_file(root_ / "minimal" / "INSTALL.DOC", "How to install.\r\n");
+    const std::string build = std::string(KITBUILDER) + " --single --stored --list '" +
+                              (root_ / "minimal" / "LIST.COM").string() + "' '" +
+                              (root_ / "sample").string() + "' >/dev/null";
+    if (std::system(build.c_str()) == 0) add_programs(root_ / "sample");
+  }
+  static void add_programs(const fs::path& k) {
+    write_file(k / "LIST.COM", "#!/bin/sh\nexit 0\n");
+    fs::permissions(k / "LIST.COM", fs::perms::owner_all, fs::perm_options::add);
+    fs::copy_file(INSTALL_EXE, k / "INSTALL.EXE", fs::copy_options::overwrite_existing);
+    fs::copy_file(INSTALL_DUMP, k / "INSTDUMP.EXE", fs::copy_options::overwrite_existing);
+  }
+  fs::path root_;
+};
+
+// The variables of one run: nothing of the test's own environment but the sanitizers'.
+std::vector<std::string> run_env(const Script& s, const fs::path& kit, const fs::path& c_drive,
+                                 const std::string& term, const std::string& locale,
+                                 const std::string& extra) {
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin",
+                                  "TERM=" + term,
+                                  "LC_ALL=" + locale,
+                                  "QUREL_PACE=0",
+                                  "QUREL_DRIVE_A=" + kit.string(),
+                                  "QUREL_DRIVE_A_TYPE=1440",
+                                  "QUREL_DRIVE_C=" + c_drive.string()};
+  for (const std::string& e : s.env) env.push_back(e);
+  if (!extra.empty()) env.push_back(extra);
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+  }
+  return env;
+}
+
+void type_step(PtyProgram& p, const Step& step, std::string& output) {
+  for (const Chunk& c : step.typed) {
+    if (c.pause_ms > 0) output += p.read(c.pause_ms);
+    p.type(c.bytes);
+  }
+  if (step.signal != 0) p.signal(step.signal);
+}
+
+// The program's screens of a script, recorded once by the dumping build of the installer.
+struct Recording {
+  std::vector<Expected> steps;
+  Expected last;
+  bool complete = false;
+  std::string failure;
+};
+
+// screen_env: a setting that changes the program's own screen (the video mode), for both runs.
+Recording record(const Script& s, const std::string& screen_env) {
+  Recording rec;
+  fs::path kit = Kits::get().kit(s.documents, s.sample_kit);
+  fs::path work = Kits::get().root() / temp_name();
+  fs::create_directories(work / "c");
+  fs::path dump = work / "screen";
+  std::vector<std::string> env =
+      run_env(s, kit, work / "c", "xterm-256color", "C.UTF-8", screen_env);
+  env.push_back("QUREL_TEST_SCREEN=" + dump.string());
+  PtyProgram p(kit / "INSTDUMP.EXE", kit, env, SCREEN_ROWS, SCREEN_COLS);
+  std::string output;
+  int seen = 0;
+  for (std::size_t i = 0; i < s.steps.size(); ++i) {
+    const Step& step = s.steps[i];
+    type_step(p, step, output);
+    if (step.shows.empty()) break;  // the way out
+    // The step is done once a new wait for a key shows its text and the program stays in that
+    // wait: a wait that ends without the next key (one that found a key already typed, or
+    // gave up after a while) is only a moment on the way.
+    Expected e;
+    bool got = false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(STEP_TIMEOUT_MS);
+    while (std::chrono::steady_clock::now() < until) {
+      output += p.read(20);
+      Expected now;
+      if (read_dump(dump, now) && now.seq > seen && !now.final &&
+          now.text().find(step.shows) != std::string::npos) {
+        output += p.read(100);
+        Expected again;
+        if (read_dump(dump, again) && again.seq == now.seq && read_woke(dump) < now.seq) {
+          e = now;
+          got = true;
+          break;
+        }
+      }
+    }
+    if (!got) {
+      VtermEmulator shown(SCREEN_ROWS, SCREEN_COLS, true);
+      shown.feed(output);
+      rec.failure = "the program never waited with \"" + step.shows + "\" on its screen\n" +
+                    shown.screen_text();
+      return rec;
+    }
+    seen = e.seq;
+    rec.steps.push_back(e);
+  }
+  std::string rest;
+  if (!p.wait_exit(STEP_TIMEOUT_MS, rest)) {
+    rec.failure = "the program did not end";
+    return rec;
+  }
+  if (!read_dump(dump, rec.last) || !rec.last.final) {
+    rec.failure = "no last screen";
+    return rec;
+  }
+  rec.complete = true;
+  std::error_code ec;
+  fs::remove_all(work, ec);
+  return rec;
+}
+
+const Recording& recording(const Script& s, const std::string& screen_env) {
+  static std::map<std::string, Recording> done;
+  const std::string key = std::string(s.name) + " " + screen_env;
+  auto it = done.find(key);
+  if (it == done.end()) it = done.emplace(key, record(s, screen_env)).first;
+  return it->second;
+}
+
+// What the terminal should show for a cell: the renderer's glyph and style rules, from the
+// outside.
+EmulatedCell expected_cell(const Expected& x, int r, int c, const Terminal& t) {
+  bool utf8 = std::string(t.locale).find("UTF-8") != std::string::npos;
+  uint8_t code = x.ch(r, c);
+  CellStyle want = plat::term::style_of(x.attr(r, c), x.mono, t.depth);
+  EmulatedCell out;
+  if (want.invisible) return out;  // a blank in the plain style
+  if (code > 0x20 && code < 0x7F) {
+    out.ch = code;
+  } else if (code != 0 && code != 0x20) {
+    if (utf8) {
+      out.ch = plat::cp437_to_unicode(code);
+    } else {
+      char a = plat::cp437_to_ascii(code);
+      out.ch = a > 0x20 && a < 0x7F ? static_cast<char32_t>(a) : U' ';
+    }
+  }
+  // Eight colours: a bright foreground is its dark colour in bold.
+  if (t.depth == ColourDepth::Eight && want.fg >= 8) {
+    want.fg -= 8;
+    want.bold = true;
+  }
+  out.style = want;
+  return out;
+}
+
+bool same_look(const EmulatedCell& want, EmulatedCell shown) {
+  if (want.ch != shown.ch) return false;
+  CellStyle w = want.style;
+  if (want.ch == U' ') {
+    // A blank shows its background only (the foreground too when reversed).
+    if (!w.reverse) w.fg = shown.style.fg = -1;
+    w.bold = shown.style.bold = false;
+  }
+  return w == shown.style;
+}
+
+std::string describe(const EmulatedCell& c) {
+  std::string out;
+  plat::append_utf8(out, c.ch);
+  return "'" + out + "' fg " + std::to_string(c.style.fg) + " bg " + std::to_string(c.style.bg) +
+         (c.style.bold ? " bold" : "") + (c.style.underline ? " underline" : "") +
+         (c.style.reverse ? " reverse" : "");
+}
+
+// The differences between the terminal and the program's screen (empty when there are none);
+// scrolled: the rows the terminal has moved up since.
+std::string differences(const VtermEmulator& e, const Expected& x, const Terminal& t,
+                        bool check_cursor, int scrolled = 0) {
+  std::string out;
+  int faults = 0;
+  for (int r = 0; r + scrolled < SCREEN_ROWS && faults < 4; ++r) {
+    for (int c = 0; c < SCREEN_COLS && faults < 4; ++c) {
+      EmulatedCell want = expected_cell(x, r + scrolled, c, t);
+      EmulatedCell shown = e.cell(r, c);
+      if (!same_look(want, shown)) {
+        out += "cell " + std::to_string(r) + "," + std::to_string(c) + " attr " +
+               std::to_string(x.attr(r + scrolled, c)) + ": wants " + describe(want) + ", shows " +
+               describe(shown) + "\n";
+        ++faults;
+      }
+    }
+  }
+  if (!check_cursor) return out;
+  if (x.shape == plat::CursorShape::Hidden) {
+    if (t.can_hide && e.cursor_visible()) out += "the cursor shows but should be hidden\n";
+    return out;
+  }
+  if (!e.cursor_visible()) out += "the cursor is hidden\n";
+  if (e.cursor_row() != x.row || e.cursor_col() != x.col) {
+    out += "the cursor is at " + std::to_string(e.cursor_row()) + "," +
+           std::to_string(e.cursor_col()) + ", not " + std::to_string(x.row) + "," +
+           std::to_string(x.col) + "\n";
+  }
+  if (t.shapes) {
+    int want = x.shape == plat::CursorShape::Block ? VTERM_PROP_CURSORSHAPE_BLOCK
+                                                   : VTERM_PROP_CURSORSHAPE_UNDERLINE;
+    if (e.cursor_shape() != want) out += "cursor shape " + std::to_string(e.cursor_shape()) + "\n";
+  }
+  return out;
+}
+
+std::string snapshot(const VtermEmulator& e) {
+  std::string out = std::to_string(e.cursor_row()) + "," + std::to_string(e.cursor_col()) + ":";
+  for (int r = 0; r < SCREEN_ROWS; ++r) {
+    for (int c = 0; c < SCREEN_COLS; ++c) out += describe(e.cell(r, c));
+  }
+  return out;
+}
+
+class TerminalMatrix : public ::testing::TestWithParam<Terminal> {};
+
+TEST_P(TerminalMatrix, EveryScriptShowsTheProgramsScreenAndEndsCleanly) {
+  const Terminal& t = GetParam();
+  bool utf8 = std::string(t.locale).find("UTF-8") != std::string::npos;
+  for (const Script& s : scripts()) {
+    SCOPED_TRACE(s.name);
+    if (s.sample_kit) {
+      ASSERT_TRUE(fs::exists(Kits::get().kit(true, true) / "INSTALL.EXE"));
+    }
+    const std::string extra = t.extra_env;
+    const Recording& rec = recording(s, extra.starts_with("QUREL_VIDEO") ? extra : "");
+    ASSERT_TRUE(rec.complete) << rec.failure;
+
+    fs::path kit = Kits::get().kit(s.documents, s.sample_kit);
+    fs::path work = Kits::get().root() / temp_name();
+    fs::create_directories(work / "c");
+    PtyProgram p(kit / "INSTALL.EXE", kit,
+                 run_env(s, kit, work / "c", t.term, t.locale, t.extra_env), SCREEN_ROWS,
+                 SCREEN_COLS);
+    VtermEmulator e(SCREEN_ROWS, SCREEN_COLS, utf8);
+    std::string output;
+    auto take = [&](const std::string& bytes) {
+      output += bytes;
+      e.feed(bytes);
+    };
+    std::string before = snapshot(e);
+    for (std::size_t i = 0; i < s.steps.size(); ++i) {
+      const Step& step = s.steps[i];
+      int bells = e.bells();
+      std::string typed_output;
+      type_step(p, step, typed_output);
+      take(typed_output);
+      if (step.shows.empty()) break;
+      const Expected& x = rec.steps[i];
+      std::string diff;
+      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(STEP_TIMEOUT_MS);
+      // Done once the terminal shows the screen and the program has gone quiet on it (it may
+      // show the same screen a moment before it empties the keyboard and waits).
+      do {
+        std::string more = p.read(15);
+        take(more);
+        diff = differences(e, x, t, true);
+        if (diff.empty() && !more.empty()) diff = "still drawing";
+      } while (!diff.empty() && std::chrono::steady_clock::now() < until);
+      ASSERT_EQ(diff, "") << "step " << i << " (" << step.shows << ")\n" << e.screen_text();
+      if (step.menu[0] >= 0) {
+        std::string faults = bar_faults(e, x, step.menu);
+        EXPECT_EQ(faults, "") << "step " << i << "\n" << e.screen_text();
+      }
+      if (step.rings) {
+        EXPECT_GT(e.bells(), bells) << "step " << i << " gave no tone";
+      }
+      std::string now = snapshot(e);
+      if (step.changes_shown) {
+        EXPECT_TRUE(now != before) << "step " << i << " shows nothing new";
+      }
+      before = now;
+    }
+
+    std::string rest;
+    ASSERT_TRUE(p.wait_exit(STEP_TIMEOUT_MS, rest)) << "still running\n" << e.screen_text();
+    take(rest);
+    EXPECT_EQ(p.exit_code(), s.exit_code);
+    EXPECT_EQ(p.exit_signal(), s.exit_signal);
+    EXPECT_TRUE(p.line_mode_restored());
+
+    // The last screen, whole: the next line starts on the cursor's row when the program left
+    // it empty, else below it, scrolling only from the bottom row.
+    const Expected& x = rec.last;
+    int row = x.row_empty(x.row) ? x.row : x.row + 1;
+    int scrolled = row == SCREEN_ROWS ? 1 : 0;
+    EXPECT_EQ(e.scrolled(), scrolled);
+    EXPECT_EQ(differences(e, x, t, false, scrolled), "") << e.screen_text();
+    EXPECT_EQ(e.cursor_row(), row - scrolled)
+        << printable(output.substr(output.size() - std::min<std::size_t>(output.size(), 120)));
+    EXPECT_EQ(e.cursor_col(), 0);
+    if (t.can_hide) {
+      EXPECT_TRUE(e.cursor_visible());
+    }
+
+    // The Alt key's mode is switched only for xterm, and put back; cursor shapes only where
+    // the terminal takes them.
+    std::size_t on = output.rfind("\x1b[?1036h");
+    std::size_t off = output.rfind("\x1b[?1036r");
+    if (t.alt_prefix && s.documents) {
+      ASSERT_NE(on, std::string::npos);
+      EXPECT_NE(off, std::string::npos);
+      EXPECT_GT(off, on);
+    } else if (!t.alt_prefix) {
+      EXPECT_EQ(output.find("1036"), std::string::npos);
+    }
+    if (!t.shapes) {
+      EXPECT_FALSE(sends_cursor_shape(output));
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalMatrix, ::testing::ValuesIn(TERMINALS),
+                         [](const auto& param_info) { return name_of(param_info.param); });
+
+}  // namespace
+}  // namespace qurel_test

@@ -1,0 +1,183 @@
+// Whole installations from the sample kit on three 720 KB diskette images, made by the kit
+// builder with mformat and mcopy: onto a hard disk with the diskettes changed by Ctrl-F4, and
+// onto a 360 KB output image that runs out of room. The input images are never written, and
+// fsck.fat finds every image the installer wrote clean.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "installer/files/dist_files.h"
+#include "installer/sequence/main_sequence.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/pc/keyboard.h"
+#include "testing/fat_images.h"
+#include "tests/installer/sequence/sequence_fixture.h"
+#include "tools/kitbuilder/sample_kit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace fat_images;
+
+class ImageRun : public DriverTest {
+ protected:
+  // One image kit for the whole suite: the archiver takes seconds to make it.
+  static void SetUpTestSuite() {
+    kit_root_ = fs::temp_directory_path() / ("qurel-image-kit-" + std::to_string(::getpid()));
+    fs::remove_all(kit_root_);
+    fs::create_directories(kit_root_);
+    std::ofstream(kit_root_ / "list.com") << "viewer";
+    options_.out = kit_root_ / "kit";
+    options_.images = true;
+    options_.list_com = kit_root_ / "list.com";
+    kit::build_sample_kit(options_);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(kit_root_, ec);
+  }
+
+  // The three diskettes in drive A:, the program's folder as D:, an empty hard disk C:.
+  void SetUp() override {
+    const fs::path disks = s.folder("disks");
+    for (int disk = 1; disk <= 3; ++disk) {
+      const fs::path copy = disks / kit::disk_image(options_, disk).filename();
+      fs::copy_file(kit::disk_image(options_, disk), copy);
+      inputs_.push_back(copy);
+      input_bytes_.push_back(bytes_of(copy));
+    }
+    plat::dos::configure_drive('A', plat::dos::DriveMapping{inputs_, {}, {}});
+    const fs::path program = s.folder("program");
+    fs::copy(kit::program_folder(options_), program);
+    s.drive('D', plat::dos::DiskType::Hard, {}, program);
+    c_ = s.drive('C');
+    plat::set_pace_percent(0);
+  }
+
+  void answer(const std::vector<uint16_t>& keys) {
+    for (uint16_t k : keys) s.key_at_wait(k);
+  }
+  void answer_text(const std::string& text) { s.type_at_wait(text); }
+  // Up to the first file: no printing, colour, the installation, the introduction, A:\ as the
+  // input (over the offered D:\), output as given, the first TNC help file.
+  void answer_locations(const std::string& output) {
+    answer({key_word_for_char('n'), key_word_for_char('2'), key_word_for_char('1'),
+            key_word_for_char('x'), KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE});
+    answer_text("A:\\\r");
+    answer(std::vector<uint16_t>(12, KEY_BACKSPACE));
+    answer_text(output + "\r");
+  }
+
+  std::optional<int> run() {
+    return s.run([&] { result_ = run_installer({"D:\\INSTALL.EXE"}); });
+  }
+
+  void expect_inputs_unchanged() {
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
+      EXPECT_EQ(bytes_of(inputs_[i]), input_bytes_[i]) << inputs_[i];
+    }
+  }
+
+  bool shows(const std::string& text) const {
+    return s.screen_text().find(text) != std::string::npos;
+  }
+
+  static inline fs::path kit_root_;
+  static inline kit::KitOptions options_;
+  std::vector<fs::path> inputs_;
+  std::vector<std::vector<uint8_t>> input_bytes_;
+  fs::path c_;
+  int result_ = -100;
+};
+
+TEST_F(ImageRun, InstallsFromThreeDiskettesChangedWithCtrlF4) {
+  answer_locations("C:\\QUREL\\");
+  answer({KEY_ENTER});               // the first TNC help file
+  answer({KEY_CTRL_F4, KEY_ENTER});  // Disk 2
+  answer({KEY_CTRL_F4, KEY_ENTER});  // Disk 3
+  answer({KEY_ESC, KEY_ENTER});      // the settings form, the note on the manual
+
+  ASSERT_EQ(run(), std::nullopt) << s.screen_text();
+  EXPECT_EQ(result_, 0);
+  EXPECT_EQ(s.keys_left(), 0u) << s.screen_text();
+  EXPECT_EQ(install_state.install_errors, 0);
+  for (int i = 0; i < DIST_FILE_COUNT; ++i) {
+    const DistFileEntry& row = DIST_FILES[i];
+    std::string name = row.target_name;
+    if (name == "QURELCFG.*") name = "QURELCFG.HLP";
+    const bool help = name.size() > 4 && name.substr(name.size() - 4) == ".HLP";
+    if (help && name != "REMOTE.HLP" && name != "QURELCFG.HLP" && name != "TNC2.HLP") continue;
+    ASSERT_TRUE(fs::exists(c_ / "QUREL" / name)) << name << install_state.chosen_tnc_help;
+    EXPECT_EQ(fs::file_size(c_ / "QUREL" / name), static_cast<uintmax_t>(row.size)) << name;
+  }
+  EXPECT_TRUE(fs::exists(c_ / "QUREL" / "QUREL.DOC"));
+  EXPECT_TRUE(fs::exists(c_ / "QUREL" / "QUREL.CFG"));
+  expect_inputs_unchanged();
+}
+
+TEST_F(ImageRun, A360KOutputDisketteFillsUpAndAsksToAbortRetryOrSkip) {
+  const fs::path out = make_image(s.folder("out") / "OUT.IMG", "360");
+  plat::dos::configure_drive('B', plat::dos::DriveMapping{{out}, {}, {}});
+  answer_locations("B:\\");
+  answer({KEY_ENTER});  // "Place Output diskette in B:"
+  answer({KEY_ENTER});  // the first TNC help file
+  // QUREL.EXE takes 353 of the 354 clusters: REMOTE.INF is skipped, and the question comes
+  // again for REMOTE.HLP.
+  answer({key_word_for_char('s')});
+  EXPECT_THROW(run(), plat::headless::KeysExhausted);
+  EXPECT_TRUE(shows("Insufficient space on B: - REMOTE.HLP requires 2497 bytes."))
+      << s.screen_text();
+  EXPECT_TRUE(shows("A(bort), R(etry), S(kip)")) << s.screen_text();
+
+  EXPECT_EQ(read_back(out, "QUREL.EXE"), [] {
+    auto data = kit::sample_contents("QUREL.EXE", 361440);
+    return std::string(data.begin(), data.end());
+  }());
+  EXPECT_EQ(mdir_free(out), 1024);
+  const auto r = check(out);
+  EXPECT_EQ(r.status, 0) << r.output;
+  expect_inputs_unchanged();
+}
+
+// The free space the drive reports can be wrong (set by hand): the write itself then finds the
+// diskette full, and the row fails as on a full diskette, leaving nothing half-written.
+TEST_F(ImageRun, AWriteThatDoesNotFitFailsAsOnAFullDiskette) {
+  const fs::path out = make_image(s.folder("out") / "OUT.IMG", "360");
+  plat::dos::configure_drive('B', plat::dos::DriveMapping{{out}, {}, 2000000});
+  answer_locations("B:\\");
+  answer({KEY_ENTER, KEY_ENTER});  // "Place Output diskette in B:", the first TNC
+
+  EXPECT_THROW(run(), plat::headless::KeysExhausted);
+  EXPECT_TRUE(shows("I couldn't install REMOTE.INF")) << s.screen_text();
+  EXPECT_TRUE(shows("The disk in B: is full")) << s.screen_text();
+  EXPECT_EQ(run_tool("mdir -i " + quoted(out.string()) + " ::REMOTE.INF").status, 1);
+  const auto r = check(out);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(mdir_free(out), 1024);
+  expect_inputs_unchanged();
+}
+
+// The same over a folder of the 360 KB kind: it holds no more than the diskette would.
+TEST_F(ImageRun, AFolderOfTheDisketteKindFillsUpAsTheDisketteWould) {
+  const fs::path out = s.drive('B', plat::dos::DiskType::D360, 2000000);
+  answer_locations("B:\\");
+  answer({KEY_ENTER, KEY_ENTER});
+
+  EXPECT_THROW(run(), plat::headless::KeysExhausted);
+  EXPECT_TRUE(shows("I couldn't install REMOTE.INF")) << s.screen_text();
+  EXPECT_TRUE(shows("The disk in B: is full")) << s.screen_text();
+  EXPECT_EQ(fs::file_size(out / "QUREL.EXE"), 361440u);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"QUREL.EXE"});
+}
+
+}  // namespace

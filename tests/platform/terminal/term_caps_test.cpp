@@ -1,0 +1,265 @@
+#include "platform/terminal/term_caps.h"
+
+#include "platform/settings/setup_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace plat::term {
+namespace {
+
+TEST(TermCaps, FamilyOfTerm) {
+  const std::pair<const char*, TerminalFamily> cases[] = {
+      {"xterm-256color", TerminalFamily::Xterm},
+      {"gnome-256color", TerminalFamily::Xterm},
+      {"", TerminalFamily::Xterm},
+      {"screen.xterm-256color", TerminalFamily::Screen},
+      {"tmux-256color", TerminalFamily::Screen},
+      {"screen", TerminalFamily::Screen},
+      {"linux", TerminalFamily::Linux},
+      {"rxvt-unicode-256color", TerminalFamily::Rxvt},
+      {"vt220", TerminalFamily::Vt220},
+      {"vt100", TerminalFamily::Vt220},
+  };
+  for (const auto& [term, family] : cases) EXPECT_EQ(family_of_term(term), family) << term;
+}
+
+TEST(TermCaps, Utf8Locales) {
+  const std::pair<const char*, bool> cases[] = {
+      {"en_US.UTF-8", true}, {"C.utf8", true}, {"de_DE.UTF8@euro", true},
+      {"C", false},          {"POSIX", false}, {"de_DE.ISO-8859-1", false},
+  };
+  for (const auto& [name, utf8] : cases) EXPECT_EQ(codeset_is_utf8(name), utf8) << name;
+}
+
+TEST(TermCaps, SizeCheck) {
+  EXPECT_TRUE(big_enough(80, 25));
+  EXPECT_TRUE(big_enough(200, 60));
+  EXPECT_FALSE(big_enough(79, 50));
+  EXPECT_FALSE(big_enough(132, 24));
+  EXPECT_EQ(too_small_message(70, 20), "needs a terminal of at least 80 x 25, this one is 70x20");
+}
+
+TEST(TermCaps, SoundSetting) {
+  EXPECT_FALSE(bell_silenced(""));
+  EXPECT_FALSE(bell_silenced("on"));
+  EXPECT_TRUE(bell_silenced("off"));
+  EXPECT_THROW(bell_silenced("loud"), plat::SetupError);
+  try {
+    bell_silenced("off\n\x1b[2J");
+    ADD_FAILURE() << "accepted a value with control bytes";
+  } catch (const plat::SetupError& e) {
+    EXPECT_EQ(std::string(e.what()), "QUREL_SOUND must be on or off, not \"off\\x0a\\x1b[2J\"");
+  }
+}
+
+TEST(TermCaps, PaletteSetting) {
+  EXPECT_FALSE(terminal_palette_kept(""));
+  EXPECT_FALSE(terminal_palette_kept("ibm"));
+  EXPECT_TRUE(terminal_palette_kept("terminal"));
+  EXPECT_THROW(terminal_palette_kept("vga"), plat::SetupError);
+  EXPECT_TRUE(colorterm_is_direct("truecolor"));
+  EXPECT_TRUE(colorterm_is_direct("24bit"));
+  EXPECT_FALSE(colorterm_is_direct(""));
+  EXPECT_FALSE(colorterm_is_direct("yes"));
+}
+
+TEST(TermCaps, EscapeDelaySetting) {
+  // Unset or unusable: the wait adapts to the line.
+  const std::pair<const char*, std::optional<uint64_t>> cases[] = {
+      {"", std::nullopt},
+      {"300", 300},
+      {"0", 0},
+      {"25ms", std::nullopt},
+      {"-5", std::nullopt},
+      {"999999", MAX_ESC_WAIT_MS},
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const auto& [text, ms] : cases) EXPECT_EQ(escape_wait_ms(text), ms) << text;
+}
+
+// The terminfo entries ship with ncurses; without one the entry's part is skipped.
+class TermCapsEntry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* term = std::getenv("TERM");
+    saved_ = term ? term : "";
+    had_ = term != nullptr;
+  }
+  void TearDown() override {
+    if (had_) {
+      setenv("TERM", saved_.c_str(), 1);
+    } else {
+      unsetenv("TERM");
+    }
+  }
+  TerminalCaps load(const char* term) {
+    setenv("TERM", term, 1);
+    return load_terminal_caps(2);
+  }
+  std::string saved_;
+  bool had_ = false;
+};
+
+bool has_key(const TerminalCaps& caps, std::string_view bytes, PcKey key, uint8_t mods) {
+  for (const OwnedKeySequence& k : caps.keys) {
+    if (k.bytes == bytes && k.key == key && k.modifiers == mods) return true;
+  }
+  return false;
+}
+
+TEST_F(TermCapsEntry, TmuxEntry) {
+  TerminalCaps caps = load("tmux-256color");
+  if (caps.keys.empty()) GTEST_SKIP() << "no terminfo entry tmux-256color";
+  EXPECT_EQ(caps.family, TerminalFamily::Screen);
+  EXPECT_EQ(caps.render.depth, ColourDepth::Indexed256);
+  EXPECT_FALSE(caps.render.move) << "ANSI cursor addressing needs no terminfo call";
+  EXPECT_TRUE(has_key(caps, "\x1b[3;5~", PcKey::Del, MOD_CTRL));  // kDC5
+  EXPECT_TRUE(has_key(caps, "\x1b[1;5S", PcKey::F4, MOD_CTRL));   // kf28
+  EXPECT_EQ(caps.render.cursor_hidden, "\x1b[?25l");
+  EXPECT_TRUE(caps.render.cursor_block.ends_with("\x1b[1 q"));
+  EXPECT_TRUE(caps.render.cursor_underline.ends_with("\x1b[3 q"));
+  EXPECT_EQ(caps.keypad_on, "\x1b[?1h\x1b=");
+  EXPECT_FALSE(caps.render.erase_cells);  // the entry has no ech
+}
+
+TEST_F(TermCapsEntry, XtermEntry) {
+  TerminalCaps caps = load("xterm-256color");
+  if (caps.keys.empty()) GTEST_SKIP() << "no terminfo entry xterm-256color";
+  EXPECT_EQ(caps.family, TerminalFamily::Xterm);
+  EXPECT_TRUE(caps.render.erase_cells);
+  EXPECT_TRUE(caps.render.erase_in_colour);
+  EXPECT_TRUE(has_key(caps, "\x1b[1;2P", PcKey::F1, MOD_SHIFT));   // kf13
+  EXPECT_TRUE(has_key(caps, "\x1bOM", PcKey::KpEnter, MOD_NONE));  // kent
+}
+
+TEST_F(TermCapsEntry, LinuxConsoleEntry) {
+  TerminalCaps caps = load("linux");
+  if (caps.keys.empty()) GTEST_SKIP() << "no terminfo entry linux";
+  EXPECT_EQ(caps.family, TerminalFamily::Linux);
+  EXPECT_EQ(caps.render.depth, ColourDepth::Eight);
+  EXPECT_TRUE(has_key(caps, "\x1b[[A", PcKey::F1, MOD_NONE));
+  // kf13 is the Linux console's Shift-F3, not xterm's Shift-F1: the entry's numbering is not
+  // taken.
+  for (const OwnedKeySequence& k : caps.keys) EXPECT_NE(k.bytes, "\x1b[25~");
+  EXPECT_EQ(caps.render.cursor_block, "\x1b[?25h\x1b[?8c");  // cvvis: the block
+  EXPECT_TRUE(caps.render.erase_in_colour);
+}
+
+TEST_F(TermCapsEntry, Vt100HasNoEraseCharacters) {
+  TerminalCaps caps = load("vt100");
+  if (caps.keys.empty()) GTEST_SKIP() << "no terminfo entry vt100";
+  EXPECT_FALSE(caps.render.erase_cells);
+  EXPECT_EQ(caps.render.depth, ColourDepth::None);
+}
+
+TEST_F(TermCapsEntry, EagerWrapEntryInsertsCharacters) {
+  TerminalCaps caps = load("ansi");
+  if (caps.keys.empty()) GTEST_SKIP() << "no terminfo entry ansi";
+  EXPECT_TRUE(caps.render.eager_wrap);
+  EXPECT_EQ(caps.render.insert_char, "\x1b[1@");  // ich with one
+}
+
+TEST_F(TermCapsEntry, Vt100KeypadDigitsAreNoFunctionKeys) {
+  TerminalCaps caps = load("vt100");
+  if (caps.keys.empty()) GTEST_SKIP() << "no terminfo entry vt100";
+  // The entry gives kf10 as keypad 8's string and kf8 as the keypad comma's.
+  for (const OwnedKeySequence& k : caps.keys) {
+    EXPECT_NE(k.bytes, "\x1bOx");
+    EXPECT_NE(k.bytes, "\x1bOl");
+  }
+  EXPECT_TRUE(has_key(caps, "\x1bOP", PcKey::F1, MOD_NONE));
+  KeyDecoder d(caps.family, false, caps.keys);
+  std::vector<KeyEvent> keys = d.feed("\x1bOx\x1bOl", 0);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].word, pc_key_word(PcKey::Kp8, MOD_NONE));
+  EXPECT_EQ(keys[1].word, pc_key_word(PcKey::KpPlus, MOD_NONE));
+}
+
+// Cursor shapes: the entry's Ss first, DECSCUSR for the families known to take it, else only
+// what the entry has (ansi has no cursor capabilities at all).
+TEST_F(TermCapsEntry, CursorShapesWhereTheTerminalTakesThem) {
+  struct ShapeCase {
+    const char* term;
+    const char* block;
+    const char* underline;
+    const char* restore;
+  };
+  const ShapeCase cases[] = {
+      {"rxvt-unicode-256color", "\x1b[?12l\x1b[?25h\x1b[1 q", "\x1b[?12l\x1b[?25h\x1b[3 q",
+       "\x1b[?12l\x1b[?25h\x1b[0 q"},
+      {"xterm", "\x1b[?12l\x1b[?25h\x1b[1 q", "\x1b[?12l\x1b[?25h\x1b[3 q",
+       "\x1b[?12l\x1b[?25h\x1b[2 q"},
+      {"ansi", "", "", ""},
+      {"vt220", "\x1b[?25h", "\x1b[?25h", "\x1b[?25h"},
+  };
+  for (const ShapeCase& c : cases) {
+    TerminalCaps caps = load(c.term);
+    if (caps.keys.empty() && std::string(c.term) != "ansi") continue;
+    EXPECT_EQ(caps.render.cursor_block, c.block) << c.term;
+    EXPECT_EQ(caps.render.cursor_underline, c.underline) << c.term;
+    EXPECT_EQ(caps.cursor_restore, c.restore) << c.term;
+  }
+}
+
+TEST_F(TermCapsEntry, AltAsEscPrefixOnlyForXterm) {
+  for (const char* term : {"xterm", "xterm-256color", "xterm-mono"}) {
+    TerminalCaps caps = load(term);
+    EXPECT_EQ(caps.alt_prefix_on, "\x1b[?1036s\x1b[?1036h") << term;
+    EXPECT_EQ(caps.alt_prefix_off, "\x1b[?1036r") << term;
+  }
+  for (const char* term : {"screen", "tmux-256color", "linux", "rxvt-unicode-256color", "ansi"}) {
+    TerminalCaps caps = load(term);
+    EXPECT_TRUE(caps.alt_prefix_on.empty()) << term;
+    EXPECT_TRUE(caps.alt_prefix_off.empty()) << term;
+  }
+}
+
+TEST_F(TermCapsEntry, PaletteByEntryAndSetting) {
+  struct Env {
+    const char* name;
+    std::string saved;
+    bool had;
+  };
+  Env env[] = {{"COLORTERM", "", false}, {"QUREL_PALETTE", "", false}};
+  for (Env& e : env) {
+    const char* v = std::getenv(e.name);
+    e.had = v != nullptr;
+    if (v) e.saved = v;
+  }
+  unsetenv("COLORTERM");
+  unsetenv("QUREL_PALETTE");
+  EXPECT_EQ(load("xterm-256color").render.depth, ColourDepth::Indexed256);
+  EXPECT_EQ(load("xterm").render.depth, ColourDepth::Eight);
+  setenv("COLORTERM", "truecolor", 1);
+  EXPECT_EQ(load("xterm-256color").render.depth, ColourDepth::Direct);
+  EXPECT_EQ(load("vt220").render.depth, ColourDepth::None);
+  setenv("QUREL_PALETTE", "terminal", 1);
+  EXPECT_EQ(load("xterm-256color").render.depth, ColourDepth::Sixteen);
+  setenv("QUREL_PALETTE", "nice", 1);
+  EXPECT_THROW(load("xterm-256color"), plat::SetupError);
+  for (const Env& e : env) {
+    if (e.had) {
+      setenv(e.name, e.saved.c_str(), 1);
+    } else {
+      unsetenv(e.name);
+    }
+  }
+}
+
+TEST_F(TermCapsEntry, TerminalWithoutCursorAddressing) {
+  setenv("TERM", "dumb", 1);
+  EXPECT_THROW(load_terminal_caps(2), plat::SetupError);
+}
+
+TEST_F(TermCapsEntry, UnknownTermIsTakenAsAnsi) {
+  TerminalCaps caps = load("no-such-terminal-qurel");
+  EXPECT_EQ(caps.render.depth, ColourDepth::Eight);
+  EXPECT_FALSE(caps.render.move);
+  EXPECT_TRUE(caps.keys.empty());
+}
+
+}  // namespace
+}  // namespace plat::term

@@ -1,0 +1,357 @@
+// The terminal face in a real terminal: the demo program runs in a tmux pane (TERM=tmux-256color),
+// keys are typed with send-keys and the pane is read back with capture-pane.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/terminal/attribute_map.h"
+#include "testing/terminal_model.h"
+
+namespace plat::term {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = pclose(p);
+  if (status) *status = st;
+  return out;
+}
+
+std::string shell_quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The first n characters of a UTF-8 line, trailing blanks dropped.
+std::string first_columns(const std::string& line, int n) {
+  std::size_t i = 0;
+  for (int col = 0; col < n && i < line.size(); ++col) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    i += c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+  }
+  std::string out = line.substr(0, std::min(i, line.size()));
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+bool tmux_present() {
+  return std::system("tmux -V >/dev/null 2>&1") == 0;
+}
+
+// One tmux server of its own with one pane that runs the demo, then tells how it ended and
+// whether the terminal's line mode came back.
+class TmuxPane : public ::testing::Test {
+ public:
+  void SetUp() override {
+    if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";
+    static int counter = 0;
+    std::random_device random;
+    std::string name = "qurel-term-" + std::to_string(random()) + "-" + std::to_string(++counter);
+    dir_ = fs::temp_directory_path() / name;
+    fs::create_directories(dir_);
+    dump_ = dir_ / "screen.txt";
+    name_ = name;
+  }
+
+  void TearDown() override {
+    stop();
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+
+  std::string tmux(const std::string& args) const {
+    return "env -u TMUX LC_ALL=C.UTF-8 tmux -L " + shell_quoted(socket_) + " -f /dev/null " + args;
+  }
+
+  void stop() {
+    if (!socket_.empty()) run(tmux("kill-server") + " 2>/dev/null");
+    socket_.clear();
+  }
+
+  // Each run gets a server of its own: a server that is still going away cannot take it.
+  void start(int cols, int rows, const std::string& locale = "C.UTF-8",
+             const std::string& video = "colour", const std::string& term = "tmux-256color") {
+    stop();
+    socket_ = name_ + "-" + std::to_string(++runs_);
+    mono_ = video == "mono";
+    std::string program = "env TERM=" + term + " QUREL_VIDEO=" + video + " LANG=" + locale +
+                          " LC_ALL= LC_CTYPE= QUREL_SOUND=off " +
+                          shell_quoted(QUREL_TERMINAL_DEMO) + " " + shell_quoted(dump_.string()) +
+                          "; echo EXIT $?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e -icanon "
+                          "-e echo -e -echo | tr '\\n' ' '; echo; sleep 600";
+    int status = 0;
+    run(tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
+             shell_quoted(program)),
+        &status);
+    ASSERT_EQ(status, 0) << "tmux did not start";
+  }
+
+  std::string capture(bool attributes = false) const {
+    return run(tmux(std::string("capture-pane -p") + (attributes ? " -e" : "")));
+  }
+
+  void keys(const std::string& names) const { run(tmux("send-keys " + names)); }
+
+  // The demo writes its process id beside its screen.
+  void signal_demo(const std::string& name) const {
+    std::ifstream in(dump_.string() + ".pid");
+    long pid = 0;
+    in >> pid;
+    ASSERT_GT(pid, 0);
+    run("kill -" + name + " " + std::to_string(pid));
+  }
+
+  // Polls the pane until it shows text (10 s at most).
+  bool wait_for(const std::string& text) const {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      if (capture().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  struct Dump {
+    std::vector<std::string> text;   // 25 rows, UTF-8
+    std::vector<std::string> attrs;  // 25 rows of 160 hex digits
+  };
+  Dump read_dump() const {
+    std::ifstream in(dump_);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::vector<std::string> lines = lines_of(ss.str());
+    Dump d;
+    if (lines.size() < 50) return d;
+    d.text.assign(lines.begin(), lines.begin() + 25);
+    d.attrs.assign(lines.begin() + 25, lines.begin() + 50);
+    return d;
+  }
+
+  // The pane's first 25 rows and 80 columns are the demo's cell memory, character by
+  // character and in the colours of its attributes.
+  void expect_pane_shows_dump() const {
+    Dump d = read_dump();
+    ASSERT_EQ(d.text.size(), 25u) << "no screen dump";
+    std::vector<std::string> pane = lines_of(capture());
+    ASSERT_GE(pane.size(), 25u);
+    for (int r = 0; r < 25; ++r) {
+      EXPECT_EQ(first_columns(pane[r], 80), first_columns(d.text[r], 80)) << "row " << r;
+    }
+    testing::TerminalModel model(100, 31);  // room for the line feed after the last row
+    std::string styled = capture(true);
+    std::string crlf;
+    for (char c : styled) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    model.feed(crlf);
+    int faults = 0;
+    for (int r = 0; r < 25 && faults < 5; ++r) {
+      // The pane leaves out the blanks after the last character of a row, colours and all.
+      int last = -1;
+      for (int c = 0; c < 80; ++c) {
+        if (model.ch(r, c) != U' ') last = c;
+      }
+      for (int c = 0; c <= last && faults < 5; ++c) {
+        uint8_t attr = static_cast<uint8_t>(std::stoi(d.attrs[r].substr(2 * c, 2), nullptr, 16));
+        CellStyle want = style_of(attr, mono_, ColourDepth::Sixteen);
+        CellStyle shown = model.style(r, c);
+        if (model.ch(r, c) == U' ' && !want.reverse) {
+          // A blank shows its background only.
+          want.fg = shown.fg = -1;
+          want.bold = shown.bold = false;
+        }
+        if (want.invisible) want = CellStyle{};
+        if (!(shown == want)) {
+          ADD_FAILURE() << "cell " << r << "," << c << " attr " << std::hex << int(attr)
+                        << " shows fg " << std::dec << shown.fg << " bg " << shown.bg;
+          ++faults;
+        }
+      }
+    }
+  }
+
+  fs::path dir_, dump_;
+  std::string name_, socket_;
+  bool mono_ = false;
+  int runs_ = 0;
+};
+
+TEST_F(TmuxPane, ScreenKeysAndTheLastScreen) {
+  start(100, 30);
+  ASSERT_TRUE(wait_for("READY")) << capture();
+  expect_pane_shows_dump();
+
+  struct Typed {
+    const char* keys;
+    const char* shows;
+  };
+  // Each key waits for the one before to arrive, so that a lone Esc stays alone.
+  // clang-format off
+  const Typed typed[] = {
+      {"Escape", "LAST 011B #1"},
+      {"Up", "LAST 48E0 #2"},
+      {"Down", "LAST 50E0 #3"},
+      {"Left", "LAST 4BE0 #4"},
+      {"Right", "LAST 4DE0 #5"},
+      {"Home", "LAST 47E0 #6"},
+      {"F1", "LAST 3B00 #7"},
+      {"C-c", "LAST 2E03 #8"},
+      {"M-p", "LAST 1900 #9"},
+      {"F12", "LAST 8600 #10"},
+      {"C-F4 a", "LAST 1E61 #11"},    // Ctrl-F4 changes diskettes and is no key of the program
+      {"-l 'é'", "LAST 0082 #12"},  // typed characters in code page 437
+      {"-l '€' b", "LAST 3062 #13"},  // one without a code is dropped
+      {"KPEnter", "LAST E00D #14"},
+      {"BSpace", "LAST 0E08 #15"},
+  };
+  // clang-format on
+  for (const Typed& t : typed) {
+    keys(t.keys);
+    ASSERT_TRUE(wait_for(t.shows)) << t.keys << "\n" << capture();
+  }
+  expect_pane_shows_dump();
+
+  keys("q");
+  ASSERT_TRUE(wait_for("EXIT 0")) << capture();
+  ASSERT_TRUE(wait_for("icanon echo")) << capture();
+  std::vector<std::string> pane = lines_of(capture());
+  Dump d = read_dump();
+  ASSERT_EQ(d.text.size(), 25u);
+  ASSERT_GE(pane.size(), 27u);
+  for (int r = 0; r < 25; ++r) {
+    EXPECT_EQ(first_columns(pane[r], 80), first_columns(d.text[r], 80)) << "row " << r;
+  }
+  EXPECT_EQ(pane[25], "EXIT 0");
+  EXPECT_EQ(pane[26], "icanon echo");
+}
+
+TEST_F(TmuxPane, EveryWayOutRestoresTheTerminal) {
+  struct Ending {
+    const char* how;
+    std::function<void(TmuxPane&)> act;
+    const char* exit_line;
+  };
+  const Ending endings[] = {
+      {"exit code", [](TmuxPane& p) { p.keys("M-x"); }, "EXIT 3"},
+      {"uncaught exception", [](TmuxPane& p) { p.keys("u"); }, "the demo failed\nEXIT 1\n"},
+      {"Ctrl-\\", [](TmuxPane& p) { p.keys("'C-\\'"); }, "EXIT 130"},
+      {"SIGTERM", [](TmuxPane& p) { p.signal_demo("TERM"); }, "EXIT 143"},
+      {"SIGINT", [](TmuxPane& p) { p.signal_demo("INT"); }, "EXIT 130"},
+      {"SIGHUP", [](TmuxPane& p) { p.signal_demo("HUP"); }, "EXIT 129"},
+  };
+  for (const Ending& e : endings) {
+    start(100, 30);
+    ASSERT_TRUE(wait_for("READY")) << e.how << "\n" << capture();
+    e.act(*this);
+    ASSERT_TRUE(wait_for(e.exit_line)) << e.how << "\n" << capture();
+    ASSERT_TRUE(wait_for("icanon echo")) << e.how << "\n" << capture();
+    // The screen stays (the shell's own report of a signal may scroll it up a line).
+    EXPECT_NE(capture().find("READY"), std::string::npos) << e.how << "\n" << capture();
+    stop();
+  }
+}
+
+TEST_F(TmuxPane, ChildProgramGetsTheTerminalInItsNormalMode) {
+  start(100, 30);
+  ASSERT_TRUE(wait_for("READY")) << capture();
+  keys("c");
+  ASSERT_TRUE(wait_for("LAST 2E63 #1")) << capture();
+  // The next key is read once the child has ended: then the terminal is the program's again,
+  // its keys decoded as before.
+  keys("Up");
+  ASSERT_TRUE(wait_for("LAST 48E0 #2")) << capture();
+  std::ifstream in(dump_.string() + ".child");
+  std::stringstream settings;
+  settings << in.rdbuf();
+  std::string words = " " + settings.str() + " ";
+  for (char& c : words) c = c == '\n' || c == ';' ? ' ' : c;
+  EXPECT_NE(words.find(" icanon "), std::string::npos) << settings.str();
+  EXPECT_NE(words.find(" echo "), std::string::npos) << settings.str();
+  // And the whole screen is drawn again.
+  expect_pane_shows_dump();
+}
+
+TEST_F(TmuxPane, TooSmallAtStartAndDuringTheRun) {
+  start(70, 20);
+  ASSERT_TRUE(wait_for("EXIT 1")) << capture();
+  EXPECT_NE(capture().find("needs a terminal of at least 80 x 25, this one is 70x20"),
+            std::string::npos)
+      << capture();
+  stop();
+
+  start(100, 30);
+  ASSERT_TRUE(wait_for("READY")) << capture();
+  run(tmux("resize-window -x 90 -y 24"));
+  ASSERT_TRUE(wait_for("needs a terminal of at least 80 x 25, this one is 90x24")) << capture();
+  run(tmux("resize-window -x 100 -y 30"));
+  ASSERT_TRUE(wait_for("READY")) << capture();
+  expect_pane_shows_dump();
+  keys("Up");
+  ASSERT_TRUE(wait_for("LAST 48E0 #1")) << capture();
+}
+
+TEST_F(TmuxPane, MonochromeVideoMode) {
+  start(100, 30, "C.UTF-8", "mono");
+  ASSERT_TRUE(wait_for("READY")) << capture();
+  expect_pane_shows_dump();
+}
+
+// tmux takes xterm's erase of cells in the background colour too: the renderer uses it for
+// runs of blanks when TERM says xterm.
+TEST_F(TmuxPane, XtermEntryWithErasing) {
+  start(100, 30, "C.UTF-8", "colour", "xterm-256color");
+  ASSERT_TRUE(wait_for("READY")) << capture();
+  expect_pane_shows_dump();
+  keys("Up");
+  ASSERT_TRUE(wait_for("LAST 48E0 #1")) << capture();
+  expect_pane_shows_dump();
+}
+
+TEST_F(TmuxPane, AsciiOutsideUtf8Locales) {
+  start(100, 30, "C");
+  ASSERT_TRUE(wait_for("READY")) << capture();
+  std::vector<std::string> pane = lines_of(capture());
+  ASSERT_GE(pane.size(), 7u);
+  EXPECT_EQ(first_columns(pane[2], 80).substr(0, 4), "  +-");
+  EXPECT_EQ(first_columns(pane[6], 80).substr(0, 10), "  | Cafe L");
+}
+
+TEST(TerminalFace, NotATerminal) {
+  std::string out = run(shell_quoted(QUREL_TERMINAL_DEMO) + " </dev/null 2>&1; echo \"STATUS $?\"");
+  EXPECT_NE(out.find("STATUS 1"), std::string::npos) << out;
+  EXPECT_NE(out.find("needs a terminal of at least 80 x 25; standard input is not a terminal"),
+            std::string::npos)
+      << out;
+}
+
+}  // namespace
+}  // namespace plat::term
