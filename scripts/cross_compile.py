@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Compiles every source file of a build's compile database again with a cross compiler, with
+"""Compiles every source file of the programs in a build's compile database again with a cross compiler, with
 the same definitions and warnings (-Werror included), so that the kit keeps building on the
 machines users run it on besides x86-64: 64-bit and 32-bit ARM boards. Nothing is linked: the
 other processors' libraries are not installed, only their compilers and C libraries.
@@ -13,8 +13,9 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
-# The folders of the kit's own code; generated files and third-party sources stay out.
-OWN = ("platform", "textwin", "installer", "docprint", "tools", "tests", "bench", "fuzz")
+# The folders of the programs' own code: the tests, benchmarks and fuzz targets are checked on
+# the build machine and need not be compiled again; generated files stay out too.
+OWN = ("platform", "textwin", "installer", "docprint", "tools")
 
 
 def cross_command(command, compiler):

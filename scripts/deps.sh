@@ -10,7 +10,7 @@ set -euo pipefail
 # scripts/test.sh; the ARM cross compilers and python3 its compile check for ARM boards.
 packages=(cmake g++ make pkg-config libncurses-dev ncurses-base liblhasa-dev libgtest-dev
   libbenchmark-dev libvterm-dev libcups2-dev cups tmux jlha-utils lhasa mtools dosfstools clang
-  libclang-rt-14-dev clang-format clang-tidy g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
+  libclang-rt-14-dev clang-format clang-tidy ninja-build g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
   python3)
 
 missing=()
