@@ -91,17 +91,18 @@ class OldFileReader {
   bool hit_end_ = false;
 };
 
-// The old file while convert_old_config runs, and the line buffer that its values pass through.
-OldFileReader* old_file = nullptr;
-char old_line[LINE_ROOM];
-
-// The lists that an appended value no longer fitted into whole. They take no further values: a
-// number cut short, or a value standing in another window's place, would be a wrong setting.
-bool list_full[CONFIG_WRITTEN_KEYS];
+// One conversion: the old file, the line buffer that its values pass through, and the lists
+// that an appended value no longer fitted into whole. Those take no further values: a number
+// cut short, or a value standing in another window's place, would be a wrong setting.
+struct Conversion {
+  OldFileReader& file;
+  char line[LINE_ROOM] = {};
+  bool list_full[CONFIG_WRITTEN_KEYS] = {};
+};
 
 // Appends "," and the value to a list when both fit its key whole.
-void append_list_item(ConfigKey key, const char* value) {
-  bool& full = list_full[static_cast<int>(key)];
+void append_list_item(Conversion& c, ConfigKey key, const char* value) {
+  bool& full = c.list_full[static_cast<int>(key)];
   const std::size_t used = std::strlen(config_value(key));
   const auto capacity = static_cast<std::size_t>(config_key_info(key).capacity);
   if (full || used + 1 + std::strlen(value) > capacity) {
@@ -114,9 +115,8 @@ void append_list_item(ConfigKey key, const char* value) {
 
 // A section's lines, until the next "***" line or the end of the file. A last line without a
 // line end is not used.
-bool next_section_line(char* line) {
-  if (old_file == nullptr) return false;
-  return old_file->read_line(line) && !old_file->hit_end();
+bool next_section_line(Conversion& c, char* line) {
+  return c.file.read_line(line) && !c.file.hit_end();
 }
 
 bool starts_section(const char* line) {
@@ -161,10 +161,11 @@ void store_macro(const char* line) {
 // Reads one list section into lines; false when reading ends here (the end of the file, or a
 // line too many where that stops the conversion).
 enum class TooMany { Skip, Stop };
-bool read_list_section(char (*lines)[SECTION_LINE_ROOM], const char* too_many, TooMany rule) {
+bool read_list_section(Conversion& c, char (*lines)[SECTION_LINE_ROOM], const char* too_many,
+                       TooMany rule) {
   char line[LINE_ROOM];
   int count = 0;
-  while (next_section_line(line)) {
+  while (next_section_line(c, line)) {
     if (starts_section(line)) return true;
     if (count < SECTION_LINES) {
       remove_last_char(line);
@@ -176,6 +177,60 @@ bool read_list_section(char (*lines)[SECTION_LINE_ROOM], const char* too_many, T
     if (rule == TooMany::Stop) return false;
   }
   return false;
+}
+
+// Next line into the line buffer, cut at its first space or line feed.
+void read_old_line(Conversion& c) {
+  // At the end of the file the buffer keeps what it held, which may be the whole version line
+  // read for the recognition: it is cut like every value, so that no value carries a space.
+  c.file.read_line(c.line);
+  c.line[std::strcspn(c.line, " \n")] = '\0';
+}
+
+// The next value, in upper case, into a key (a window-1 FBBUF of "0" becomes "2").
+void read_old_value(Conversion& c, ConfigKey destination) {
+  read_old_line(c);
+  upper_case_in_place(c.line);
+  // Only the first window's FBBUF is read here; an FBBUF of 0 there becomes 2.
+  if (destination == K::FBBUF && std::strcmp(c.line, "0") == 0) std::strcpy(c.line, "2");
+  set_config_value(destination, c.line);
+}
+
+// The next value, in upper case, appended to a key after a comma; a value that does not fit the
+// key whole is left out, and every later one of that list too.
+void append_old_value(Conversion& c, ConfigKey destination) {
+  read_old_line(c);
+  char value[LINE_ROOM];
+  std::snprintf(value, sizeof value, "%s", c.line);
+  upper_case_in_place(value);
+  append_list_item(c, destination, value);
+}
+
+// The keyboard macros, beginning and ending auto commands and alerts at the end of the file.
+void read_old_sections(Conversion& c) {
+  clear_config_sections();
+
+  char line[LINE_ROOM];
+  bool more = false;
+  while (next_section_line(c, line)) {
+    if (starts_section(line)) {
+      more = true;
+      break;
+    }
+    store_macro(line);
+  }
+  if (!more) return;
+
+  if (!read_list_section(c, config_sections.beginning_commands,
+                         "Too many beginning commands in the old QUREL.CFG file.", TooMany::Skip)) {
+    return;
+  }
+  if (!read_list_section(c, config_sections.ending_commands,
+                         "Too many ending commands in the old QUREL.CFG file.", TooMany::Stop)) {
+    return;
+  }
+  read_list_section(c, config_sections.alerts, "Too many alerts in the old QUREL.CFG file.",
+                    TooMany::Stop);
 }
 
 constexpr K LINES_2_TO_24[] = {
@@ -202,83 +257,33 @@ constexpr K COLOUR_KEYS[] = {K::COLSTATUS,  K::COLCOMMS, K::COLMSG, K::COLBIN, K
 constexpr int COLOURS_PER_KEY = 6;
 constexpr int WINDOWS = 10;
 
-void convert_release_5() {
+void convert_release_5(Conversion& c) {
   show_message(0, "", DELAY_KEEP, MSG_DISPLAY);
   show_message(1, "Converting Qurel 5 configuration file...", 3000, MSG_DISPLAY);
 
-  for (bool& full : list_full) full = false;
-  for (K key : LINES_2_TO_24) read_old_value(key);
+  for (K key : LINES_2_TO_24) read_old_value(c, key);
 
-  read_old_value(K::STREAMSW);
+  read_old_value(c, K::STREAMSW);
   char switch_value[CONFIG_VALUE_ROOM];
   std::snprintf(switch_value, sizeof switch_value, "%s", config_value(K::STREAMSW));
-  for (int window = 2; window <= WINDOWS; ++window) append_list_item(K::STREAMSW, switch_value);
+  for (int window = 2; window <= WINDOWS; ++window) append_list_item(c, K::STREAMSW, switch_value);
 
-  for (K key : LINES_26_TO_44) read_old_value(key);
+  for (K key : LINES_26_TO_44) read_old_value(c, key);
 
-  for (K key : PER_WINDOW_KEYS) read_old_value(key);
+  for (K key : PER_WINDOW_KEYS) read_old_value(c, key);
   for (int window = 2; window <= WINDOWS; ++window) {
-    for (K key : PER_WINDOW_KEYS) append_old_value(key);
+    for (K key : PER_WINDOW_KEYS) append_old_value(c, key);
   }
 
   for (K key : COLOUR_KEYS) {
-    read_old_value(key);
-    for (int i = 1; i < COLOURS_PER_KEY; ++i) append_old_value(key);
+    read_old_value(c, key);
+    for (int i = 1; i < COLOURS_PER_KEY; ++i) append_old_value(c, key);
   }
 
-  read_old_sections();
+  read_old_sections(c);
 }
 
 }  // namespace
-
-void read_old_line() {
-  // At the end of the file the buffer keeps what it held, which may be the whole version line
-  // read for the recognition: it is cut like every value, so that no value carries a space.
-  if (old_file != nullptr) old_file->read_line(old_line);
-  old_line[std::strcspn(old_line, " \n")] = '\0';
-}
-
-void read_old_value(ConfigKey destination) {
-  read_old_line();
-  upper_case_in_place(old_line);
-  // Only the first window's FBBUF is read here; an FBBUF of 0 there becomes 2.
-  if (destination == K::FBBUF && std::strcmp(old_line, "0") == 0) std::strcpy(old_line, "2");
-  set_config_value(destination, old_line);
-}
-
-void append_old_value(ConfigKey destination) {
-  read_old_line();
-  char value[LINE_ROOM];
-  std::snprintf(value, sizeof value, "%s", old_line);
-  upper_case_in_place(value);
-  append_list_item(destination, value);
-}
-
-void read_old_sections() {
-  clear_config_sections();
-
-  char line[LINE_ROOM];
-  bool more = false;
-  while (next_section_line(line)) {
-    if (starts_section(line)) {
-      more = true;
-      break;
-    }
-    store_macro(line);
-  }
-  if (!more) return;
-
-  if (!read_list_section(config_sections.beginning_commands,
-                         "Too many beginning commands in the old QUREL.CFG file.", TooMany::Skip)) {
-    return;
-  }
-  if (!read_list_section(config_sections.ending_commands,
-                         "Too many ending commands in the old QUREL.CFG file.", TooMany::Stop)) {
-    return;
-  }
-  read_list_section(config_sections.alerts, "Too many alerts in the old QUREL.CFG file.",
-                    TooMany::Stop);
-}
 
 int convert_old_config() {
   const std::string path = output_path() + "QUREL.CFG";
@@ -286,20 +291,15 @@ int convert_old_config() {
   if (!file) return CONVERT_NOTHING;
 
   OldFileReader reader(std::move(*file));
-  // The reader lives only in this call, also when a message's Esc ends the installer.
-  struct Current {
-    explicit Current(OldFileReader* r) { old_file = r; }
-    ~Current() { old_file = nullptr; }
-  } current(&reader);
-  old_line[0] = '\0';
-  reader.read_line(old_line);
-  remove_last_char(old_line);
+  Conversion c{reader};
+  reader.read_line(c.line);
+  remove_last_char(c.line);
 
   int result = CONVERT_NOTHING;
-  if (std::strncmp(old_line, "Qurel 5", 7) == 0) {
-    convert_release_5();
+  if (std::strncmp(c.line, "Qurel 5", 7) == 0) {
+    convert_release_5(c);
     result = CONVERT_DONE;
-  } else if (std::strstr(old_line, "Qurel 6") != nullptr) {
+  } else if (std::strstr(c.line, "Qurel 6") != nullptr) {
     show_message(0, "A Qurel 6 configuration file already exists...", DELAY_KEEP, MSG_DISPLAY);
     show_message(1, "I will use that one.", DELAY_KEEP, MSG_DISPLAY);
     show_message(2, "(If any changes are required, use Qurel's online Configuration.)", 5000,

@@ -37,14 +37,6 @@ std::string without_final_backslash(std::string path) {
   return path;
 }
 
-// The text of the file that write_config_file is writing, collected line by line and written
-// in one piece.
-std::string* config_text = nullptr;
-
-void config_write(const char* text) {
-  if (config_text != nullptr) config_text->append(text);
-}
-
 const char* written_hshake(const char* stored) {
   return stored[0] == 'H' ? "HW" : "SW";
 }
@@ -53,23 +45,24 @@ const char* written_double(const char* stored) {
   return stored[0] == 'Y' || std::strncmp(stored, "ON", 2) == 0 ? "ON" : "OFF";
 }
 
-void write_section(const char* header, const char (*lines)[SECTION_LINE_ROOM], int count) {
-  write_config_line(nullptr, header);
+void write_section(std::string& config, const char* header, const char (*lines)[SECTION_LINE_ROOM],
+                   int count) {
+  write_config_line(config, nullptr, header);
   for (int i = 0; i < count; ++i) {
-    if (lines[i][0] != '\0') write_config_line(nullptr, lines[i]);
+    if (lines[i][0] != '\0') write_config_line(config, nullptr, lines[i]);
   }
 }
 
 // Macro numbers in the order of macro_lines: 1-9, then 0, 11 and 12.
 constexpr int MACRO_NUMBERS[MACRO_LINES] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 11, 12};
 
-void write_macros() {
-  write_config_line(nullptr, "*** Start of Keyboard Macros");
+void write_macros(std::string& config) {
+  write_config_line(config, nullptr, "*** Start of Keyboard Macros");
   char line[SECTION_LINE_ROOM + 4];
   for (int i = 0; i < MACRO_LINES; ++i) {
     if (config_sections.macro_lines[i][0] == '\0') continue;
     std::snprintf(line, sizeof line, "%d %s", MACRO_NUMBERS[i], config_sections.macro_lines[i]);
-    write_config_line(nullptr, line);
+    write_config_line(config, nullptr, line);
   }
 }
 
@@ -80,13 +73,13 @@ void report_cannot_create(const std::string& path) {
 
 }  // namespace
 
-void write_config_line(const char* key, const char* text) {
+void write_config_line(std::string& config, const char* key, const char* text) {
   if (key != nullptr) {
-    config_write(key);
-    config_write("=");
+    config += key;
+    config += '=';
   }
-  config_write(text);
-  config_write("\r\n");
+  config += text;
+  config += "\r\n";
 }
 
 int write_config_file() {
@@ -106,22 +99,21 @@ int write_config_file() {
   show_message(1, "Creating new configuration file - QUREL.CFG", DELAY_KEEP, MSG_DISPLAY);
   plat::delay_ms(2000);
 
+  // The whole text is made first and written in one piece.
   std::string text;
   text.reserve(4096);
-  config_text = &text;
   for (const ConfigKeyInfo& info : CONFIG_TABLE) {
     const char* value = config_value(info.key);
     if (info.key == K::HSHAKE) value = written_hshake(value);
     if (info.key == K::DOUBLE) value = written_double(value);
-    write_config_line(info.name, value);
+    write_config_line(text, info.name, value);
   }
-  write_macros();
-  write_section("*** Start of Beginning Auto Commands", config_sections.beginning_commands,
+  write_macros(text);
+  write_section(text, "*** Start of Beginning Auto Commands", config_sections.beginning_commands,
                 SECTION_LINES);
-  write_section("*** Start of Ending Auto Commands", config_sections.ending_commands,
+  write_section(text, "*** Start of Ending Auto Commands", config_sections.ending_commands,
                 SECTION_LINES);
-  write_section("*** Start of Alerts", config_sections.alerts, SECTION_LINES);
-  config_text = nullptr;
+  write_section(text, "*** Start of Alerts", config_sections.alerts, SECTION_LINES);
 
   // Only a file that is complete on the disk may take the old one's place.
   bool complete = file->write(text.data(), text.size()) == static_cast<long>(text.size());

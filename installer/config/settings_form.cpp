@@ -161,10 +161,12 @@ int run_settings_form() {
       show_error_and_wait("Insufficient memory");
       return RESULT_FAILED;
     }
-    std::snprintf(field_rows[i]->text, sizeof field_rows[i]->text, "%s", FIELD_LABELS[i]);
+    FormRow& row = *field_rows[i];
+    std::snprintf(row.text, sizeof row.text, "%s", FIELD_LABELS[i]);
     update_settings_field(i, 0);
-    field_rows[i]->inactive = 0;
-    std::strcpy(field_rows[i]->kind, "D");
+    row.inactive = 0;
+    row.kind[0] = 'D';
+    row.kind[1] = '\0';
   }
 
   if (install_state.colour_display == 1) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "installer/distribution/tnc_help.h"
@@ -97,8 +98,12 @@ bool make_absolute(Answer& a) {
     }
     folders.push_back(part);
   }
-  a.dir = "\\";
-  for (const std::string& f : folders) a.dir += f + "\\";
+  std::string absolute(1, '\\');
+  for (const std::string& f : folders) {
+    absolute += f;
+    absolute += '\\';
+  }
+  a.dir = std::move(absolute);
   return true;
 }
 

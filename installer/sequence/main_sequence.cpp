@@ -126,7 +126,7 @@ int run_installer(const std::vector<std::string>& args) {
   probe_extended_keyboard();
   plat::delay_ms(2000);
   enter_program_directory(own_path.c_str());
-  if (show_documents() == RESULT_FAILED) return RESULT_FAILED;
+  if (show_documents() == RESULT_FAILED) return EXIT_NO_DOCUMENTS;
 
   std::vector<std::string> start_args = args;
   if (start_args.empty()) start_args.push_back(own_path);

@@ -5,8 +5,10 @@
 // A normal end, also after installation errors; Esc at the display-setting question; the main
 // menu left without choosing the installation.
 inline constexpr int EXIT_NORMAL = 0;
-// Code 1, Esc in the location line editor, is the window library's EXIT_PROMPT_ESC: its prompt
-// ends the run.
+// Esc in the location line editor, and a fatal error of the window library: the window
+// library's own EXIT_PROMPT_ESC and EXIT_FATAL_ERROR, which its prompt and its fatal errors end
+// the run with.
+inline constexpr int EXIT_LOCATION_ESC = 1;
 // Esc at the key pause of a status message.
 inline constexpr int EXIT_PAUSE_ESC = 2;
 // Esc at the Abort/Retry/Skip question; Ctrl-C at the output-diskette pause.
@@ -19,5 +21,5 @@ inline constexpr int EXIT_CANNOT_GO_ON = 4;
 inline constexpr int EXIT_USER_QUIT = 7;
 // A (Abort) at the Abort/Retry/Skip question.
 inline constexpr int EXIT_USER_ABORT = 9;
-// Code 255: the documents cannot be shown or VELDRO cannot be started; run_installer returns
-// RESULT_FAILED (-1), which the platform ends as 255.
+// The documents cannot be shown or VELDRO cannot be started.
+inline constexpr int EXIT_NO_DOCUMENTS = 255;

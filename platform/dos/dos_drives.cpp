@@ -390,10 +390,6 @@ void change_diskettes() {
 std::string program_path() {
   return own_path;
 }
-void set_program_path(std::string dos_path) {
-  own_path = std::move(dos_path);
-}
-
 std::optional<fs::path> resolve_existing(std::string_view dos_path) {
   auto where = locate(dos_path);
   if (!where) return std::nullopt;

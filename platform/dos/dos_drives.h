@@ -63,8 +63,6 @@ void change_diskettes();
 
 // The DOS path of the running program, such as "A:\KIT\INSTALL.EXE".
 std::string program_path();
-// Tests: the program's own DOS path as a program started from there sees it.
-void set_program_path(std::string dos_path);
 
 // Host path of an existing file or directory named by a DOS path (names looked up without
 // case); nullopt for an invalid drive, an invalid name, a missing file or a drive that holds an

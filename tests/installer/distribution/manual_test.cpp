@@ -19,7 +19,7 @@ class Manual : public InstallerTest {
     fs::create_directories(root_ / "QUREL");
     for (int part = 1; part <= 11; ++part) {
       if (part == missing_part) continue;
-      char name[16];
+      char name[24];
       std::snprintf(name, sizeof name, "MAN%02d.DOC", part);
       std::string text = "Part " + std::to_string(part) + " of the manual\r\n\f";
       text += std::string(static_cast<std::size_t>(part * 1000), static_cast<char>('a' + part));
@@ -44,7 +44,7 @@ TEST_F(Manual, MoreThan750000BytesFreeJoinsThePartsInOrder) {
   EXPECT_EQ(file_bytes(joined()), expected_);
   EXPECT_EQ(s.keys_left(), 0u);
   for (int part = 1; part <= 11; ++part) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "MAN%02d.DOC", part);
     EXPECT_TRUE(fs::exists(root_ / "QUREL" / name));
   }

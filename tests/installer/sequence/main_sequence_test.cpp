@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Sequence, BothDocumentsMissingEndsBeforeAnyWindow) {
   int result = 0;
   EXPECT_EQ(run(result), std::nullopt);
-  EXPECT_EQ(result, -1);
+  EXPECT_EQ(result, 255);
   EXPECT_TRUE(screen_shows("I give up!   There's definitely something wrong here."));
   EXPECT_EQ(window_table[WIN_STATUS].right, 0);
   // The missing-document lines follow the first screen without clearing it.
