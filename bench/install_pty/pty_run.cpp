@@ -1,21 +1,10 @@
 #include "pty_run.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
 #include "commands.h"
+#include "testing/pty_program.h"
 #include "testing/terminal_model.h"
 
 namespace bench {
@@ -28,7 +17,6 @@ constexpr int COLS = 80;
 constexpr int ROWS = 25;
 // A screen that has sent nothing more for this long has answered the key in full.
 constexpr int ANSWER_SILENCE_MS = 30;
-constexpr std::size_t READ_CHUNK = 64 * 1024;
 
 std::string screen_text(const TerminalModel& model) {
   std::string text;
@@ -45,46 +33,16 @@ std::string screen_text(const TerminalModel& model) {
 
 class PtySession {
  public:
-  PtySession(const PtyProgram& program, double timeout_ms) : timeout_ms_(timeout_ms) {
-    winsize size{};
-    size.ws_col = COLS;
-    size.ws_row = ROWS;
-
-    std::vector<char*> env;
-    for (const std::string& e : program.env) env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-    const std::string exe = program.exe.string();
-    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-    const std::string cwd = program.cwd.string();
-
-    start_ms_ = now_ms();
-    // The child gets a session of its own with the pseudo-terminal as its controlling terminal.
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) throw std::runtime_error("cannot start " + exe);
-    if (pid_ == 0) {
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      execve(argv[0], argv, env.data());
-      _exit(127);
-    }
-  }
-
-  ~PtySession() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-
-  PtySession(const PtySession&) = delete;
-  PtySession& operator=(const PtySession&) = delete;
+  PtySession(const PtyProgram& program, double timeout_ms)
+      : timeout_ms_(timeout_ms),
+        start_ms_(now_ms()),
+        terminal_(program.exe, program.cwd, program.env, ROWS, COLS) {}
 
   double start_ms() const { return start_ms_; }
 
   // Time the program has run on a processor (the first field of schedstat, in ns).
   double cpu_ms() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
+    std::ifstream in("/proc/" + std::to_string(terminal_.pid()) + "/schedstat");
     double ns = 0;
     in >> ns;
     return ns / 1e6;
@@ -97,7 +55,7 @@ class PtySession {
   }
 
   double own_peak_mib() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::ifstream in("/proc/" + std::to_string(terminal_.pid()) + "/status");
     for (std::string line; std::getline(in, line);) {
       if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;  // kB
     }
@@ -113,21 +71,13 @@ class PtySession {
       const double left = deadline - now_ms();
       if (left <= 0) fail("the screen did not show \"" + text + "\"");
       const double at = read_some(static_cast<int>(left) + 1);
-      if (at < 0 && output_ended_) fail("the program ended before \"" + text + "\"");
+      if (at < 0 && terminal_.output_ended()) fail("the program ended before \"" + text + "\"");
       if (at >= 0 && screen().find(text) != std::string::npos) return at;
     }
   }
 
   void type(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno != EINTR) {
-        fail("cannot type to the program");
-      }
-    }
+    if (!terminal_.type(bytes)) fail("cannot type to the program");
   }
 
   // Types one key and reads the screen's answer to its end: the time from the key to the
@@ -148,21 +98,17 @@ class PtySession {
   // Reads the screen until the program ends, then collects its exit status and its costs.
   void finish(PtyRun& run) {
     const double deadline = now_ms() + timeout_ms_;
-    while (!output_ended_) {
+    while (!terminal_.output_ended()) {
       const double left = deadline - now_ms();
       if (left <= 0) fail("the program did not end");
       read_some(static_cast<int>(left) + 1);
     }
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid_, &status, 0, &usage) < 0) {
-      if (errno != EINTR) fail("lost the program");
-    }
+    terminal_.wait_until_exit();
     run.usage.wall_ms = now_ms() - start_ms_;
-    ended_ = true;
-    run.usage.cpu_ms = cpu_ms_of(usage);
-    run.usage.peak_mib = peak_mib_of(usage);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.usage.cpu_ms = cpu_ms_of(terminal_.usage());
+    run.usage.peak_mib = peak_mib_of(terminal_.usage());
+    run.exit_code =
+        terminal_.exit_signal() != 0 ? 128 + terminal_.exit_signal() : terminal_.exit_code();
     run.screen = screen();
   }
 
@@ -172,30 +118,19 @@ class PtySession {
 
  private:
   // Feeds what the program sends within timeout_ms to the model; the time it came, or -1 when
-  // nothing came (output_ended_ tells whether the program has closed the terminal).
+  // nothing came (the terminal tells whether the program has closed it).
   double read_some(int timeout_ms) {
-    if (output_ended_) return -1;
-    pollfd p{master_, POLLIN, 0};
-    const int ready = poll(&p, 1, timeout_ms);
-    if (ready <= 0) return -1;
-    char buf[READ_CHUNK];
-    const ssize_t n = read(master_, buf, sizeof buf);
+    chunk_.clear();
+    if (!terminal_.read_some(chunk_, timeout_ms)) return -1;
     const double at = now_ms();
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) return -1;
-      output_ended_ = true;  // EIO: every holder of the terminal has closed it
-      return -1;
-    }
-    model_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+    model_.feed(chunk_);
     return at;
   }
 
   double timeout_ms_;
-  int master_ = -1;
-  pid_t pid_ = -1;
-  double start_ms_ = 0;
-  bool output_ended_ = false;
-  bool ended_ = false;
+  double start_ms_;  // before the terminal: the program's time starts as it is started
+  plat::testing::PtyProgram terminal_;
+  std::string chunk_;
   TerminalModel model_{COLS, ROWS};
 };
 

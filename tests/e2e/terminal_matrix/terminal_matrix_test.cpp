@@ -23,8 +23,8 @@
 #include "platform/pc/cp437.h"
 #include "platform/pc/screen.h"
 #include "platform/terminal/attribute_map.h"
-#include "pty_program.h"
 #include "testing/escaped_bytes.h"
+#include "testing/pty_program.h"
 #include "vterm_emulator.h"
 
 namespace qurel_test {
@@ -35,6 +35,7 @@ using plat::SCREEN_COLS;
 using plat::SCREEN_ROWS;
 using plat::term::CellStyle;
 using plat::term::ColourDepth;
+using plat::testing::PtyProgram;
 
 constexpr int STEP_TIMEOUT_MS = 15000;
 
