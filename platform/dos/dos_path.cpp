@@ -25,25 +25,26 @@ char upper_char(char ch) {
   return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
 }
 
-// Name characters; bytes from 0x80 are refused too, since a host name holding them could not be
-// told apart from another spelling of itself.
-bool name_char(char ch, bool wildcards) {
+// Name characters; bytes from 0x80 are refused too (unless stored says the name comes from a
+// FAT directory), since a host name holding them could not be told apart from another spelling
+// of itself.
+bool name_char(char ch, bool wildcards, bool stored = false) {
   const auto byte = static_cast<unsigned char>(ch);
-  if (byte < 0x20 || byte >= 0x80) return false;
+  if (byte < 0x20 || (byte >= 0x80 && !stored)) return false;
   if (wildcards && (ch == '*' || ch == '?')) return true;
   return REFUSED_CHARACTERS.find(ch) == std::string_view::npos;
 }
 
-bool valid_component(std::string_view name, bool wildcards) {
+bool valid_component(std::string_view name, bool wildcards, bool stored = false) {
   const std::size_t dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
   const std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
   if (base.empty() || base.size() > NAME_LENGTH || ext.size() > EXT_LENGTH) return false;
   for (char ch : base) {
-    if (!name_char(ch, wildcards)) return false;
+    if (!name_char(ch, wildcards, stored)) return false;
   }
   for (char ch : ext) {
-    if (!name_char(ch, wildcards)) return false;
+    if (!name_char(ch, wildcards, stored)) return false;
   }
   return !is_device_name(name);
 }
@@ -129,6 +130,9 @@ bool is_device_name(std::string_view name) {
 
 bool valid_name(std::string_view name) {
   return valid_component(name, false);
+}
+bool valid_stored_name(std::string_view name) {
+  return valid_component(name, false, true);
 }
 bool valid_pattern(std::string_view pattern) {
   return valid_component(pattern, true);

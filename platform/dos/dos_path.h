@@ -34,6 +34,8 @@ std::string upper(std::string_view text);
 // 0-3 extension characters, none of the characters DOS refuses, no wildcard, not a device name
 // (CON, PRN, AUX, NUL, COM1-COM4, LPT1-LPT3, CLOCK$), not "." or "..".
 bool valid_name(std::string_view name);
+// As valid_name, but the code-page letters from 0x80 are allowed, as a FAT directory holds them.
+bool valid_stored_name(std::string_view name);
 // As valid_name, but '*' and '?' are allowed.
 bool valid_pattern(std::string_view pattern);
 bool is_device_name(std::string_view name);

@@ -109,8 +109,15 @@ std::optional<Volume> Volume::parse(std::vector<uint8_t> image, std::string& err
   uint64_t sectors_per_fat = 0;
   const uint32_t bps = u16(image, BYTES_PER_SECTOR_AT);
   const uint32_t spc = image[SECTORS_PER_CLUSTER_AT];
-  const bool has_parameters = (image[0] == 0xEB || image[0] == 0xE9) && power_of_two(bps) &&
-                              bps >= SECTOR_BYTES && bps <= 4096 && power_of_two(spc) && spc <= 128;
+  // A jump at the start is a boot sector that carries its disk's parameters: values that no
+  // disk can have make it damaged, never a disk of the standard format of its size.
+  const bool has_parameters = image[0] == 0xEB || image[0] == 0xE9;
+  const bool possible =
+      power_of_two(bps) && bps >= SECTOR_BYTES && bps <= 4096 && power_of_two(spc) && spc <= 128;
+  if (has_parameters && !possible) {
+    error = "the boot sector's disk parameters are damaged";
+    return std::nullopt;
+  }
   if (has_parameters) {
     l.bytes_per_sector = bps;
     l.sectors_per_cluster = spc;
@@ -266,7 +273,9 @@ std::optional<Entry> Volume::decode(uint32_t offset) const {
   while (!base.empty() && base.back() == ' ') base.pop_back();
   while (!ext.empty() && ext.back() == ' ') ext.pop_back();
   std::string name = ext.empty() ? base : base + "." + ext;
-  if (!valid_name(name)) return std::nullopt;  // ".", ".." and names DOS could not open
+  // ".", ".." and names DOS could not open; code-page letters from 0x80 are names as DOS lists
+  // them.
+  if (!valid_stored_name(name)) return std::nullopt;
   Entry e;
   e.name = upper(name);
   e.attrib = attrib;
@@ -360,11 +369,14 @@ std::vector<uint32_t> Volume::take_free(uint32_t count) {
 }
 
 void Volume::free_chain(uint32_t first) {
-  // A damaged chain is freed as far as it is sound; the rest stays as it was.
+  // A damaged chain is freed as far as it is sound; the rest stays as it was. A chain that runs
+  // back into itself frees each of its clusters once.
   std::vector<uint32_t> clusters;
-  for (uint32_t c = first; is_data_cluster(c) && clusters.size() < layout_.clusters;) {
+  std::vector<bool> seen(layout_.clusters + 2, false);
+  for (uint32_t c = first; is_data_cluster(c) && !seen[c];) {
     const uint32_t next = fat_get(c);
     if (next == 0) break;
+    seen[c] = true;
     clusters.push_back(c);
     c = next;
   }
@@ -414,14 +426,15 @@ std::optional<uint32_t> Volume::free_slot(DirId dir) {
   return cluster_offset(c);
 }
 
-void Volume::delete_entry(DirId dir, uint32_t offset, bool long_name_only) {
+bool Volume::delete_entry(DirId dir, uint32_t offset, bool long_name_only) {
   auto all = slots(dir);
-  if (!all) return;
+  if (!all) return false;
   auto it = std::find(all->begin(), all->end(), offset);
-  if (it == all->end()) return;
+  if (it == all->end()) return false;
+  bool stored = true;
   if (!long_name_only) {
     bytes_[offset] = DELETED_MARK;
-    flush(offset, DIR_ENTRY_BYTES);
+    stored = flush(offset, DIR_ENTRY_BYTES);
   }
   while (it != all->begin()) {
     --it;
@@ -430,11 +443,22 @@ void Volume::delete_entry(DirId dir, uint32_t offset, bool long_name_only) {
     bytes_[*it] = DELETED_MARK;
     flush(*it, 1);
   }
+  return stored;
 }
 
-std::optional<Entry> Volume::create(DirId dir, std::string_view name) {
+std::optional<uint32_t> Volume::entry_growth(DirId dir) const {
+  auto all = slots(dir);
+  if (!all) return std::nullopt;
+  for (uint32_t offset : *all) {
+    if (bytes_[offset] == 0 || bytes_[offset] == DELETED_MARK) return 0;
+  }
+  if (dir == ROOT) return std::nullopt;
+  return 1;
+}
+
+std::optional<Entry> Volume::create(DirId dir, std::string_view name, bool exclusive) {
   if (auto existing = find(dir, name)) {
-    if (existing->attrib & (ATTR_DIRECTORY | ATTR_READONLY)) return std::nullopt;
+    if (exclusive || (existing->attrib & (ATTR_DIRECTORY | ATTR_READONLY))) return std::nullopt;
     // The entry lets go of its clusters before they are freed.
     const uint32_t old_first = existing->first_cluster;
     put16(bytes_, existing->offset + CLUSTER_AT, 0);
@@ -476,16 +500,25 @@ long Volume::write(Entry& file, uint32_t pos, const void* data, std::size_t coun
 
   std::vector<uint32_t> all = *clusters;
   all.insert(all.end(), fresh.begin(), fresh.end());
+  // Clusters that follow each other on the disk are stored in one write.
   const auto* in = static_cast<const uint8_t*>(data);
+  std::size_t run_start = 0;
+  std::size_t run_bytes = 0;
   for (std::size_t done = 0; done < count;) {
     const std::size_t at = pos + done;
     const std::size_t in_cluster = at % cb;
     const std::size_t n = std::min(count - done, cb - in_cluster);
     const std::size_t offset = cluster_offset(all[at / cb]) + in_cluster;
     std::memcpy(bytes_.data() + offset, in + done, n);
-    if (!flush(offset, n)) return -1;  // the new clusters are not taken yet
+    if (run_bytes > 0 && run_start + run_bytes != offset) {
+      if (!flush(run_start, run_bytes)) return -1;  // the new clusters are not taken yet
+      run_bytes = 0;
+    }
+    if (run_bytes == 0) run_start = offset;
+    run_bytes += n;
     done += n;
   }
+  if (!flush(run_start, run_bytes)) return -1;
 
   // The FAT entries the fresh clusters change: theirs, and the end of the file's old chain.
   uint32_t low = 0;
@@ -541,7 +574,12 @@ long Volume::write(Entry& file, uint32_t pos, const void* data, std::size_t coun
 bool Volume::remove(DirId dir, std::string_view name) {
   auto e = find(dir, name);
   if (!e || (e->attrib & (ATTR_DIRECTORY | ATTR_READONLY))) return false;
-  delete_entry(dir, e->offset);
+  // The clusters are freed only once no entry on the disk names them.
+  const uint8_t mark = bytes_[e->offset];
+  if (!delete_entry(dir, e->offset)) {
+    bytes_[e->offset] = mark;
+    return false;
+  }
   free_chain(e->first_cluster);
   return true;
 }
@@ -561,13 +599,26 @@ bool Volume::rename(DirId from_dir, std::string_view from, DirId to_dir, std::st
   name_field(to, entry);
   if (target) {
     if (!replace || is_dir || (target->attrib & (ATTR_DIRECTORY | ATTR_READONLY))) return false;
-    // The target entry takes the source's file in one sector write; its old clusters are
-    // freed only once no entry names them.
+    // No cluster may have two owners at any step: the source's entry goes first (its chain is
+    // lost until the next step), then the target's entry takes that chain in one sector write,
+    // and only then are the target's old clusters, which nothing names any more, freed. A stop
+    // between two steps leaves the old file or the new one under the name, and lost clusters.
     const uint32_t old_first = target->first_cluster;
+    const uint8_t source_mark = bytes_[source->offset];
+    if (!delete_entry(from_dir, source->offset)) {
+      bytes_[source->offset] = source_mark;
+      return false;
+    }
+    uint8_t old_entry[DIR_ENTRY_BYTES];
+    std::memcpy(old_entry, bytes_.data() + target->offset, DIR_ENTRY_BYTES);
     std::memcpy(bytes_.data() + target->offset, entry, DIR_ENTRY_BYTES);
-    if (!flush(target->offset, DIR_ENTRY_BYTES)) return false;
+    if (!flush(target->offset, DIR_ENTRY_BYTES)) {
+      // The old file keeps its name; the source is gone, and its clusters go back.
+      std::memcpy(bytes_.data() + target->offset, old_entry, DIR_ENTRY_BYTES);
+      free_chain(source->first_cluster);
+      return false;
+    }
     delete_entry(to_dir, target->offset, true);
-    delete_entry(from_dir, source->offset);
     free_chain(old_first);
     return true;
   }
@@ -578,14 +629,23 @@ bool Volume::rename(DirId from_dir, std::string_view from, DirId to_dir, std::st
     delete_entry(from_dir, source->offset, true);
     return true;
   }
+  // Into another directory: the old entry goes before the new one is written, so that the
+  // file never has two entries; a stop between the two leaves its clusters lost.
   auto slot = free_slot(to_dir);
   if (!slot) return false;
-  std::memcpy(bytes_.data() + *slot, entry, DIR_ENTRY_BYTES);
-  if (!flush(*slot, DIR_ENTRY_BYTES)) {
-    bytes_[*slot] = DELETED_MARK;
+  const uint8_t mark = bytes_[source->offset];
+  if (!delete_entry(from_dir, source->offset)) {
+    bytes_[source->offset] = mark;
     return false;
   }
-  delete_entry(from_dir, source->offset);
+  const uint8_t slot_mark = bytes_[*slot];
+  std::memcpy(bytes_.data() + *slot, entry, DIR_ENTRY_BYTES);
+  if (!flush(*slot, DIR_ENTRY_BYTES)) {
+    bytes_[*slot] = slot_mark;
+    bytes_[source->offset] = mark;
+    if (!flush(source->offset, DIR_ENTRY_BYTES)) bytes_[source->offset] = DELETED_MARK;
+    return false;
+  }
   return true;
 }
 

@@ -77,9 +77,13 @@ class Volume {
   // Bytes of a file from pos: the count read (0 at its end), -1 for a broken cluster chain.
   long read(const Entry& file, uint32_t pos, void* buffer, std::size_t count) const;
 
-  // A new empty file, or an existing one emptied; nullopt when the name is a directory or
-  // read-only, the directory is full or the writer failed.
-  std::optional<Entry> create(DirId dir, std::string_view name);
+  // A new empty file, or an existing one emptied (with exclusive, an existing name fails);
+  // nullopt when the name is a directory or read-only, the directory is full or the writer
+  // failed.
+  std::optional<Entry> create(DirId dir, std::string_view name, bool exclusive = false);
+  // The clusters one more entry of a directory takes (0 when it has a free slot); nullopt for a
+  // full root directory or a broken chain.
+  std::optional<uint32_t> entry_growth(DirId dir) const;
   // Writes at pos (at most the file's size) and grows the file: the count written, fewer when
   // the disk fills up, -1 when the writer failed or the chain is broken. file is updated.
   long write(Entry& file, uint32_t pos, const void* data, std::size_t count);
@@ -107,8 +111,8 @@ class Volume {
   void put_entry(uint32_t offset, std::string_view name, uint8_t attrib, uint32_t cluster,
                  uint32_t size);
   // Marks an entry deleted, and the long-name parts in the slots before it (only those with
-  // long_name_only).
-  void delete_entry(DirId dir, uint32_t offset, bool long_name_only = false);
+  // long_name_only). false when the entry's own deletion could not be stored.
+  bool delete_entry(DirId dir, uint32_t offset, bool long_name_only = false);
   bool flush(std::size_t offset, std::size_t count);
   bool flush_fat(uint32_t low_cluster, uint32_t high_cluster);
   void free_chain(uint32_t first);
