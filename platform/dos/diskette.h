@@ -47,6 +47,11 @@ class Diskette {
                                        uint8_t attrib) = 0;
   virtual std::unique_ptr<OpenFile> open(const Names& file, OpenMode mode) = 0;
   virtual std::unique_ptr<OpenFile> create(const Names& file) = 0;
+  // A file made anew: nullptr when anything (in any case, a link too) already bears the name.
+  virtual std::unique_ptr<OpenFile> create_new(const Names& file) = 0;
+  // The bytes one more entry of a directory takes from the free space (a directory that grows
+  // by a cluster); nullopt when the directory can take no more entries.
+  virtual std::optional<uint64_t> entry_room(const Names& dir) = 0;
   virtual bool remove(const Names& file) = 0;
   virtual bool rename(const Names& from, const Names& to, bool replace) = 0;
   virtual bool make_directory(const Names& dir) = 0;

@@ -2,6 +2,8 @@
 // drive its path names.
 #include "platform/dos/dos_files.h"
 
+#include <algorithm>
+
 #include "platform/dos/diskette.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_host.h"
@@ -114,6 +116,14 @@ std::optional<File> create_file(std::string_view path) {
   return File(std::move(file));
 }
 
+std::optional<File> create_new_file(std::string_view path) {
+  auto t = target_of(path);
+  if (!t || t->where.names.empty()) return std::nullopt;
+  auto file = t->disk->create_new(t->where.names);
+  if (!file) return std::nullopt;
+  return File(std::move(file));
+}
+
 bool delete_file(std::string_view path) {
   auto t = target_of(path);
   return t && !t->where.names.empty() && t->disk->remove(t->where.names);
@@ -148,6 +158,14 @@ bool make_directory(std::string_view path) {
 bool sync_directory(std::string_view path) {
   auto t = target_of(path);
   return t && t->disk->sync_directory(t->where.names);
+}
+
+std::optional<uint32_t> entry_room(std::string_view dir_path) {
+  auto t = target_of(dir_path);
+  if (!t) return std::nullopt;
+  auto room = t->disk->entry_room(t->where.names);
+  if (!room) return std::nullopt;
+  return static_cast<uint32_t>(std::min<uint64_t>(*room, UINT32_MAX));
 }
 
 bool path_exists(std::string_view path) {

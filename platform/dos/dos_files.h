@@ -87,10 +87,15 @@ class File {
 std::optional<File> open_file(std::string_view path, OpenMode mode = OpenMode::Read);
 // DOS create: a new empty file, or an existing one truncated.
 std::optional<File> create_file(std::string_view path);
+// A file made anew under a name that nothing bears yet, in any case; what someone else puts
+// there meanwhile, a link included, is never opened. nullopt when the name is taken.
+std::optional<File> create_new_file(std::string_view path);
+// A file, or a link under a file's name (the link itself goes); never a directory.
 bool delete_file(std::string_view path);
 bool rename_file(std::string_view from, std::string_view to);  // same drive
 // As rename_file, but an existing file named to is replaced in the same step, so that at every
-// moment one of the two complete files bears the name.
+// moment one of the two complete files bears the name. Refused when either name is a link or
+// not a file.
 bool replace_file(std::string_view from, std::string_view to);
 bool make_directory(std::string_view path);  // one level
 // Whether a file or directory of that DOS path exists.
@@ -98,6 +103,9 @@ bool path_exists(std::string_view path);
 // Two DOS paths that name one and the same existing file.
 bool same_file(std::string_view a, std::string_view b);
 bool sync_directory(std::string_view path);  // flush a directory's entries
+// The free bytes that one more entry of a directory takes (a cluster when it must grow, else 0);
+// nullopt when it can take no more entries or does not exist.
+std::optional<uint32_t> entry_room(std::string_view dir_path);
 
 // Allocation information (DOS 0x1C) of drive n (0 = current, 1 = A, 2 = B ...): the media
 // descriptor byte, or nullopt for an invalid drive.

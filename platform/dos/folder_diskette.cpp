@@ -12,6 +12,7 @@
 #include "platform/dos/diskette.h"
 #include "platform/dos/dos_host.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/file_faults.h"
 
 namespace plat::dos {
 
@@ -117,6 +118,16 @@ bool is_regular(const fs::path& p) {
   return fs::is_regular_file(p, ec);
 }
 
+// What a host name itself is, a link not followed.
+enum class HostKind { None, Regular, Link, Other };
+
+HostKind host_kind(const fs::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return HostKind::None;
+  if (S_ISLNK(st.st_mode)) return HostKind::Link;
+  return S_ISREG(st.st_mode) ? HostKind::Regular : HostKind::Other;
+}
+
 // DOS runs a file as a program by its extension; on the host the same file needs its execute
 // bits, so that an installed VELDRO.EXE or LIST.COM can be started like the kit's own.
 bool is_program_name(const fs::path& p) {
@@ -182,7 +193,7 @@ class HostFile : public OpenFile {
   }
 
   long write(const void* buffer, std::size_t count) override {
-    if (fd_ < 0) return -1;
+    if (fd_ < 0 || !change_allowed(FileChange::Write)) return -1;
     if (limit_) count = fitting(count);
     const char* p = static_cast<const char*>(buffer);
     std::size_t done = 0;
@@ -200,7 +211,7 @@ class HostFile : public OpenFile {
     return static_cast<long>(done);
   }
 
-  bool sync() override { return fd_ >= 0 && ::fsync(fd_) == 0; }
+  bool sync() override { return fd_ >= 0 && change_allowed(FileChange::Sync) && ::fsync(fd_) == 0; }
 
   bool close() override {
     if (fd_ < 0) return false;
@@ -263,36 +274,69 @@ class FolderDiskette : public Diskette {
   std::unique_ptr<OpenFile> open(const Names& file, OpenMode mode) override {
     auto p = host(file);
     if (!p || !is_regular(*p)) return nullptr;
+    // What is written goes to the file under the name itself, never through a link.
     const int flags = mode == OpenMode::Read    ? O_RDONLY
-                      : mode == OpenMode::Write ? O_WRONLY
-                                                : O_RDWR;
+                      : mode == OpenMode::Write ? O_WRONLY | O_NOFOLLOW
+                                                : O_RDWR | O_NOFOLLOW;
     return open_host(*p, flags);
   }
 
   std::unique_ptr<OpenFile> create(const Names& file) override {
     auto p = for_create(file);
     if (!p) return nullptr;
-    std::error_code ec;
-    const bool existed = fs::exists(*p, ec);
-    if (existed && !is_regular(*p)) return nullptr;
-    if (!existed && limit_ && !room_for_entry(p->parent_path(), file.size() == 1)) return nullptr;
-    return open_host(*p, O_RDWR | O_CREAT | O_TRUNC);
+    const HostKind kind = host_kind(*p);
+    if (kind != HostKind::None && kind != HostKind::Regular) return nullptr;
+    if (kind == HostKind::None && limit_ && !room_for_entry(p->parent_path(), file.size() == 1)) {
+      return nullptr;
+    }
+    if (!change_allowed(FileChange::Create)) return nullptr;
+    return open_host(*p, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
   }
 
+  std::unique_ptr<OpenFile> create_new(const Names& file) override {
+    auto p = for_create(file);
+    if (!p || host_kind(*p) != HostKind::None) return nullptr;
+    if (limit_ && !room_for_entry(p->parent_path(), file.size() == 1)) return nullptr;
+    if (!change_allowed(FileChange::Create)) return nullptr;
+    // Exclusive: whatever another user puts under the name meanwhile, a link too, is left alone.
+    return open_host(*p, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+  }
+
+  std::optional<uint64_t> entry_room(const Names& dir) override {
+    auto p = host(dir);
+    std::error_code ec;
+    if (!p || !fs::is_directory(*p, ec)) return std::nullopt;
+    if (!limit_) return 0;  // the host's own directories
+    auto growth = growth_for_entry(*p, dir.empty());
+    if (!growth) return std::nullopt;
+    return *growth * limit_->cluster_bytes;
+  }
+
+  // A file, or a link that bears a file's name (the link goes, not what it leads to).
   bool remove(const Names& file) override {
     auto p = host(file);
-    if (!p || !is_regular(*p)) return false;
-    std::error_code ec;
-    return fs::remove(*p, ec);
+    if (!p) return false;
+    const HostKind kind = host_kind(*p);
+    if (kind != HostKind::Regular && kind != HostKind::Link) return false;
+    if (!change_allowed(FileChange::Remove)) return false;
+    return ::unlink(p->c_str()) == 0;
   }
 
+  // Only a file moves, and only a file is replaced: a link or anything else under either name
+  // is refused, so that nothing is written, or renamed, through it.
   bool rename(const Names& from, const Names& to, bool replace) override {
     auto source = host(from);
     auto target = for_create(to);
     if (!source || !target) return false;
+    const HostKind source_kind = host_kind(*source);
+    if (source_kind == HostKind::Link || source_kind == HostKind::None) return false;
+    const HostKind target_kind = host_kind(*target);
     std::error_code ec;
-    if (fs::exists(*target, ec) && !fs::equivalent(*source, *target, ec)) {
-      if (!replace || !fs::is_regular_file(*target, ec)) return false;
+    if (target_kind != HostKind::None && !fs::equivalent(*source, *target, ec)) {
+      if (!replace || target_kind != HostKind::Regular || source_kind != HostKind::Regular) {
+        return false;
+      }
+      if (!change_allowed(FileChange::Rename)) return false;
       // The existing host name (in whatever case) is the one replaced.
       fs::rename(*source, *target, ec);
       if (!ec) mark_runnable_if_program(*target);
@@ -303,6 +347,7 @@ class FolderDiskette : public Diskette {
         !room_for_entry(moved.parent_path(), to.size() == 1)) {
       return false;
     }
+    if (!change_allowed(FileChange::Rename)) return false;
     fs::rename(*source, moved, ec);
     if (!ec) mark_runnable_if_program(moved);
     return !ec;
@@ -318,13 +363,14 @@ class FolderDiskette : public Diskette {
                    limit_->free_clusters(root_) == 0)) {
       return false;
     }
+    if (!change_allowed(FileChange::Create)) return false;
     return fs::create_directory(*p, ec);
   }
 
   bool sync_directory(const Names& dir) override {
     auto p = host(dir);
     std::error_code ec;
-    if (!p || !fs::is_directory(*p, ec)) return false;
+    if (!p || !fs::is_directory(*p, ec) || !change_allowed(FileChange::Sync)) return false;
     int fd;
     do fd = ::open(p->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);

@@ -13,6 +13,7 @@
 #include "platform/dos/diskette.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/fat_volume.h"
+#include "platform/dos/file_faults.h"
 
 namespace plat::dos {
 
@@ -66,11 +67,11 @@ class ImageState {
     return true;
   }
 
-  bool sync() { return !writable_ || ::fsync(fd_) == 0; }
+  bool sync() { return !writable_ || (change_allowed(FileChange::Sync) && ::fsync(fd_) == 0); }
 
  private:
   bool store(std::size_t offset, std::size_t count) {
-    if (!writable_) return false;
+    if (!writable_ || !change_allowed(FileChange::Write)) return false;
     const uint8_t* data = volume_.bytes().data() + offset;
     std::size_t done = 0;
     while (done < count) {
@@ -192,6 +193,23 @@ class ImageDiskette : public Diskette {
     return std::make_unique<ImageFile>(image_, e->offset, OpenMode::ReadWrite);
   }
 
+  std::unique_ptr<OpenFile> create_new(const Names& file) override {
+    if (file.empty() || !image_->writable()) return nullptr;
+    auto d = vol().directory(file, file.size() - 1);
+    if (!d) return nullptr;
+    auto e = vol().create(*d, file.back(), true);
+    if (!e) return nullptr;
+    return std::make_unique<ImageFile>(image_, e->offset, OpenMode::ReadWrite);
+  }
+
+  std::optional<uint64_t> entry_room(const Names& dir) override {
+    auto d = vol().directory(dir, dir.size());
+    if (!d) return std::nullopt;
+    auto clusters = vol().entry_growth(*d);
+    if (!clusters) return std::nullopt;
+    return uint64_t{*clusters} * vol().layout().cluster_bytes;
+  }
+
   bool remove(const Names& file) override {
     if (file.empty() || !image_->writable()) return false;
     auto d = vol().directory(file, file.size() - 1);
@@ -254,6 +272,8 @@ class UnreadableDiskette : public Diskette {
   std::vector<FindResult> find(const Names&, std::string_view, uint8_t) override { return {}; }
   std::unique_ptr<OpenFile> open(const Names&, OpenMode) override { return nullptr; }
   std::unique_ptr<OpenFile> create(const Names&) override { return nullptr; }
+  std::unique_ptr<OpenFile> create_new(const Names&) override { return nullptr; }
+  std::optional<uint64_t> entry_room(const Names&) override { return std::nullopt; }
   bool remove(const Names&) override { return false; }
   bool rename(const Names&, const Names&, bool) override { return false; }
   bool make_directory(const Names&) override { return false; }

@@ -17,17 +17,19 @@ namespace {
 
 std::optional<int> pace;
 
+// A hundred times the normal pauses: the longest, 5 s, then lasts some eight minutes. Beyond
+// that a pause could outlast any run.
+constexpr int PACE_LIMIT = 10000;
+
 }  // namespace
 
 int parse_pace(std::string_view text) {
   if (text.empty()) return 100;
   int value = 0;
   auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (err != std::errc() || end != text.data() + text.size() || value < 0) {
-    throw SetupError(
-        "QUREL_PACE must be a whole number from 0 up (a percentage of the normal "
-        "pauses), not " +
-        quoted_setting(text));
+  if (err != std::errc() || end != text.data() + text.size() || value < 0 || value > PACE_LIMIT) {
+    throw SetupError("QUREL_PACE must be a whole number from 0 to " + std::to_string(PACE_LIMIT) +
+                     " (a percentage of the normal pauses), not " + quoted_setting(text));
   }
   return value;
 }
