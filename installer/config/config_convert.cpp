@@ -16,6 +16,7 @@
 #include "installer/state/install_state.h"
 #include "installer/state/results.h"
 #include "installer/state/upper_case.h"
+#include "installer/status/message_fit.h"
 #include "installer/status/status_messages.h"
 #include "platform/dos/dos_files.h"
 
@@ -51,6 +52,8 @@ class OldFileReader {
 
   // The last read ran into the end of the file (its line has no line end).
   bool hit_end() const { return hit_end_; }
+  // A read of the file failed (not its end).
+  bool read_error() const { return read_error_; }
 
  private:
   int next_char() {
@@ -74,6 +77,7 @@ class OldFileReader {
       const long got = file_.read(buffer_, sizeof buffer_);
       if (got <= 0) {
         failed_ = true;
+        read_error_ = got < 0;
         return -1;
       }
       size_ = static_cast<std::size_t>(got);
@@ -89,6 +93,7 @@ class OldFileReader {
   bool failed_ = false;
   bool ended_ = false;
   bool hit_end_ = false;
+  bool read_error_ = false;
 };
 
 // One conversion: the old file, the line buffer that its values pass through, and the lists
@@ -99,6 +104,16 @@ struct Conversion {
   char line[LINE_ROOM] = {};
   bool list_full[CONFIG_WRITTEN_KEYS] = {};
 };
+
+// A QUREL.CFG that is there but cannot be read holds the user's settings all the same: it is
+// kept, and neither the form nor the writer runs, as when a new file cannot be made.
+int keep_unreadable(const std::string& path) {
+  compose_message(path, "I cannot read the old QUREL.CFG file on %s: it is left as it is",
+                  path.c_str());
+  show_error_and_wait(message_text);
+  install_state.keep_existing_config = 1;
+  return CONVERT_KEPT;
+}
 
 // Appends "," and the value to a list when both fit its key whole.
 void append_list_item(Conversion& c, ConfigKey key, const char* value) {
@@ -288,11 +303,12 @@ void convert_release_5(Conversion& c) {
 int convert_old_config() {
   const std::string path = output_path() + "QUREL.CFG";
   std::optional<plat::dos::File> file = plat::dos::open_file(path);
-  if (!file) return CONVERT_NOTHING;
+  if (!file) return plat::dos::path_exists(path) ? keep_unreadable(path) : CONVERT_NOTHING;
 
   OldFileReader reader(std::move(*file));
   Conversion c{reader};
   reader.read_line(c.line);
+  if (reader.read_error()) return keep_unreadable(path);
   remove_last_char(c.line);
 
   int result = CONVERT_NOTHING;

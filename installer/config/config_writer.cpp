@@ -89,7 +89,10 @@ int write_config_file() {
   const std::string path = folder + CONFIG_NAME;
   const std::string temp_path = folder + CONFIG_TEMP_NAME;
 
-  std::optional<plat::dos::File> file = plat::dos::create_file(temp_path);
+  // A leftover of an interrupted run goes first; the name is then only ever made anew, so that
+  // nothing another user put there (a link to a file elsewhere) is written through.
+  plat::dos::delete_file(temp_path);
+  std::optional<plat::dos::File> file = plat::dos::create_new_file(temp_path);
   if (!file) {
     report_cannot_create(path);
     return RESULT_FAILED;
@@ -120,6 +123,7 @@ int write_config_file() {
   complete = complete && file->sync();
   complete = file->close() && complete;
   // The new file takes the old one's name in one step, so a crash leaves one of the two whole.
+  // A QUREL.CFG that is a link or no plain file is not replaced.
   const std::string directory = without_final_backslash(folder);
   if (complete) complete = plat::dos::replace_file(temp_path, path);
   if (!complete) {

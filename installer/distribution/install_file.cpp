@@ -3,6 +3,7 @@
 // and, when that fails, telling the user why.
 #include "installer/distribution/install_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "installer/files/file_copy.h"
 #include "installer/files/lha_extract.h"
 #include "installer/files/output_dir.h"
+#include "installer/files/staged_file.h"
 #include "installer/state/exit_codes.h"
 #include "installer/state/exit_paths.h"
 #include "installer/state/install_state.h"
@@ -132,25 +134,55 @@ bool wait_for_source(const DistFileEntry& row, const RowPaths& p) {
   return true;
 }
 
-// The bytes of the file the row will replace; 0 when there is none (a pattern names none).
-uint32_t old_target_size(const RowPaths& p) {
-  if (p.pattern) return 0;
-  std::optional<plat::dos::FindResult> found = plat::dos::find_first(p.target, ANY_FILE);
-  return found ? found->size : 0;
+// The old files a pattern row replaces: their room, and the largest of them.
+struct OldFiles {
+  int64_t bytes = 0;
+  int64_t largest = 0;
+};
+
+OldFiles old_pattern_files(const RowPaths& p) {
+  OldFiles old;
+  if (!p.pattern) return old;
+  for (const plat::dos::FindResult& f : plat::dos::find_all(p.target, ANY_FILE)) {
+    old.bytes += f.size;
+    old.largest = std::max<int64_t>(old.largest, f.size);
+  }
+  return old;
 }
 
-// Room for the row on the output drive, the old file's room counted as free: the old file is
-// only replaced, never removed first. RESULT_DONE when the row fits; otherwise the user's
-// answer on a diskette (RESULT_FAILED Skip, RESULT_AGAIN Retry), or the end of the run.
+// The bytes the row's new file takes: a plain file its own size, an archive row the table's
+// size; whole clusters of the output drive, and the cluster that the directory may need for
+// the staging file's entry.
+int64_t room_needed(const DistFileEntry& row, const RowPaths& p) {
+  int64_t bytes = row.size;
+  if (!p.archive_row) {
+    if (auto found = plat::dos::find_first(p.source, ANY_FILE)) bytes = found->size;
+  }
+  const plat::dos::DiskFree info = plat::dos::disk_free(drive_number(install_state.output_drive));
+  const int64_t cluster =
+      info.sectors_per_cluster == 0xFFFF
+          ? 1
+          : std::max<int64_t>(1, int64_t{info.sectors_per_cluster} * info.bytes_per_sector);
+  bytes = (bytes + cluster - 1) / cluster * cluster;
+  return bytes + plat::dos::entry_room(p.out_dir).value_or(0);
+}
+
+// Room for the row on the output drive. A new file is written beside the old one, which keeps
+// its name until the new one replaces it whole, so the old file's room is not free; of the
+// several old files of a pattern row all but the largest are replaced before the last new one
+// is written. RESULT_DONE when the row fits; otherwise the user's answer on a diskette
+// (RESULT_FAILED Skip, RESULT_AGAIN Retry), or the end of the run.
 int check_room(const DistFileEntry& row, const RowPaths& p) {
   const InstallState& st = install_state;
   const int32_t free_bytes = bytes_free_on_drive(drive_number(st.output_drive));
-  const int64_t room = static_cast<int64_t>(free_bytes) + old_target_size(p);
-  if (room >= row.size) return RESULT_DONE;
+  const OldFiles old = old_pattern_files(p);
+  const int64_t room = static_cast<int64_t>(free_bytes) + old.bytes - old.largest;
+  const int64_t needed = room_needed(row, p);
+  if (room >= needed) return RESULT_DONE;
 
   std::snprintf(message_text, sizeof message_text,
                 "Insufficient space on %s - %s requires %ld bytes.", st.output_drive,
-                row.target_name, static_cast<long>(row.size));
+                row.target_name, static_cast<long>(needed));
   show_message(0, message_text, DELAY_KEEP, MSG_ERROR);
   if (st.output_kind == KIND_HARD) {
     show_message(1, "Run the Installation again when space is available", DELAY_KEEP, MSG_ERROR);
@@ -200,6 +232,8 @@ Failure failure_of(ExtractStatus s) {
       return Failure::DiskFull;
     case ExtractStatus::WriteFailed:
       return Failure::CannotWrite;
+    case ExtractStatus::ReadFailed:
+      return Failure::CannotRead;
   }
   return Failure::CannotWrite;
 }
@@ -237,44 +271,15 @@ Outcome extract_or_copy(const DistFileEntry& row, const RowPaths& p) {
   return {failure_of(status), {}};
 }
 
-std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path) {
-  std::optional<plat::dos::File> in = plat::dos::open_file(path);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes;
-  std::vector<uint8_t> block(64 * 1024);
-  for (;;) {
-    const long got = in->read(block.data(), block.size());
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    bytes.insert(bytes.end(), block.begin(), block.begin() + got);
-  }
-  return bytes;
-}
-
-bool write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::optional<plat::dos::File> out = plat::dos::create_file(path);
-  if (!out) return false;
-  const bool whole =
-      bytes.empty() || out->write(bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
-  return out->close() && whole;
-}
-
 // Puts the row in place. The output directory, with any missing folder above it, is made when
-// the first file goes into it. When the new file and the old one do not fit side by side, the
-// old one (whose room the space check counted as free) is held in memory and makes way; it is
-// written back if the new one still does not arrive whole.
+// the first file goes into it. An old file is never removed first: when the new one does not
+// arrive whole, the old one stays as it was.
 Outcome put_row_in_place(const DistFileEntry& row, const RowPaths& p) {
   Outcome out = extract_or_copy(row, p);
   if (out.failure == Failure::None) return out;
   if (!output_directory_exists(p.out_dir) && make_output_directory(p.out_dir)) {
     out = extract_or_copy(row, p);
   }
-  if (out.failure != Failure::DiskFull || p.pattern || old_target_size(p) == 0) return out;
-
-  const std::optional<std::vector<uint8_t>> old_file = read_whole_file(p.target);
-  if (!old_file || !plat::dos::delete_file(p.target)) return out;
-  out = extract_or_copy(row, p);
-  if (out.failure != Failure::None) write_whole_file(p.target, *old_file);
   return out;
 }
 
@@ -379,6 +384,9 @@ int install_file(int row_index) {
   // A plain file whose source is already the target (the kit lies where Qurel goes) is in
   // place: replacing the target would destroy the only copy.
   if (!paths.archive_row && plat::dos::same_file(paths.source, paths.target)) return row_done();
+
+  // What an interrupted run left under the staging names holds room that is free again.
+  remove_leftover_staging(paths.out_dir);
 
   if (const int answer = check_room(row, paths); answer != RESULT_DONE) return answer;
 

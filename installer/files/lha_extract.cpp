@@ -171,7 +171,8 @@ bool is_plain_file(const LHAFileHeader& h) {
 
 // Decodes the current member into a staged file and puts it in place under name.
 ExtractStatus write_member(LHAReader* reader, const LHAFileHeader& h, const std::string& name,
-                           std::string_view out_dir, const ExtractProgress& progress) {
+                           std::string_view out_dir, const ArchiveInput& input,
+                           const ExtractProgress& progress) {
   StagedFile staged(out_dir);
   if (!staged.is_open()) return ExtractStatus::WriteFailed;
   std::vector<uint8_t> buffer(CHUNK);
@@ -192,6 +193,7 @@ ExtractStatus write_member(LHAReader* reader, const LHAFileHeader& h, const std:
   }
   // lha_reader_check decodes the member again from where reading stopped, so after reading the
   // data ourselves the check is made here, on what was actually written.
+  if (input.failed) return ExtractStatus::ReadFailed;
   if (done != total || crc != h.crc) return ExtractStatus::Corrupt;
   if (!staged.commit(name)) return ExtractStatus::WriteFailed;
   return ExtractStatus::Ok;
@@ -238,22 +240,27 @@ ExtractResult extract_members(std::string_view archive_path, std::string_view pa
   lha_reader_set_dir_policy(reader.get(), LHA_READER_DIR_PLAIN);
 
   bool any_member = false;
+  std::vector<std::string> installed;
   while (LHAFileHeader* h = lha_reader_next_file(reader.get())) {
     any_member = true;
     if (lha_reader_current_is_fake(reader.get())) continue;
     if (h->filename == nullptr) continue;  // a directory entry: nothing to install
     std::string name = plat::dos::upper(h->filename);
     if (!plat::dos::match_name(pattern, name)) continue;
+    // A second copy of a member already in place is passed over: the first, checked whole,
+    // stays, and a damaged later copy cannot leave an installed file behind a failure.
+    if (std::find(installed.begin(), installed.end(), name) != installed.end()) continue;
     ExtractStatus status;
     if (is_directory_entry(*h) || !is_plain_file(*h) || !header_names_are_safe(*h) ||
         !stored_path_is_safe(h->path ? h->path : "") || !plat::dos::valid_name(name) ||
         is_staging_name(name)) {
       status = ExtractStatus::Refused;
     } else {
-      status = write_member(reader.get(), *h, name, out_dir, progress);
+      status = write_member(reader.get(), *h, name, out_dir, input, progress);
     }
     if (status == ExtractStatus::Ok) {
       ++result.installed;
+      installed.push_back(name);
       continue;
     }
     // The first fault is the one reported; the members after it are still looked at, so
@@ -262,7 +269,15 @@ ExtractResult extract_members(std::string_view archive_path, std::string_view pa
       result.status = status;
       result.member = name;
     }
-    if (status == ExtractStatus::WriteFailed || status == ExtractStatus::DiskFull) break;
+    if (status == ExtractStatus::WriteFailed || status == ExtractStatus::DiskFull ||
+        status == ExtractStatus::ReadFailed) {
+      break;
+    }
+  }
+  // A read error is no damage of the archive: what it cut short is said as such.
+  if (input.failed && result.status != ExtractStatus::ReadFailed) {
+    result.status = ExtractStatus::ReadFailed;
+    result.member.clear();
   }
   if (result.status == ExtractStatus::Ok && result.installed == 0) {
     result.status = any_member ? ExtractStatus::NoMember : ExtractStatus::NoArchive;

@@ -18,6 +18,7 @@ enum class ExtractStatus {
   Corrupt,      // a member's data is short or its CRC is wrong
   WriteFailed,  // the output directory refused the file
   DiskFull,     // the disk filled up while the member was written
+  ReadFailed,   // the archive could not be read to its end (a read error, not damage)
 };
 
 struct ExtractResult {
@@ -31,7 +32,8 @@ using ExtractProgress = std::function<void(std::string_view name, uint64_t done,
 
 // Extracts every member of archive_path (a DOS path) whose file name matches pattern into
 // out_dir (a DOS directory ending with a backslash, which must exist). Members already put in
-// place stay when a later one fails; a failed member leaves nothing behind.
+// place stay when a later one fails; a failed member leaves nothing behind. Of two members of
+// one name only the first is installed.
 ExtractResult extract_members(std::string_view archive_path, std::string_view pattern,
                               std::string_view out_dir, const ExtractProgress& progress = {});
 

@@ -1,15 +1,49 @@
 #include "installer/files/staged_file.h"
 
+#include <array>
+
 #include "platform/dos/dos_path.h"
 
-// One name serves every staged file: the installer writes one file at a time, and a leftover
-// from an interrupted run is simply truncated and reused.
-bool is_staging_name(std::string_view name) {
-  return plat::dos::upper(name) == STAGING_NAME;
+namespace {
+
+// The first name is the usual one; the others serve when something that this run cannot
+// remove (a directory, another user's file) bears it.
+constexpr std::array<const char*, 4> STAGING_NAMES = {STAGING_NAME, "QUREL$$1.TMP", "QUREL$$2.TMP",
+                                                      "QUREL$$3.TMP"};
+
+constexpr uint8_t ANY_FILE = plat::dos::ATTR_ANY & ~plat::dos::ATTR_DIRECTORY;
+
+// "C:\QUREL\" names its directory as "C:\QUREL"; a root stays "C:\" and "" the current one.
+std::string directory_of(const std::string& dir) {
+  std::string path = dir.empty() ? "." : dir;
+  if (path.size() > 3 && path.back() == '\\') path.pop_back();
+  return path;
 }
 
-StagedFile::StagedFile(std::string_view dir) : dir_(dir), temp_path_(dir_ + STAGING_NAME) {
-  file_ = plat::dos::create_file(temp_path_);
+}  // namespace
+
+bool is_staging_name(std::string_view name) {
+  return plat::dos::match_name(STAGING_PATTERN, plat::dos::upper(name));
+}
+
+void remove_leftover_staging(std::string_view dir) {
+  const std::string d(dir);
+  for (const plat::dos::FindResult& found : plat::dos::find_all(d + STAGING_PATTERN, ANY_FILE)) {
+    plat::dos::delete_file(d + found.name);
+  }
+}
+
+StagedFile::StagedFile(std::string_view dir) : dir_(dir) {
+  for (const char* name : STAGING_NAMES) {
+    const std::string path = dir_ + name;
+    // A leftover of an interrupted run goes first; what cannot go is passed over.
+    plat::dos::delete_file(path);
+    file_ = plat::dos::create_new_file(path);
+    if (file_) {
+      temp_path_ = path;
+      return;
+    }
+  }
 }
 
 StagedFile::~StagedFile() {
@@ -26,10 +60,16 @@ bool StagedFile::write(const void* data, std::size_t count) {
 
 bool StagedFile::commit(std::string_view name) {
   if (!file_) return false;
-  bool closed = file_->close();
+  // The bytes reach the disk before the name does, so that a power loss after the rename
+  // cannot leave the name on a file without its contents.
+  bool complete = file_->sync();
+  complete = file_->close() && complete;
   file_.reset();
-  std::string target = dir_ + std::string(name);
-  if (closed && plat::dos::replace_file(temp_path_, target)) return true;
+  const std::string target = dir_ + std::string(name);
+  if (complete && plat::dos::replace_file(temp_path_, target)) {
+    plat::dos::sync_directory(directory_of(dir_));
+    return true;
+  }
   plat::dos::delete_file(temp_path_);
   return false;
 }

@@ -1,6 +1,10 @@
 // A file written under a temporary name in its directory and renamed into place only when
-// every byte has arrived, so that an interrupted extraction or copy never leaves a partial file
-// under the real name.
+// every byte of it is on the disk, so that an interrupted extraction or copy never leaves a
+// partial file under the real name, and a stop at any moment leaves the old file or the new one.
+//
+// The directory may be shared: a staging name is only ever made anew (never a file, a link or
+// a directory that someone else put there), and the final name is replaced only when it is a
+// plain file.
 #pragma once
 
 #include <cstddef>
@@ -10,11 +14,17 @@
 
 #include "platform/dos/dos_files.h"
 
-// The one name every staged file is written under. A member or file of that name would be
-// committed onto itself and then overwritten by the next staged file, so it is never installed.
+// The name staged files are written under, and the pattern of the names tried when it is
+// taken by something that cannot be removed. A member or file of such a name would be
+// committed onto itself, so it is never installed.
 inline constexpr const char STAGING_NAME[] = "QUREL$$$.TMP";
-// name is the staging name, in any case.
+inline constexpr const char STAGING_PATTERN[] = "QUREL$$?.TMP";
+// name is a staging name, in any case.
 bool is_staging_name(std::string_view name);
+
+// Removes what an interrupted run left under the staging names of a directory (files and
+// links; a directory is left alone), so that its room is free again.
+void remove_leftover_staging(std::string_view dir);
 
 class StagedFile {
  public:
@@ -28,8 +38,9 @@ class StagedFile {
   bool write(const void* data, std::size_t count);
   // A write came back short: the disk is full (a failed write is some other fault).
   bool disk_full() const { return disk_full_; }
-  // Closes the file and gives it the name (a valid DOS name) in the directory, replacing a
-  // file of that name. On failure the temporary file is removed.
+  // Brings the file to the disk and gives it the name (a valid DOS name) in the directory,
+  // replacing a file of that name in one step. On failure (also when the name is a link or no
+  // plain file) the temporary file is removed and whatever bore the name is left as it was.
   bool commit(std::string_view name);
   void discard();
 

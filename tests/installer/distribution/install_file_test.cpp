@@ -211,27 +211,39 @@ TEST_F(InstallFile, ReinstallOnAFullHardDiskKeepsTheOldProgram) {
   EXPECT_EQ(file_bytes(out_dir() / "QUREL.EXE"), old_program);
 }
 
-TEST_F(InstallFile, TheOldFilesRoomCountsAsFree) {
+// The new file is written beside the old one, which keeps its name until then: the old file's
+// room is not free, and a disk that cannot hold both ends the run with the old file unchanged.
+TEST_F(InstallFile, TheNewFileMustFitBesideTheOldOne) {
   const auto size = static_cast<uint32_t>(DIST_FILES[ROW_LHA_EXE].size);
-  for (uint32_t old_size : {100u, size}) {
-    SCOPED_TRACE(old_size);
+  struct Case {
+    uint32_t old_size;
+    uint32_t free;
+    std::optional<int> exit;
+  };
+  const Case cases[] = {
+      {100, size, std::nullopt},  // exactly the new file's room beside the old one
+      {size, size, std::nullopt},
+      {100, size - 1, 4},
+      {size, size - 100, 4},  // the old file's room would have made up for it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.old_size << " old, " << c.free << " free");
     SetUp();
-    lay_out(DiskType::Hard, size - old_size);
+    lay_out(DiskType::Hard, c.free);
     fs::create_directories(out_dir());
-    put_file(out_dir() / "LHA.EXE", std::vector<uint8_t>(old_size, 'o'));
+    const std::vector<uint8_t> old_file(c.old_size, 'o');
+    put_file(out_dir() / "LHA.EXE", old_file);
     int result = 99;
-    EXPECT_EQ(install(ROW_LHA_EXE, &result), std::nullopt);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(file_bytes(out_dir() / "LHA.EXE"), file_bytes(kit::disk_folder(kit_, 1) / "LHA.EXE"));
+    EXPECT_EQ(install(ROW_LHA_EXE, &result), c.exit);
+    if (c.exit) {
+      EXPECT_TRUE(contains(s.screen_text(), "Insufficient space on C: - LHA.EXE requires 33965"));
+      EXPECT_EQ(file_bytes(out_dir() / "LHA.EXE"), old_file);
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(file_bytes(out_dir() / "LHA.EXE"),
+                file_bytes(kit::disk_folder(kit_, 1) / "LHA.EXE"));
+    }
   }
-  // One byte of room fewer than the new file needs, the old file counted.
-  SetUp();
-  lay_out(DiskType::Hard, size - 101);
-  fs::create_directories(out_dir());
-  put_file(out_dir() / "LHA.EXE", std::vector<uint8_t>(100, 'o'));
-  int result = 99;
-  EXPECT_EQ(install(ROW_LHA_EXE, &result), 4);
-  EXPECT_EQ(file_bytes(out_dir() / "LHA.EXE"), std::vector<uint8_t>(100, 'o'));
 }
 
 struct ShortCase {

@@ -130,10 +130,10 @@ TEST_F(ImageRun, A360KOutputDisketteFillsUpAndAsksToAbortRetryOrSkip) {
   answer({KEY_ENTER});  // "Place Output diskette in B:"
   answer({KEY_ENTER});  // the first TNC help file
   // QUREL.EXE takes 353 of the 354 clusters: REMOTE.INF is skipped, and the question comes
-  // again for REMOTE.HLP.
+  // again for REMOTE.HLP, naming the whole clusters its 2497 bytes take.
   answer({key_word_for_char('s')});
   EXPECT_THROW(run(), plat::headless::KeysExhausted);
-  EXPECT_TRUE(shows("Insufficient space on B: - REMOTE.HLP requires 2497 bytes."))
+  EXPECT_TRUE(shows("Insufficient space on B: - REMOTE.HLP requires 3072 bytes."))
       << s.screen_text();
   EXPECT_TRUE(shows("A(bort), R(etry), S(kip)")) << s.screen_text();
 

@@ -51,4 +51,13 @@ TEST(SetupErrors, QuoteTheValueWithItsControlBytesEscaped) {
   }
 }
 
+TEST(SetupErrors, PaceIsHeldToASaneRange) {
+  EXPECT_EQ(plat::parse_pace(""), 100);
+  EXPECT_EQ(plat::parse_pace("0"), 0);
+  EXPECT_EQ(plat::parse_pace("10000"), 10000);
+  for (const char* bad : {"10001", "2147483647", "99999999999", "-1", "50%"}) {
+    EXPECT_THROW(plat::parse_pace(bad), plat::SetupError) << bad;
+  }
+}
+
 }  // namespace
