@@ -5,37 +5,23 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testing/file_helpers.h"
+#include "testing/shell_command.h"
+#include "testing/tmux_session.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream(p) << text;
-}
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-bool tmux_available() {
-  return std::system("command -v tmux >/dev/null 2>&1") == 0;
-}
+using plat::testing::shell_quoted;
+using plat::testing::TmuxSession;
+using testing_files::file_text;
+using testing_files::put_text;
 
 // One step of the dialog: wait until the screen shows the text, then type the key (tmux key
 // name; empty for none).
@@ -55,68 +41,50 @@ struct RunCase {
 class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
  protected:
   void SetUp() override {
-    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     std::random_device rd;
     const std::string tag = std::to_string(rd()) + std::to_string(rd());
     root_ = fs::temp_directory_path() / ("qurel-e2e-" + tag);
-    socket_ = "qurel-e2e-" + tag;
+    terminal_.emplace("qurel-e2e-" + tag, root_ / "tmux.conf");
     kit_ = root_ / "kit";
     fs::create_directories(kit_);
     fs::create_directories(root_ / "c");
     fs::copy_file(INSTALL_EXE, kit_ / "INSTALL.EXE");
 
     // The viewer returns at once and notes what it was asked to show.
-    write_file(kit_ / "LIST.COM",
-               "#!/bin/sh\necho \"$1\" >> \"" + (root_ / "listed").string() + "\"\nexit 0\n");
+    put_text(kit_ / "LIST.COM",
+             "#!/bin/sh\necho \"$1\" >> \"" + (root_ / "listed").string() + "\"\nexit 0\n");
     fs::permissions(kit_ / "LIST.COM", fs::perms::owner_all, fs::perm_options::add);
 
-    write_file(root_ / "tmux.conf",
-               "set -g status off\nset -g remain-on-exit on\nset -s escape-time 0\n"
-               "set -g default-terminal tmux-256color\n");
+    put_text(root_ / "tmux.conf",
+             "set -g status off\nset -g remain-on-exit on\nset -s escape-time 0\n"
+             "set -g default-terminal tmux-256color\n");
   }
 
   void TearDown() override {
-    if (started_) tmux("kill-server");
+    terminal_.reset();
     std::error_code ec;
     if (!root_.empty()) fs::remove_all(root_, ec);
   }
 
-  int tmux(const std::string& args, const fs::path& out = {}) {
-    std::string cmd =
-        "tmux -L " + socket_ + " -f " + quoted((root_ / "tmux.conf").string()) + " " + args;
-    cmd += out.empty() ? " >/dev/null 2>&1" : " >" + quoted(out.string()) + " 2>/dev/null";
-    return std::system(cmd.c_str());
-  }
-
   void start() {
-    write_file(root_ / "run.sh", "#!/bin/sh\ncd " + quoted(kit_.string()) +
-                                     "\nexport TERM=tmux-256color QUREL_PACE=0\n"
-                                     "export QUREL_DRIVE_A=" +
-                                     quoted(kit_.string()) +
-                                     " QUREL_DRIVE_A_TYPE=1440\n"
-                                     "export QUREL_DRIVE_C=" +
-                                     quoted((root_ / "c").string()) + "\n" + extra_settings_ +
-                                     "./INSTALL.EXE\necho $? > ../rc.tmp && mv ../rc.tmp ../rc\n");
-    ASSERT_EQ(tmux("new-session -d -s e2e -x 80 -y 25 " +
-                   quoted("sh " + quoted((root_ / "run.sh").string()))),
-              0);
-    started_ = true;
+    put_text(root_ / "run.sh", "#!/bin/sh\ncd " + shell_quoted(kit_.string()) +
+                                   "\nexport TERM=tmux-256color QUREL_PACE=0\n"
+                                   "export QUREL_DRIVE_A=" +
+                                   shell_quoted(kit_.string()) +
+                                   " QUREL_DRIVE_A_TYPE=1440\n"
+                                   "export QUREL_DRIVE_C=" +
+                                   shell_quoted((root_ / "c").string()) + "\n" + extra_settings_ +
+                                   "./INSTALL.EXE\necho $? > ../rc.tmp && mv ../rc.tmp ../rc\n");
+    ASSERT_TRUE(terminal_->start("sh " + shell_quoted((root_ / "run.sh").string()), 80, 25));
   }
 
-  std::string screen() {
-    const fs::path out = root_ / "screen";
-    // The history too: the line tmux adds when the program ends scrolls the top row away.
-    tmux("capture-pane -p -S -25 -t e2e", out);
-    return read_file(out);
-  }
+  // The history too: the line tmux adds when the program ends scrolls the top row away.
+  std::string screen() const { return terminal_->capture(false, HISTORY_ROWS); }
 
   // Polls the terminal until the text shows, for at most ten seconds.
-  bool wait_for_text(const std::string& text) {
-    for (int i = 0; i < 400; ++i) {
-      if (screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
+  bool wait_for_text(const std::string& text) const {
+    return terminal_->wait_for(text, HISTORY_ROWS);
   }
 
   // The exit status once the program has ended (the shell that started it notes it), or -1
@@ -124,7 +92,7 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
   int wait_for_exit() {
     const fs::path rc = root_ / "rc";
     for (int i = 0; i < 1000; ++i) {
-      if (fs::exists(rc)) return std::atoi(read_file(rc).c_str());
+      if (fs::exists(rc)) return std::atoi(file_text(rc).c_str());
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;
@@ -133,7 +101,7 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
   void answer(const std::vector<Step>& steps) {
     for (const Step& step : steps) {
       ASSERT_TRUE(wait_for_text(step.wait_for)) << step.wait_for << "\n" << screen();
-      if (*step.key) tmux(std::string("send-keys -t e2e ") + step.key);
+      if (*step.key) terminal_->send_keys(step.key);
     }
   }
 
@@ -142,24 +110,24 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
     for (const char* text : texts) EXPECT_TRUE(wait_for_text(text)) << text << "\n" << screen();
   }
 
+  static constexpr int HISTORY_ROWS = 25;
   fs::path root_, kit_;
-  std::string socket_;
+  std::optional<TmuxSession> terminal_;
   std::string extra_settings_;  // more lines of the script that starts INSTALL
-  bool started_ = false;
 };
 
 TEST_P(InstallInTerminal, AnswersTheFirstScreensAndEndsWithItsCode) {
   const RunCase& c = GetParam();
   if (c.documents) {
-    write_file(kit_ / "READ.ME", "About this kit.\r\n");
-    write_file(kit_ / "INSTALL.DOC", "How to install.\r\n");
+    put_text(kit_ / "READ.ME", "About this kit.\r\n");
+    put_text(kit_ / "INSTALL.DOC", "How to install.\r\n");
   }
   start();
   answer(c.steps);
   EXPECT_EQ(wait_for_exit(), c.exit_code) << screen();
   expect_on_screen(c.final_screen);
   if (c.documents) {
-    EXPECT_EQ(read_file(root_ / "listed"), "READ.ME\nINSTALL.DOC\n");
+    EXPECT_EQ(file_text(root_ / "listed"), "READ.ME\nINSTALL.DOC\n");
   }
 }
 
@@ -201,9 +169,9 @@ class WholeInstallation : public InstallInTerminal {
   // The kit builder lays the sample kit out over the minimal one, with the same quick viewer.
   void lay_out_sample_kit() {
     const std::string build = std::string(KITBUILDER) + " --single --stored --install " +
-                              quoted((kit_ / "INSTALL.EXE").string()) + " --list " +
-                              quoted((kit_ / "LIST.COM").string()) + " " +
-                              quoted((root_ / "sample").string()) + " >/dev/null";
+                              shell_quoted((kit_ / "INSTALL.EXE").string()) + " --list " +
+                              shell_quoted((kit_ / "LIST.COM").string()) + " " +
+                              shell_quoted((root_ / "sample").string()) + " >/dev/null";
     ASSERT_EQ(std::system(build.c_str()), 0);
     fs::remove_all(kit_);
     fs::rename(root_ / "sample", kit_);
@@ -222,10 +190,10 @@ class WholeInstallation : public InstallInTerminal {
             {"Where can I find the Input files? (Drive and directory)", "Enter"},
             {"Where shall I put the Output files? (Drive and directory)", ""}});
     std::string rub_out;
-    for (int i = 0; i < 12; ++i) rub_out += " BSpace";
-    tmux("send-keys -t e2e" + rub_out);
-    tmux("send-keys -t e2e -l " + quoted(output));
-    tmux("send-keys -t e2e Enter");
+    for (int i = 0; i < 12; ++i) rub_out += "BSpace ";
+    terminal_->send_keys(rub_out);
+    terminal_->send_text(output);
+    terminal_->send_keys("Enter");
   }
 };
 
@@ -258,7 +226,7 @@ TEST_F(WholeInstallation, ReinstallOnAFullDiskKeepsTheOldProgram) {
   lay_out_sample_kit();
   const std::string old_program(4000, 'o');
   fs::create_directories(root_ / "c" / "QUREL");
-  write_file(root_ / "c" / "QUREL" / "QUREL.EXE", old_program);
+  put_text(root_ / "c" / "QUREL" / "QUREL.EXE", old_program);
   extra_settings_ = "export QUREL_DRIVE_C_FREE=1000\n";
   start();
   answer_up_to_the_files("c:qurel");
@@ -267,7 +235,7 @@ TEST_F(WholeInstallation, ReinstallOnAFullDiskKeepsTheOldProgram) {
   expect_on_screen({"Installing from  A:\\  to  C:\\QUREL\\",
                     "Insufficient space on C: - QUREL.EXE requires 361440 bytes.",
                     "Run the Installation again when space is available"});
-  EXPECT_EQ(read_file(root_ / "c" / "QUREL" / "QUREL.EXE"), old_program);
+  EXPECT_EQ(file_text(root_ / "c" / "QUREL" / "QUREL.EXE"), old_program);
 }
 
 // A damaged archive: the row is not installed and the status line says why; the run goes on,
@@ -275,10 +243,10 @@ TEST_F(WholeInstallation, ReinstallOnAFullDiskKeepsTheOldProgram) {
 TEST_F(WholeInstallation, ADamagedArchiveSaysWhyAndTheRunGoesOn) {
   lay_out_sample_kit();
   const fs::path archive = kit_ / "CFGHELP@.EXE";
-  std::string bytes = read_file(archive);
+  std::string bytes = file_text(archive);
   ASSERT_GT(bytes.size(), 200u);
   bytes[bytes.size() - 100] = static_cast<char>(bytes[bytes.size() - 100] ^ 0x40);
-  std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+  put_text(archive, bytes);
   start();
   answer_up_to_the_files("c:qurel");
   answer({{"Choose the TNC Help File to be installed", "Enter"},
@@ -289,7 +257,7 @@ TEST_F(WholeInstallation, ADamagedArchiveSaysWhyAndTheRunGoesOn) {
           {"The individual MANnn.DOC files have been left on the disk", "Enter"}});
   EXPECT_EQ(wait_for_exit(), 0) << screen();
   expect_on_screen({"The installation may be incomplete because of the errors"});
-  const std::string config = read_file(root_ / "c" / "QUREL" / "QUREL.CFG");
+  const std::string config = file_text(root_ / "c" / "QUREL" / "QUREL.CFG");
   EXPECT_NE(config.find("SCRIPTFILE=C:\\QUREL\\AUTOEXEC.BAT\r\n"), std::string::npos) << config;
   EXPECT_FALSE(fs::exists(root_ / "c" / "QUREL" / "QURELCFG.HLP"));
 }

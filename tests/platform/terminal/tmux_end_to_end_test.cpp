@@ -2,49 +2,28 @@
 // keys are typed with send-keys and the pane is read back with capture-pane.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/terminal/attribute_map.h"
+#include "testing/file_helpers.h"
+#include "testing/shell_command.h"
 #include "testing/terminal_model.h"
+#include "testing/tmux_session.h"
 
 namespace plat::term {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string run(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = pclose(p);
-  if (status) *status = st;
-  return out;
-}
-
-std::string shell_quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
+using plat::testing::run_shell;
+using plat::testing::shell_quoted;
+using plat::testing::TmuxSession;
+using testing_files::file_text;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -65,92 +44,60 @@ std::string first_columns(const std::string& line, int n) {
   return out;
 }
 
-bool tmux_present() {
-  return std::system("tmux -V >/dev/null 2>&1") == 0;
-}
-
 // One tmux server of its own with one pane that runs the demo, then tells how it ended and
 // whether the terminal's line mode came back.
 class TmuxPane : public ::testing::Test {
  public:
   void SetUp() override {
-    if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     static int counter = 0;
     std::random_device random;
     std::string name = "qurel-term-" + std::to_string(random()) + "-" + std::to_string(++counter);
     dir_ = fs::temp_directory_path() / name;
     fs::create_directories(dir_);
     dump_ = dir_ / "screen.txt";
-    name_ = name;
+    pane_.emplace(name);
   }
 
   void TearDown() override {
-    stop();
+    pane_.reset();
     std::error_code ec;
     if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
 
-  std::string tmux(const std::string& args) const {
-    return "env -u TMUX LC_ALL=C.UTF-8 tmux -L " + shell_quoted(socket_) + " -f /dev/null " + args;
-  }
+  void stop() { pane_->stop(); }
 
-  void stop() {
-    if (!socket_.empty()) run(tmux("kill-server") + " 2>/dev/null");
-    socket_.clear();
-  }
-
-  // Each run gets a server of its own: a server that is still going away cannot take it.
   void start(int cols, int rows, const std::string& locale = "C.UTF-8",
              const std::string& video = "colour", const std::string& term = "tmux-256color") {
-    stop();
-    socket_ = name_ + "-" + std::to_string(++runs_);
     mono_ = video == "mono";
     std::string program = "env TERM=" + term + " QUREL_VIDEO=" + video + " LANG=" + locale +
                           " LC_ALL= LC_CTYPE= QUREL_SOUND=off " +
                           shell_quoted(QUREL_TERMINAL_DEMO) + " " + shell_quoted(dump_.string()) +
                           "; echo EXIT $?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e -icanon "
                           "-e echo -e -echo | tr '\\n' ' '; echo; sleep 600";
-    int status = 0;
-    run(tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
-             shell_quoted(program)),
-        &status);
-    ASSERT_EQ(status, 0) << "tmux did not start";
+    ASSERT_TRUE(pane_->start(program, cols, rows)) << "tmux did not start";
   }
 
-  std::string capture(bool attributes = false) const {
-    return run(tmux(std::string("capture-pane -p") + (attributes ? " -e" : "")));
-  }
+  std::string capture(bool attributes = false) const { return pane_->capture(attributes); }
 
-  void keys(const std::string& names) const { run(tmux("send-keys " + names)); }
+  void keys(const std::string& names) const { pane_->send_keys(names); }
 
   // The demo writes its process id beside its screen.
   void signal_demo(const std::string& name) const {
-    std::ifstream in(dump_.string() + ".pid");
     long pid = 0;
-    in >> pid;
+    std::istringstream(file_text(dump_.string() + ".pid")) >> pid;
     ASSERT_GT(pid, 0);
-    run("kill -" + name + " " + std::to_string(pid));
+    run_shell("kill -" + name + " " + std::to_string(pid));
   }
 
-  // Polls the pane until it shows text (10 s at most).
-  bool wait_for(const std::string& text) const {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-      if (capture().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
+  bool wait_for(const std::string& text) const { return pane_->wait_for(text); }
 
   struct Dump {
     std::vector<std::string> text;   // 25 rows, UTF-8
     std::vector<std::string> attrs;  // 25 rows of 160 hex digits
   };
   Dump read_dump() const {
-    std::ifstream in(dump_);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::vector<std::string> lines = lines_of(ss.str());
+    std::vector<std::string> lines = lines_of(file_text(dump_));
     Dump d;
     if (lines.size() < 50) return d;
     d.text.assign(lines.begin(), lines.begin() + 25);
@@ -200,9 +147,8 @@ class TmuxPane : public ::testing::Test {
   }
 
   fs::path dir_, dump_;
-  std::string name_, socket_;
+  std::optional<TmuxSession> pane_;
   bool mono_ = false;
-  int runs_ = 0;
 };
 
 TEST_F(TmuxPane, ScreenKeysAndTheLastScreen) {
@@ -289,13 +235,11 @@ TEST_F(TmuxPane, ChildProgramGetsTheTerminalInItsNormalMode) {
   // its keys decoded as before.
   keys("Up");
   ASSERT_TRUE(wait_for("LAST 48E0 #2")) << capture();
-  std::ifstream in(dump_.string() + ".child");
-  std::stringstream settings;
-  settings << in.rdbuf();
-  std::string words = " " + settings.str() + " ";
+  const std::string settings = file_text(dump_.string() + ".child");
+  std::string words = " " + settings + " ";
   for (char& c : words) c = c == '\n' || c == ';' ? ' ' : c;
-  EXPECT_NE(words.find(" icanon "), std::string::npos) << settings.str();
-  EXPECT_NE(words.find(" echo "), std::string::npos) << settings.str();
+  EXPECT_NE(words.find(" icanon "), std::string::npos) << settings;
+  EXPECT_NE(words.find(" echo "), std::string::npos) << settings;
   // And the whole screen is drawn again.
   expect_pane_shows_dump();
 }
@@ -310,9 +254,9 @@ TEST_F(TmuxPane, TooSmallAtStartAndDuringTheRun) {
 
   start(100, 30);
   ASSERT_TRUE(wait_for("READY")) << capture();
-  run(tmux("resize-window -x 90 -y 24"));
+  pane_->resize(90, 24);
   ASSERT_TRUE(wait_for("needs a terminal of at least 80 x 25, this one is 90x24")) << capture();
-  run(tmux("resize-window -x 100 -y 30"));
+  pane_->resize(100, 30);
   ASSERT_TRUE(wait_for("READY")) << capture();
   expect_pane_shows_dump();
   keys("Up");
@@ -346,7 +290,8 @@ TEST_F(TmuxPane, AsciiOutsideUtf8Locales) {
 }
 
 TEST(TerminalFace, NotATerminal) {
-  std::string out = run(shell_quoted(QUREL_TERMINAL_DEMO) + " </dev/null 2>&1; echo \"STATUS $?\"");
+  std::string out =
+      run_shell(shell_quoted(QUREL_TERMINAL_DEMO) + " </dev/null 2>&1; echo \"STATUS $?\"").output;
   EXPECT_NE(out.find("STATUS 1"), std::string::npos) << out;
   EXPECT_NE(out.find("needs a terminal of at least 80 x 25; standard input is not a terminal"),
             std::string::npos)
