@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
+
+#include "testing/file_helpers.h"
 
 namespace plat::testing {
 namespace {
@@ -28,14 +28,8 @@ constexpr auto START_WITHIN = std::chrono::seconds(15);
 constexpr auto STOP_WITHIN = std::chrono::seconds(5);
 
 void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream out(path);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  if (!testing_files::put_text(path, text))
+    throw std::runtime_error("cannot write " + path.string());
 }
 
 // The address is a local socket's path; libcups takes the port only for form's sake.
@@ -149,7 +143,8 @@ PrivateCupsServer::PrivateCupsServer(const std::string& queue, uint16_t device_p
     const bool ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
     if (ended || std::chrono::steady_clock::now() >= until) {
       if (ended) pid_ = -1;
-      const std::string why = file_text(log) + file_text(root_ / "log/error_log");
+      const std::string why =
+          testing_files::file_text(log) + testing_files::file_text(root_ / "log/error_log");
       stop();
       throw std::runtime_error("cupsd did not start:\n" + why);
     }

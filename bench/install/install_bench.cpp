@@ -17,7 +17,9 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/face.h"
 #include "platform/pc/key_words.h"
+#include "testing/file_helpers.h"
 #include "testing/headless_face.h"
+#include "testing/shell_command.h"
 #include "tools/kitbuilder/sample_kit.h"
 
 namespace fs = std::filesystem;
@@ -32,8 +34,7 @@ struct Ticks {
 };
 
 Ticks read_ticks() {
-  std::ifstream in("/proc/self/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
+  const std::string text = testing_files::file_text("/proc/self/stat");
   std::istringstream rest(text.substr(text.rfind(')') + 2));
   std::vector<std::string> f;
   for (std::string w; rest >> w;) f.push_back(w);
@@ -89,12 +90,6 @@ std::vector<std::string> installed_files(const fs::path& dir) {
   return names;
 }
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 bool spawn(const std::vector<std::string>& args) {
   return plat::spawn_and_wait(args[0], args, fs::current_path()) == plat::StartResult::Started;
 }
@@ -147,7 +142,7 @@ int main(int argc, char** argv) {
     char name[16];
     std::snprintf(name, sizeof name, "MAN%02d.DOC", part);
     cat += ' ';
-    cat += quoted((model / name).string());
+    cat += plat::testing::shell_quoted((model / name).string());
   }
   auto copy = [&](const std::string& tag) -> bool {
     fs::path dest = root / ("copy" + tag);
@@ -155,7 +150,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> cp = {"/bin/cp"};
     cp.insert(cp.end(), files.begin(), files.end());
     cp.push_back(dest.string());
-    std::string join = cat + " > " + quoted((dest / "QUREL.DOC").string());
+    std::string join = cat + " > " + plat::testing::shell_quoted((dest / "QUREL.DOC").string());
     return spawn(cp) && spawn({"/bin/sh", "-c", join});
   };
 

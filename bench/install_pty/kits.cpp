@@ -4,11 +4,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "installer/files/dist_files.h"
+#include "testing/file_helpers.h"
 
 namespace fs = std::filesystem;
 
@@ -75,8 +74,7 @@ Kit prepare_kit(const fs::path& parent, int size_factor, const BuiltPrograms& pr
                    done}});
   }
   // "kitbuilder: 25 archives (-lh5-), 9 plain files in ..."
-  std::ifstream in(done);
-  std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string report = testing_files::file_text(done);
   char method[16] = {};
   if (std::sscanf(report.c_str(), "kitbuilder: %d archives (%15[^)])", &kit.archives, method) !=
       2) {

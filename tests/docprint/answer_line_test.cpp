@@ -1,8 +1,8 @@
 // Answer lines typed at a terminal: VELDRO.EXE on a pseudo-terminal, with cursor and function
 // keys among the typed keys.
 #include <fstream>
-#include <iterator>
 
+#include "testing/file_helpers.h"
 #include "testing/headless_face.h"
 #include "testing/program_host.h"
 #include "veldro_fixture.h"
@@ -39,10 +39,7 @@ class AnswerLine : public ::testing::Test {
                                           folder_, steps);
   }
   std::filesystem::path printed_path() const { return folder_ / "printer.out"; }
-  std::string printed() const {
-    std::ifstream in(printed_path(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string printed() const { return testing_files::file_text(printed_path()); }
 
   plat::headless::Session session_;  // only for its temporary folder
   std::filesystem::path folder_;

@@ -1,11 +1,11 @@
 // Printing through a real CUPS server: a private cupsd with a raw queue whose device is a
 // network printer the test listens on.
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "platform/printer/printer.h"
 #include "testing/cups_server.h"
+#include "testing/file_helpers.h"
 #include "testing/program_host.h"
 #include "veldro_fixture.h"
 
@@ -176,8 +176,7 @@ TEST(CupsServerGone, PrintingWaitsAndTheDefaultIsAFile) {
   settings["QUREL_PRINTER"] = "";
   result = plat::testing::run_with_input(VELDRO_EXE, {}, settings, folder, "A.DOC\nYN\n\n\nYN");
   EXPECT_EQ(result.exit_code, 0);
-  std::ifstream in(folder / "LPT1", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "text\f");
+  EXPECT_EQ(testing_files::file_text(folder / "LPT1"), "text\f");
 }
 
 }  // namespace

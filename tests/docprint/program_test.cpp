@@ -1,8 +1,8 @@
 // VELDRO.EXE itself, scripted through a pipe, with the drives and the printer set in its
 // environment.
 #include <fstream>
-#include <iterator>
 
+#include "testing/file_helpers.h"
 #include "testing/headless_face.h"
 #include "testing/program_host.h"
 #include "veldro_fixture.h"
@@ -10,10 +10,7 @@
 namespace veldro_test {
 namespace {
 
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_files::file_text;
 
 class Program : public ::testing::Test {
  protected:

@@ -6,8 +6,6 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -17,6 +15,7 @@
 #include "platform/dos/dos_drives.h"
 #include "platform/printer/printer.h"
 #include "testing/fat_images.h"
+#include "testing/file_helpers.h"
 #include "testing/headless_face.h"
 #include "testing/scripted_console.h"
 #include "testing/test_printer.h"
@@ -38,7 +37,7 @@ class VeldroRun : public ::testing::Test {
   VeldroRun() : folder_(session_.drive('C')) { plat::dos::set_current_drive(2); }
 
   void document(const std::string& host_name, const std::string& bytes) {
-    std::ofstream(folder_ / host_name, std::ios::binary) << bytes;
+    testing_files::put_text(folder_ / host_name, bytes);
   }
 
   // Runs VELDRO until it ends; its exit code, or nullopt if it returned (which it must not).
@@ -55,7 +54,7 @@ class VeldroRun : public ::testing::Test {
   std::optional<int> run_in(Where where, const std::string& host_name, const std::string& bytes) {
     if (where == Where::Image) {
       const std::filesystem::path host = session_.folder("host") / host_name;
-      std::ofstream(host, std::ios::binary) << bytes;
+      testing_files::put_text(host, bytes);
       const std::filesystem::path image =
           fat_images::make_image(host.parent_path() / "c.img", "1440");
       if (fat_images::put(image, host, host_name).status != 0) return std::nullopt;
@@ -75,8 +74,7 @@ class VeldroRun : public ::testing::Test {
       const auto port = plat::open_printer(plat::parse_printer_setting("file:" + file.string()));
       code = run({}, port.get());
     }
-    std::ifstream in(file, std::ios::binary);
-    printed_.assign(std::istreambuf_iterator<char>(in), {});
+    printed_ = testing_files::file_text(file);
     return code;
   }
   const std::string& printed() const { return printed_; }

@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
+
+#include "testing/file_helpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_files::file_text;
 
 struct PagerCase {
   const char* name;
@@ -59,10 +61,7 @@ TEST_P(ListCom, ShowsTheDocumentWithThePager) {
   ASSERT_NE(status, -1);
   EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
 
-  std::ifstream in(dir_ / "seen");
-  std::stringstream seen;
-  seen << in.rdbuf();
-  EXPECT_EQ(seen.str(), c.seen);
+  EXPECT_EQ(file_text(dir_ / "seen"), c.seen);
   // Nothing was run through a shell.
   EXPECT_FALSE(fs::exists(dir_ / "pwned"));
 }
@@ -92,13 +91,6 @@ struct CharsetCase {
 };
 
 class ListComCharset : public PagerFolder, public ::testing::WithParamInterface<CharsetCase> {};
-
-std::string file_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST_P(ListComCharset, ShowsExtendedCharactersAsTheTerminalHasThem) {
   const CharsetCase& c = GetParam();

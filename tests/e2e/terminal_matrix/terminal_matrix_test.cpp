@@ -24,6 +24,7 @@
 #include "platform/pc/screen.h"
 #include "platform/terminal/attribute_map.h"
 #include "testing/escaped_bytes.h"
+#include "testing/file_helpers.h"
 #include "testing/pty_program.h"
 #include "vterm_emulator.h"
 
@@ -36,6 +37,7 @@ using plat::SCREEN_ROWS;
 using plat::term::CellStyle;
 using plat::term::ColourDepth;
 using plat::testing::PtyProgram;
+using testing_files::put_text;
 
 constexpr int STEP_TIMEOUT_MS = 15000;
 
@@ -289,10 +291,6 @@ std::string temp_name() {
   return "qurel-matrix-" + std::to_string(rd()) + std::to_string(rd());
 }
 
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
-
 // The kits, made once for the whole test program: a minimal one (the documents and a viewer
 // that returns at once) and the sample kit; each holds both programs.
 class Kits {
@@ -317,15 +315,15 @@ class Kits {
       fs::create_directories(k);
       add_programs(k);
     }
-    write_file(root_ / "minimal" / "READ.ME", "About this kit.\r\n");
-    write_file(root_ / "minimal" / "INSTALL.DOC", "How to install.\r\n");
+    put_text(root_ / "minimal" / "READ.ME", "About this kit.\r\n");
+    put_text(root_ / "minimal" / "INSTALL.DOC", "How to install.\r\n");
     const std::string build = std::string(KITBUILDER) + " --single --stored --list '" +
                               (root_ / "minimal" / "LIST.COM").string() + "' '" +
                               (root_ / "sample").string() + "' >/dev/null";
     if (std::system(build.c_str()) == 0) add_programs(root_ / "sample");
   }
   static void add_programs(const fs::path& k) {
-    write_file(k / "LIST.COM", "#!/bin/sh\nexit 0\n");
+    put_text(k / "LIST.COM", "#!/bin/sh\nexit 0\n");
     fs::permissions(k / "LIST.COM", fs::perms::owner_all, fs::perm_options::add);
     fs::copy_file(INSTALL_EXE, k / "INSTALL.EXE", fs::copy_options::overwrite_existing);
     fs::copy_file(INSTALL_DUMP, k / "INSTDUMP.EXE", fs::copy_options::overwrite_existing);

@@ -18,8 +18,7 @@ namespace {
 using K = ConfigKey;
 
 std::string golden(const std::string& name) {
-  std::ifstream f(std::string(GOLDEN_DIR) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  return testing_files::file_text(std::filesystem::path(GOLDEN_DIR) / name);
 }
 
 class ConfigFile : public ConfigRun {};
@@ -88,7 +87,7 @@ TEST_F(ConfigFile, AnOldFileNamedInLowerCaseIsReplacedNotDoubled) {
   std::sort(names.begin(), names.end());
   // The user's file keeps its own host name, as any DOS file that is written over does.
   EXPECT_EQ(names, (std::vector<std::string>{"QUREL.EXE", "qurel.cfg"}));
-  EXPECT_EQ(file_bytes(out_ / "qurel.cfg"), golden("fresh_colour_none.cfg"));
+  EXPECT_EQ(testing_files::file_text(out_ / "qurel.cfg"), golden("fresh_colour_none.cfg"));
 }
 
 TEST_F(ConfigFile, OutputAtTheRootOfTheDrive) {
@@ -97,7 +96,7 @@ TEST_F(ConfigFile, OutputAtTheRootOfTheDrive) {
   std::filesystem::copy_file(out_ / "QUREL.EXE", root_ / "QUREL.EXE");
   set_config_defaults();
   ASSERT_EQ(write_config_file(), 0);
-  const std::string bytes = file_bytes(root_ / "QUREL.CFG");
+  const std::string bytes = testing_files::file_text(root_ / "QUREL.CFG");
   EXPECT_NE(bytes.find("\r\nMANUALFILE=C:\\QUREL.DOC\r\n"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(root_ / "QUREL.$$$"));
 }

@@ -7,8 +7,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "installer/state/install_state.h"
 #include "installer/state/window_set.h"
 #include "platform/dos/dos_drives.h"
+#include "testing/file_helpers.h"
 #include "testing/headless_face.h"
 #include "textwin/textwin.h"
 
@@ -51,15 +50,9 @@ class ConfigRun : public ::testing::Test {
   }
 
   void put_file(const std::string& name, const std::string& bytes) {
-    std::ofstream f(out_ / name, std::ios::binary | std::ios::trunc);
-    f << bytes;
+    testing_files::put_text(out_ / name, bytes);
   }
-
-  std::string file_bytes(const std::filesystem::path& path) const {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  }
-  std::string config_bytes() const { return file_bytes(out_ / "QUREL.CFG"); }
+  std::string config_bytes() const { return testing_files::file_text(out_ / "QUREL.CFG"); }
 
   // The lines of the written file, without their CR LF.
   std::vector<std::string> config_lines() const {

@@ -19,6 +19,7 @@
 #include "platform/dos/dos_drives.h"
 #include "platform/pc/keyboard.h"
 #include "testing/fat_images.h"
+#include "testing/file_helpers.h"
 #include "tests/installer/sequence/sequence_fixture.h"
 #include "tools/kitbuilder/sample_kit.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace fat_images;
+using testing_files::file_bytes;
 
 class ImageRun : public DriverTest {
  protected:
@@ -52,7 +54,7 @@ class ImageRun : public DriverTest {
       const fs::path copy = disks / kit::disk_image(options_, disk).filename();
       fs::copy_file(kit::disk_image(options_, disk), copy);
       inputs_.push_back(copy);
-      input_bytes_.push_back(bytes_of(copy));
+      input_bytes_.push_back(file_bytes(copy));
     }
     plat::dos::configure_drive('A', plat::dos::DriveMapping{inputs_, {}, {}});
     const fs::path program = s.folder("program");
@@ -82,7 +84,7 @@ class ImageRun : public DriverTest {
 
   void expect_inputs_unchanged() {
     for (std::size_t i = 0; i < inputs_.size(); ++i) {
-      EXPECT_EQ(bytes_of(inputs_[i]), input_bytes_[i]) << inputs_[i];
+      EXPECT_EQ(file_bytes(inputs_[i]), input_bytes_[i]) << inputs_[i];
     }
   }
 
@@ -158,7 +160,7 @@ TEST_F(ImageRun, AWriteThatDoesNotFitFailsAsOnAFullDiskette) {
   EXPECT_THROW(run(), plat::headless::KeysExhausted);
   EXPECT_TRUE(shows("I couldn't install REMOTE.INF")) << s.screen_text();
   EXPECT_TRUE(shows("The disk in B: is full")) << s.screen_text();
-  EXPECT_EQ(run_tool("mdir -i " + quoted(out.string()) + " ::REMOTE.INF").status, 1);
+  EXPECT_EQ(run_tool("mdir -i " + shell_quoted(out.string()) + " ::REMOTE.INF").status, 1);
   const auto r = check(out);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(mdir_free(out), 1024);

@@ -6,14 +6,15 @@
 
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_files.h"
+#include "testing/file_helpers.h"
 #include "testing/headless_face.h"
-#include "testing/host_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace plat::dos;
 using plat::headless::Session;
+using testing_files::put_sized;
 
 uint64_t bytes_free(const DiskFree& f) {
   return uint64_t{f.avail_clusters} * f.sectors_per_cluster * f.bytes_per_sector;
@@ -48,11 +49,11 @@ TEST_P(Diskette, FilesTakeWholeClusters) {
   const DisketteCase& c = GetParam();
   Session s;
   const fs::path a = s.drive('A', c.type);
-  write_file(a / "ONE.BYT", 1);
-  write_file(a / "K.BYT", 1025);
-  write_file(a / "SUB" / "FILE.DAT", 600);
+  put_sized(a / "ONE.BYT", 1);
+  put_sized(a / "K.BYT", 1025);
+  put_sized(a / "SUB" / "FILE.DAT", 600);
   for (int i = 0; i < 40; ++i)
-    write_file(a / "BIG" / (std::string(1, 'F').append(std::to_string(i))), 0);
+    put_sized(a / "BIG" / (std::string(1, 'F').append(std::to_string(i))), 0);
   EXPECT_EQ(disk_free(1).avail_clusters, c.clusters - c.filled_used);
 }
 
@@ -60,7 +61,7 @@ TEST_P(Diskette, OverfullDisketteHasNoSpaceLeft) {
   const DisketteCase& c = GetParam();
   Session s;
   const fs::path a = s.drive('A', c.type);
-  write_file(a / "HUGE.DAT", std::size_t{c.clusters} * c.sectors_per_cluster * 512 + 1);
+  put_sized(a / "HUGE.DAT", std::size_t{c.clusters} * c.sectors_per_cluster * 512 + 1);
   EXPECT_EQ(disk_free(1).avail_clusters, 0u);
 }
 
@@ -70,7 +71,7 @@ TEST_P(Diskette, WritesStopWhereTheDisketteIsFull) {
   const DisketteCase& c = GetParam();
   Session s;
   const fs::path a = s.drive('A', c.type);
-  write_file(a / "OLD.DAT", 1500);  // two clusters of 1024 bytes, three of 512
+  put_sized(a / "OLD.DAT", 1500);  // two clusters of 1024 bytes, three of 512
   const std::size_t cluster = std::size_t{c.sectors_per_cluster} * 512;
   const std::size_t room = std::size_t{disk_free(1).avail_clusters} * cluster;
   const std::string data(room + 3000, 'q');
@@ -131,7 +132,7 @@ TEST(DiskFree, FixedFreeSpaceIsExact) {
   for (uint32_t bytes : {0u, 1u, 12345u, 750000u, 0x7FFFFFFFu}) {
     Session s;
     const fs::path a = s.drive('A', DiskType::D360, bytes);
-    write_file(a / "FILE.DAT", 5000);
+    put_sized(a / "FILE.DAT", 5000);
     EXPECT_EQ(bytes_free(disk_free(1)), bytes);
     EXPECT_EQ(media_descriptor(1), 0xFD);
   }

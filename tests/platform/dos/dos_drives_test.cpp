@@ -6,14 +6,15 @@
 
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_files.h"
+#include "testing/file_helpers.h"
 #include "testing/headless_face.h"
-#include "testing/host_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace plat::dos;
 using plat::headless::Session;
+using testing_files::put_sized;
 
 // Drive A: over a folder as a FAT diskette mounted on the host shows it, with a few host
 // names that DOS could not have.
@@ -21,14 +22,14 @@ class Drives : public ::testing::Test {
  protected:
   void SetUp() override {
     a_ = s_.drive('A');
-    write_file(a_ / "Kit" / "Install.Exe", 10);
-    write_file(a_ / "readme.txt", 20);
-    write_file(a_ / "long_name_file.txt", 1);
-    write_file(a_ / "bad name.txt", 1);
-    write_file(a_ / "Kit" / "sub" / "deep.doc", 3);
+    put_sized(a_ / "Kit" / "Install.Exe", 10);
+    put_sized(a_ / "readme.txt", 20);
+    put_sized(a_ / "long_name_file.txt", 1);
+    put_sized(a_ / "bad name.txt", 1);
+    put_sized(a_ / "Kit" / "sub" / "deep.doc", 3);
     c_ = s_.drive('C');
     fs::create_directories(c_ / "QUREL");
-    write_file(c_ / "QUREL" / "QUREL.CFG", 5);
+    put_sized(c_ / "QUREL" / "QUREL.CFG", 5);
   }
   Session s_;
   fs::path a_, c_;
@@ -79,7 +80,7 @@ TEST_F(Drives, ResolvesDosPaths) {
 }
 
 TEST_F(Drives, NameWithATrailingDotIsTheNameWithoutExtension) {
-  write_file(a_ / "NOEXT", 1);
+  put_sized(a_ / "NOEXT", 1);
   EXPECT_EQ(resolve_existing("A:\\NOEXT."), a_ / "NOEXT");
 }
 
@@ -232,7 +233,7 @@ TEST_F(Drives, FindSeesOnlyDosNames) {
 }
 
 TEST_F(Drives, OneEntryPerDosName) {
-  write_file(a_ / "README.TXT", 7);
+  put_sized(a_ / "README.TXT", 7);
   const auto all = find_all("A:\\README.*");
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].size, 7u);  // the entry spelt as DOS spells it
@@ -244,7 +245,7 @@ TEST(Changer, CtrlF4CyclesEveryChanger) {
   const fs::path d1 = s.folder("disk1"), d2 = s.folder("disk2"), d3 = s.folder("disk3");
   const fs::path b1 = s.folder("b1"), b2 = s.folder("b2");
   const fs::path hard = s.folder("hard");
-  write_file(d2 / "QUREL.EXE", 1);
+  put_sized(d2 / "QUREL.EXE", 1);
   configure_drive('A', {{d1, d2, d3}, DiskType::D1440, {}});
   configure_drive('B', {{b1, b2}, DiskType::D720, {}});
   configure_drive('C', {{hard}, DiskType::Hard, {}});

@@ -12,6 +12,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/settings/setup_error.h"
 #include "testing/fat_images.h"
+#include "testing/file_helpers.h"
 #include "testing/headless_face.h"
 
 namespace {
@@ -20,6 +21,8 @@ namespace fs = std::filesystem;
 using namespace plat::dos;
 using namespace fat_images;
 using plat::headless::Session;
+using testing_files::file_bytes;
+using testing_files::put_file;
 
 std::vector<uint8_t> read_all(std::string_view path) {
   std::vector<uint8_t> data;
@@ -56,7 +59,7 @@ class ImageDrive : public ::testing::Test {
   }
   fs::path host_file(const std::string& name, const std::vector<uint8_t>& data) {
     fs::path p = work_ / name;
-    write_bytes(p, data);
+    put_file(p, data);
     return p;
   }
 
@@ -68,7 +71,7 @@ class ImageDrive : public ::testing::Test {
 // subdirectory, a hidden file and a volume label.
 TEST_F(ImageDrive, ReadsWhatMtoolsWrote) {
   const fs::path img = make_image(work_ / "disk1.img", "720");
-  run_tool("mlabel -i " + quoted(img.string()) + " ::QUREL6");
+  run_tool("mlabel -i " + shell_quoted(img.string()) + " ::QUREL6");
   const auto readme = pattern(321, 1);
   const auto lower = pattern(2048, 2);
   const auto long_one = pattern(5000, 3);
@@ -79,15 +82,15 @@ TEST_F(ImageDrive, ReadsWhatMtoolsWrote) {
   ASSERT_EQ(make_dir(img, "Kit").status, 0);
   ASSERT_EQ(put(img, host_file("d", deep), "Kit/deep.doc").status, 0);
   ASSERT_EQ(put(img, host_file("e", {1, 2, 3}), "SECRET.SYS").status, 0);
-  run_tool("mattrib -i " + quoted(img.string()) + " +h ::SECRET.SYS");
+  run_tool("mattrib -i " + shell_quoted(img.string()) + " +h ::SECRET.SYS");
   // Some systems wrote the short name itself in lower case.
-  auto raw = bytes_of(img);
+  auto raw = file_bytes(img);
   const std::string upper_entry = "READ    ME ";
   auto at = std::search(raw.begin(), raw.end(), upper_entry.begin(), upper_entry.end());
   ASSERT_NE(at, raw.end());
   for (const char ch : std::string("read    me ")) *at++ = static_cast<uint8_t>(ch);
-  write_bytes(img, raw);
-  const auto before = bytes_of(img);
+  put_file(img, raw);
+  const auto before = file_bytes(img);
   map('A', {img});
 
   // Long-name parts and the label are no DOS names; hidden files and directories are found
@@ -137,7 +140,7 @@ TEST_F(ImageDrive, ReadsWhatMtoolsWrote) {
   EXPECT_FALSE(resolve_existing("A:\\READ.ME"));
 
   // Reading never writes: the input image is the same byte for byte.
-  EXPECT_EQ(bytes_of(img), before);
+  EXPECT_EQ(file_bytes(img), before);
 }
 
 struct KindCase {
@@ -184,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ImageKind,
 // drive goes by the parameters the image states.
 TEST_F(ImageDrive, AnImageThatMkfsFatMadeIsReadAndWrittenAsMkfsFatLaidItOut) {
   const fs::path img = work_ / "mkfs.img";
-  ASSERT_EQ(run_tool("mkfs.fat -C " + quoted(img.string()) + " 1440").status, 0);
+  ASSERT_EQ(run_tool("mkfs.fat -C " + shell_quoted(img.string()) + " 1440").status, 0);
   ASSERT_EQ(put(img, host_file("f", pattern(40000, 70)), "given.dat").status, 0);
   map('B', {img});
   EXPECT_EQ(drive_type(1), DiskType::D1440);
@@ -202,9 +205,9 @@ TEST_F(ImageDrive, AnImageThatMkfsFatMadeIsReadAndWrittenAsMkfsFatLaidItOut) {
 TEST_F(ImageDrive, AnImageWithoutDiskParametersIsKnownByItsSize) {
   const fs::path img = make_image(work_ / "old.img", "720");
   put(img, host_file("f", pattern(3000, 5)), "OLD.TXT");
-  auto bytes = bytes_of(img);
+  auto bytes = file_bytes(img);
   std::fill(bytes.begin(), bytes.begin() + 64, uint8_t{0});  // no jump, no parameters
-  write_bytes(img, bytes);
+  put_file(img, bytes);
   map('A', {img});
   EXPECT_EQ(drive_type(0), DiskType::D720);
   EXPECT_EQ(read_all("A:\\OLD.TXT"), pattern(3000, 5));
@@ -247,7 +250,7 @@ TEST_F(ImageDrive, WritesAreWhatMtoolsReadsBackAndFsckFindsClean) {
   EXPECT_EQ(read_back(img, "QUREL/F3.DAT"), as_text(pattern(2500, 13)));
   EXPECT_EQ(read_back(img, "SHORT.DOC"), as_text(pattern(1500, 7)));
   EXPECT_EQ(read_back(img, "REPLAC~1.EXE"), as_text(pattern(5000, 14)));
-  EXPECT_EQ(run_tool("mdir -i " + quoted(img.string()) + " ::OLD.DOC").status, 1);
+  EXPECT_EQ(run_tool("mdir -i " + shell_quoted(img.string()) + " ::OLD.DOC").status, 1);
   const DiskFree f = disk_free(2);
   EXPECT_EQ(static_cast<long long>(f.avail_clusters) * 1024, mdir_free(img));
 }
@@ -286,7 +289,7 @@ TEST_F(ImageDrive, AReadOnlyImageFileIsAWriteProtectedDiskette) {
   const fs::path img = make_image(work_ / "locked.img", "720");
   put(img, host_file("f", pattern(2000, 30)), "KEEP.TXT");
   fs::permissions(img, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const auto before = bytes_of(img);
+  const auto before = file_bytes(img);
   map('B', {img});
   EXPECT_FALSE(create_file("B:\\NEW.TXT"));
   EXPECT_FALSE(open_file("B:\\KEEP.TXT", OpenMode::ReadWrite));
@@ -294,7 +297,7 @@ TEST_F(ImageDrive, AReadOnlyImageFileIsAWriteProtectedDiskette) {
   EXPECT_FALSE(rename_file("B:\\KEEP.TXT", "B:\\OTHER.TXT"));
   EXPECT_FALSE(make_directory("B:\\DIR"));
   EXPECT_EQ(read_all("B:\\KEEP.TXT"), pattern(2000, 30));
-  EXPECT_EQ(bytes_of(img), before);
+  EXPECT_EQ(file_bytes(img), before);
 }
 
 TEST_F(ImageDrive, AFileOpenOnOneDisketteStaysWithItWhenTheNextIsPutIn) {
@@ -304,7 +307,7 @@ TEST_F(ImageDrive, AFileOpenOnOneDisketteStaysWithItWhenTheNextIsPutIn) {
   put(two, host_file("b", pattern(3000, 41)), "SECOND.DAT");
   const fs::path out1 = make_image(work_ / "out1.img", "360");
   const fs::path out2 = make_image(work_ / "out2.img", "360");
-  const auto out2_before = bytes_of(out2);
+  const auto out2_before = file_bytes(out2);
   map('A', {one, two});
   map('B', {out1, out2});
 
@@ -335,7 +338,7 @@ TEST_F(ImageDrive, AFileOpenOnOneDisketteStaysWithItWhenTheNextIsPutIn) {
   }
   change_diskettes();
   EXPECT_EQ(read_all("B:\\COPY.DAT"), head);
-  EXPECT_NE(bytes_of(out2), out2_before);
+  EXPECT_NE(file_bytes(out2), out2_before);
 }
 
 // Damage a 720 KB image of one file in one way.
@@ -350,14 +353,14 @@ class DamagedImage : public ImageDrive, public ::testing::WithParamInterface<Dam
   fs::path damaged() {
     fs::path img = make_image(work_ / "bad.img", "720");
     put(img, host_file("f", pattern(3000, 50)), "FILE.DAT");
-    auto data = bytes_of(img);
+    auto data = file_bytes(img);
     const DamageCase& c = GetParam();
     if (c.bytes.empty()) {
       data.resize(c.at);
     } else {
       std::copy(c.bytes.begin(), c.bytes.end(), data.begin() + static_cast<long>(c.at));
     }
-    write_bytes(img, data);
+    put_file(img, data);
     return img;
   }
 };
@@ -402,7 +405,7 @@ TEST_F(ImageDrive, ABrokenClusterChainIsAReadErrorNotACrash) {
   const fs::path img = make_image(work_ / "chain.img", "720");
   put(img, host_file("f", pattern(5000, 60)), "LOOP.DAT");
   put(img, host_file("g", pattern(5000, 61)), "WILD.DAT");
-  auto data = bytes_of(img);
+  auto data = file_bytes(img);
   // 720 KB: one reserved sector, so the FAT starts at byte 512. LOOP.DAT has clusters 2-6 and
   // WILD.DAT 7-11: cluster 3 goes back to 2, cluster 8 points past the disk.
   auto set_fat = [&](uint32_t cluster, uint32_t value) {
@@ -414,7 +417,7 @@ TEST_F(ImageDrive, ABrokenClusterChainIsAReadErrorNotACrash) {
   };
   set_fat(3, 2);
   set_fat(8, 0xF00);
-  write_bytes(img, data);
+  put_file(img, data);
   map('B', {img});
   std::vector<uint8_t> buffer(8000);
   EXPECT_EQ(open_file("B:\\LOOP.DAT")->read(buffer.data(), buffer.size()), -1);

@@ -10,6 +10,7 @@
 #include "platform/child.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/pc/face.h"
+#include "testing/file_helpers.h"
 #include "testing/headless_face.h"
 
 namespace {
@@ -19,7 +20,7 @@ using plat::StartResult;
 using plat::headless::Session;
 
 fs::path make_file(const fs::path& p, const std::string& content, bool executable) {
-  std::ofstream(p, std::ios::binary) << content;
+  testing_files::put_text(p, content);
   fs::permissions(
       p, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
   return p;

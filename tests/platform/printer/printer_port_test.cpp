@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "platform/pc/clock.h"
 #include "platform/printer/printer.h"
 #include "platform/settings/setup_error.h"
+#include "testing/file_helpers.h"
 #include "testing/headless_face.h"
 #include "testing/program_host.h"
 
@@ -77,8 +77,7 @@ TEST(FilePrinter, AppendsWhatItIsGivenWhenTheDocumentEnds) {
     port->print(static_cast<uint8_t>(c));
   }
   EXPECT_EQ(port->finish_status(), plat::LPT_READY);
-  std::ifstream in(out, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "beforepage\f");
+  EXPECT_EQ(testing_files::file_text(out), "beforepage\f");
 }
 
 TEST(FilePrinter, AFailedWriteIsAnIOErrorUntilItSucceeds) {
