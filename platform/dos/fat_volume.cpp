@@ -15,6 +15,8 @@ namespace {
 constexpr uint32_t FAT12_CLUSTER_LIMIT = 4085;  // from here on a FAT has 16-bit entries
 constexpr uint32_t END_OF_CHAIN = 0xFFF;
 constexpr uint32_t FIRST_END_MARK = 0xFF8;
+constexpr uint32_t FIRST_RESERVED = 0xFF0;
+constexpr uint32_t BAD_CLUSTER = 0xFF7;
 constexpr uint8_t LONG_NAME_ATTRIB = 0x0F;
 constexpr uint8_t DELETED_MARK = 0xE5;
 constexpr uint8_t KANJI_E5 = 0x05;  // a name whose first byte really is 0xE5
@@ -645,6 +647,86 @@ bool Volume::rename(DirId from_dir, std::string_view from, DirId to_dir, std::st
     bytes_[source->offset] = mark;
     if (!flush(source->offset, DIR_ENTRY_BYTES)) bytes_[source->offset] = DELETED_MARK;
     return false;
+  }
+  return true;
+}
+
+bool Volume::recover(bool apply) {
+  const uint32_t limit = layout_.clusters + 2;
+  const uint64_t cb = layout_.cluster_bytes;
+  std::vector<bool> owned(limit, false);
+  std::vector<uint32_t> new_ends;  // the last cluster a file keeps
+  std::vector<uint32_t> beyond;    // the clusters a file's chain has past its size
+  std::vector<DirId> pending{ROOT};
+  std::size_t walked = 0;
+  while (!pending.empty()) {
+    const DirId dir = pending.back();
+    pending.pop_back();
+    if (++walked > limit) return false;
+    auto all = slots(dir);
+    if (!all) return false;
+    // Every slot that looks like an entry counts, also past the end mark and with a name that
+    // DOS would not show: what might own a cluster is never taken for lost.
+    for (uint32_t offset : *all) {
+      const uint8_t* p = bytes_.data() + offset;
+      if (p[0] == 0 || p[0] == DELETED_MARK || p[0] == '.') continue;
+      const uint8_t attrib = p[ATTRIB_AT];
+      if ((attrib & LONG_NAME_ATTRIB) == LONG_NAME_ATTRIB || (attrib & ATTR_VOLUME)) continue;
+      const uint32_t first = u16(bytes_, offset + CLUSTER_AT);
+      if (first == 0) continue;
+      auto clusters = chain(first);
+      if (!clusters) return false;
+      std::size_t keep = clusters->size();
+      if (attrib & ATTR_DIRECTORY) {
+        pending.push_back(first);
+      } else {
+        const uint64_t size = u32(bytes_, offset + SIZE_AT);
+        keep = static_cast<std::size_t>(std::max<uint64_t>(1, (size + cb - 1) / cb));
+        if (clusters->size() < keep) return false;  // a file cut short: damage that is not ours
+      }
+      for (uint32_t c : *clusters) {
+        if (owned[c]) return false;  // two owners: a disk check must judge that
+        owned[c] = true;
+      }
+      if (keep < clusters->size()) {
+        new_ends.push_back((*clusters)[keep - 1]);
+        for (std::size_t i = keep; i < clusters->size(); ++i) {
+          owned[(*clusters)[i]] = false;
+          beyond.push_back((*clusters)[i]);
+        }
+      }
+    }
+  }
+
+  bool changed = !new_ends.empty();
+  for (uint32_t c = 2; c < limit && !changed; ++c) {
+    const uint32_t value = fat_get(c);
+    changed = value != 0 && !owned[c] && (value < FIRST_RESERVED || value > BAD_CLUSTER);
+  }
+  const uint8_t* first_fat = bytes_.data() + layout_.fat_offset;
+  for (uint32_t copy = 1; copy < layout_.fat_count && !changed; ++copy) {
+    changed = std::memcmp(first_fat, first_fat + copy * layout_.fat_bytes, layout_.fat_bytes) != 0;
+  }
+  if (!changed || !apply) return changed;
+
+  for (uint32_t c : new_ends) fat_set(c, END_OF_CHAIN);
+  for (uint32_t c = 2; c < limit; ++c) {
+    const uint32_t value = fat_get(c);
+    if (value == 0 || owned[c] || (value >= FIRST_RESERVED && value <= BAD_CLUSTER)) continue;
+    fat_set(c, 0);
+  }
+  // The first FAT is written first at every change, so it is the one that holds.
+  for (uint32_t copy = 1; copy < layout_.fat_count; ++copy) {
+    std::memmove(bytes_.data() + layout_.fat_offset + copy * layout_.fat_bytes, first_fat,
+                 layout_.fat_bytes);
+  }
+  free_count_ = 0;
+  for (uint32_t c = 2; c < limit; ++c) {
+    if (fat_get(c) == 0) ++free_count_;
+  }
+  next_free_ = 2;
+  for (uint32_t copy = 0; copy < layout_.fat_count; ++copy) {
+    if (!flush(layout_.fat_offset + copy * layout_.fat_bytes, layout_.fat_bytes)) return false;
   }
   return true;
 }

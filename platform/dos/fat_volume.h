@@ -93,6 +93,11 @@ class Volume {
   bool rename(DirId from_dir, std::string_view from, DirId to_dir, std::string_view to,
               bool replace);
   bool make_directory(DirId parent, std::string_view name);
+  // Gives back what a stopped change can leave, as a disk check would: clusters that no entry
+  // reaches, those of a file's chain past its size, and a second FAT that lags behind the
+  // first. Only when every chain on the disk is sound and no cluster has two owners; a disk
+  // damaged otherwise is left as it is. Without apply only tells whether there is any.
+  bool recover(bool apply = true);
 
  private:
   Volume() = default;

@@ -64,7 +64,15 @@ class ImageState {
     ::close(fd_);
     fd_ = fd;
     writable_ = true;
+    // What an earlier run stopped half-way left is given back before anything new is written.
+    volume_.recover();
     return true;
+  }
+
+  // What a stopped run left is given back before the free space is told, so that the room it
+  // held counts; an image with nothing to give back is not opened for writing for it.
+  void recover_for_free_space() {
+    if (!writable_ && !protected_ && volume_.recover(false)) writable();
   }
 
   bool sync() { return !writable_ || (change_allowed(FileChange::Sync) && ::fsync(fd_) == 0); }
@@ -240,6 +248,7 @@ class ImageDiskette : public Diskette {
   }
 
   DiskFree free_space() override {
+    image_->recover_for_free_space();
     const fat::Layout& l = vol().layout();
     DiskFree free;
     free.avail_clusters = vol().free_clusters();
