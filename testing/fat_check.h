@@ -1,0 +1,102 @@
+// A FAT12 volume judged from its bytes alone, as a disk check would judge it: every entry's
+// chain walked from the root down, with each cluster that two entries reach, each chain that
+// runs into a free cluster or off the disk, and a free count that is not the FAT's own
+// reported. Lost clusters (taken, but reached by no entry) are counted apart: they waste room
+// but harm no file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos/fat_volume.h"
+
+namespace fat_check {
+
+struct Verdict {
+  std::vector<std::string> faults;  // what harms a file
+  uint32_t lost_clusters = 0;
+};
+
+namespace detail {
+
+inline uint32_t fat_entry(const std::vector<uint8_t>& b, const plat::dos::fat::Layout& l,
+                          uint32_t cluster) {
+  const std::size_t at = l.fat_offset + cluster + cluster / 2;
+  const uint32_t pair = static_cast<uint32_t>(b[at] | (b[at + 1] << 8));
+  return (cluster & 1) ? pair >> 4 : pair & 0xFFF;
+}
+
+inline uint32_t u16(const std::vector<uint8_t>& b, std::size_t at) {
+  return static_cast<uint32_t>(b[at] | (b[at + 1] << 8));
+}
+
+}  // namespace detail
+
+inline Verdict judge(const plat::dos::fat::Volume& v) {
+  using detail::fat_entry;
+  constexpr std::size_t ENTRY = 32;
+  const auto& l = v.layout();
+  const auto& b = v.bytes();
+  const uint32_t limit = l.clusters + 2;
+  Verdict out;
+  std::vector<int> owner(limit, -1);  // the entry offset that reached a cluster first
+  std::vector<uint32_t> dirs{0};      // 0: the root
+  for (std::size_t d = 0; d < dirs.size() && d < limit; ++d) {
+    std::vector<uint32_t> slots;
+    if (dirs[d] == 0) {
+      for (uint32_t i = 0; i < l.root_entries; ++i) slots.push_back(l.root_offset + i * ENTRY);
+    } else {
+      for (uint32_t c = dirs[d], n = 0; c >= 2 && c < limit && n < limit; c = fat_entry(b, l, c)) {
+        const uint32_t at = l.data_offset + (c - 2) * l.cluster_bytes;
+        for (uint32_t i = 0; i < l.cluster_bytes / ENTRY; ++i) slots.push_back(at + i * ENTRY);
+        ++n;
+      }
+    }
+    for (uint32_t at : slots) {
+      if (b[at] == 0) break;
+      if (b[at] == 0xE5 || b[at] == '.' || (b[at + 11] & 0x0F) == 0x0F || (b[at + 11] & 0x08)) {
+        continue;
+      }
+      const std::string name(reinterpret_cast<const char*>(b.data() + at), 11);
+      uint32_t c = detail::u16(b, at + 26);
+      if (c == 0) continue;
+      if (b[at + 11] & 0x10) dirs.push_back(c);
+      for (uint32_t steps = 0; c < 0xFF8; ++steps) {
+        if (c < 2 || c >= limit) {
+          out.faults.push_back("'" + name + "' runs off the disk at " + std::to_string(c));
+          break;
+        }
+        if (fat_entry(b, l, c) == 0) {
+          out.faults.push_back("'" + name + "' reaches the free cluster " + std::to_string(c));
+          break;
+        }
+        if (owner[c] >= 0) {
+          out.faults.push_back("'" + name + "' shares cluster " + std::to_string(c) +
+                               (owner[c] == static_cast<int>(at) ? " with itself" : ""));
+          break;
+        }
+        owner[c] = static_cast<int>(at);
+        c = fat_entry(b, l, c);
+        if (steps > limit) break;
+      }
+    }
+  }
+  uint32_t free_count = 0;
+  for (uint32_t c = 2; c < limit; ++c) {
+    const uint32_t value = fat_entry(b, l, c);
+    if (value == 0) {
+      ++free_count;
+    } else if (owner[c] < 0 && value != 0xFF7) {
+      ++out.lost_clusters;
+    }
+  }
+  if (free_count != v.free_clusters()) {
+    out.faults.push_back("free count " + std::to_string(v.free_clusters()) + ", the FAT has " +
+                         std::to_string(free_count));
+  }
+  return out;
+}
+
+}  // namespace fat_check

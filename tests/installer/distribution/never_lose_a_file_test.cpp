@@ -1,0 +1,342 @@
+// Reinstalling over an old installation, stopped dead or failed at each change in turn: every
+// write, rename, removal, sync and new file that the drives make, on a host folder and on a
+// 1.44 MB diskette image with little room. After each stop every file of the output folder must
+// be the old one or the new one, whole, under its own name; the image may have lost clusters
+// but no cluster with two owners and no entry that reaches a free cluster; and a run that
+// follows must complete with every new file in place and leave the image clean.
+//
+// Each run is a child process that stops with _exit at the chosen change, so nothing of it is
+// flushed or tidied after that point, as with kill -9.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "installer/config/config_convert.h"
+#include "installer/config/config_values.h"
+#include "installer/config/config_writer.h"
+#include "installer/distribution/install_file.h"
+#include "installer/files/dist_files.h"
+#include "installer/state/install_state.h"
+#include "installer/state/results.h"
+#include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/fat_volume.h"
+#include "platform/dos/file_faults.h"
+#include "platform/pc/key_words.h"
+#include "testing/fat_check.h"
+#include "testing/fat_images.h"
+#include "tests/installer/installer_fixture.h"
+#include "tools/kitbuilder/lzh_writer.h"
+#include "tools/kitbuilder/sample_kit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::vector<uint8_t>>;
+using plat::dos::FileChange;
+
+constexpr int ROW_QUREL_EXE = 0;
+constexpr int ROW_LHA_EXE = 8;
+constexpr int ROW_CFG_PATTERN = 9;
+constexpr int ROWS[] = {ROW_QUREL_EXE, ROW_LHA_EXE, ROW_CFG_PATTERN};
+
+// How a child run ends, besides the installer's own exit codes (0 to 9).
+constexpr int STOPPED = 90;   // at the chosen change
+constexpr int KEYS_OUT = 91;  // it waited for a key the script does not have
+constexpr int THREW = 92;
+constexpr int FAULT_MADE = 100;  // added when the chosen change was failed
+
+constexpr const char OLD_CONFIG[] = "Qurel 5.2\r\nG4OLD\r\nOLD\r\nA\r\nC:\\OLD\\\r\nC:\\OLD\\\r\n";
+
+std::vector<uint8_t> bytes_of(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+std::vector<uint8_t> self_extracting(const std::vector<kit::LzhMember>& members) {
+  std::vector<uint8_t> out = kit::program_stub();
+  const std::vector<uint8_t> archive = kit::stored_archive(members);
+  out.insert(out.end(), archive.begin(), archive.end());
+  return out;
+}
+
+bool is_temporary(const std::string& name) {
+  return plat::dos::match_name("QUREL$$?.TMP", name) || name == "QUREL.$$$";
+}
+
+enum class Stop { None, Kill, Fail };
+
+class NeverLoseAFile : public InstallerTest {
+ protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    kit_ = s.folder("kit");
+    new_files_ = {
+        {"QUREL.EXE", kit::sample_contents("QUREL.EXE", 361440)},
+        {"LHA.EXE", kit::sample_contents("LHA.EXE", 33965)},
+        {"QURELCFG.HLP", kit::sample_contents("QURELCFG.HLP", 30000)},
+        {"QURELCFG.TXT", kit::sample_contents("QURELCFG.TXT", 2100)},
+    };
+    put_file(kit_ / "QUREL6@.EXE", self_extracting({{"QUREL.EXE", new_files_["QUREL.EXE"]}}));
+    put_file(kit_ / "LHA.EXE", new_files_["LHA.EXE"]);
+    put_file(kit_ / "CFGHELP@.EXE",
+             self_extracting({{"QURELCFG.HLP", new_files_["QURELCFG.HLP"]},
+                              {"QURELCFG.TXT", new_files_["QURELCFG.TXT"]}}));
+    old_files_ = {
+        {"QUREL.EXE", std::vector<uint8_t>(300000, 'o')},
+        {"LHA.EXE", std::vector<uint8_t>(30000, 'l')},
+        {"QURELCFG.HLP", std::vector<uint8_t>(28000, 'h')},
+        {"QUREL.CFG", bytes_of(OLD_CONFIG)},
+    };
+  }
+
+  // The old installation in C:\QUREL\ of a host folder.
+  void lay_out_folder() {
+    image_.reset();
+    out_root_ = s.folder("out");
+    fs::create_directories(out_root_ / "QUREL");
+    for (const auto& [name, data] : old_files_) put_file(out_root_ / "QUREL" / name, data);
+  }
+
+  // The old installation in B:\QUREL\ of a 1.44 MB image, with a filler that leaves the new
+  // QUREL.EXE room beside the old one, and the other new files room for what they grow by.
+  void lay_out_image() {
+    const fs::path work = s.folder("image");
+    template_ = fat_images::make_image(work / "TEMPLATE.IMG", "1440");
+    ASSERT_EQ(fat_images::make_dir(template_, "QUREL").status, 0);
+    for (const auto& [name, data] : old_files_) {
+      put_file(work / name, data);
+      ASSERT_EQ(fat_images::put(template_, work / name, "QUREL/" + name).status, 0);
+    }
+    const long long free_now = fat_images::mdir_free(template_);
+    const long long filler = free_now - 361472 - 64 * 512;
+    ASSERT_GT(filler, 0);
+    put_file(work / "FILLER.DAT", std::vector<uint8_t>(static_cast<std::size_t>(filler), 'f'));
+    ASSERT_EQ(fat_images::put(template_, work / "FILLER.DAT", "FILLER.DAT").status, 0);
+    image_ = work / "OUT.IMG";
+  }
+
+  void restore_old() {
+    if (!image_) {
+      fs::remove_all(out_root_ / "QUREL");
+      fs::create_directories(out_root_ / "QUREL");
+      for (const auto& [name, data] : old_files_) put_file(out_root_ / "QUREL" / name, data);
+      return;
+    }
+    fs::copy_file(template_, *image_, fs::copy_options::overwrite_existing);
+  }
+
+  // The rows and the configuration as the main sequence takes them, without the form.
+  void reinstall() {
+    const bool on_image = image_.has_value();
+    std::strcpy(install_state.input_drive, "A:");
+    std::strcpy(install_state.input_dir, "\\");
+    install_state.input_kind = KIND_HARD;
+    std::strcpy(install_state.output_drive, on_image ? "B:" : "C:");
+    std::strcpy(install_state.output_dir, "\\QUREL\\");
+    install_state.output_kind = on_image ? KIND_144 : KIND_HARD;
+    for (int row : ROWS) {
+      int result;
+      do result = install_file(row);
+      while (result == RESULT_AGAIN);
+    }
+    plat::dos::set_current_drive(install_state.output_drive[0] - 'A');
+    plat::dos::change_directory("\\QUREL");
+    set_config_defaults();
+    convert_old_config();
+    if (!install_state.keep_existing_config) write_config_file();
+  }
+
+  // One reinstall in a child process, the change numbered at stopped or failed (from 1).
+  int child_run(Stop stop, int at) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      int seen = 0;
+      bool faulted = false;
+      if (stop != Stop::None) {
+        plat::dos::set_fault_hook([&](FileChange) {
+          if (++seen != at) return true;
+          if (stop == Stop::Kill) ::_exit(STOPPED);
+          faulted = true;
+          return false;
+        });
+      }
+      s.drive('A', plat::dos::DiskType::Hard, {}, kit_);
+      if (image_) {
+        plat::dos::configure_drive('B', plat::dos::DriveMapping{{*image_}, {}, {}});
+      } else {
+        s.drive('C', plat::dos::DiskType::Hard, {}, out_root_);
+      }
+      // Skip at the Abort/Retry/Skip question, any key at a pause.
+      for (int i = 0; i < 40; ++i) s.key(key_word_for_char('s'));
+      std::optional<int> code;
+      try {
+        code = s.run([this] { reinstall(); });
+      } catch (const plat::headless::KeysExhausted&) {
+        ::_exit(KEYS_OUT);
+      } catch (...) {
+        ::_exit(THREW);
+      }
+      ::_exit((faulted ? FAULT_MADE : 0) + code.value_or(0));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The output folder's files by name.
+  Files output_files() {
+    Files files;
+    if (!image_) {
+      for (const auto& e : fs::directory_iterator(out_root_ / "QUREL")) {
+        files[e.path().filename().string()] = file_bytes(e.path());
+      }
+      return files;
+    }
+    std::string error;
+    auto v = plat::dos::fat::Volume::parse(file_bytes(*image_), error);
+    if (!v) {
+      ADD_FAILURE() << "the image no longer reads: " << error;
+      return files;
+    }
+    auto dir = v->directory({"QUREL"}, 1);
+    if (!dir) {
+      ADD_FAILURE() << "QUREL is gone";
+      return files;
+    }
+    for (const auto& e : v->list(*dir)) {
+      std::vector<uint8_t> data(e.size);
+      if (e.size > 0 && v->read(e, 0, data.data(), data.size()) != static_cast<long>(e.size)) {
+        ADD_FAILURE() << e.name << " cannot be read back";
+      }
+      files[e.name] = std::move(data);
+    }
+    return files;
+  }
+
+  // The disk as a disk check sees it; lost clusters are allowed only after a stop.
+  void expect_disk_sound(bool lost_allowed) {
+    if (!image_) return;
+    std::string error;
+    auto v = plat::dos::fat::Volume::parse(file_bytes(*image_), error);
+    ASSERT_TRUE(v) << error;
+    const fat_check::Verdict verdict = fat_check::judge(*v);
+    for (const std::string& fault : verdict.faults) ADD_FAILURE() << fault;
+    const fat_images::ToolResult fsck = fat_images::check(*image_);
+    if (!lost_allowed) {
+      EXPECT_EQ(verdict.lost_clusters, 0u);
+      EXPECT_EQ(fsck.status, 0) << fsck.output;
+      return;
+    }
+    for (const char* harm : {"share", "free cluster", "beyond", "bad cluster", "Contains"}) {
+      EXPECT_EQ(fsck.output.find(harm), std::string::npos) << fsck.output;
+    }
+  }
+
+  // Every old file whole-old or whole-new under its name, a new one absent or whole, nothing
+  // else but what the next run clears.
+  void expect_whole_files(const Files& reference) {
+    const Files now = output_files();
+    for (const auto& [name, old_data] : old_files_) {
+      auto it = now.find(name);
+      if (it == now.end()) {
+        ADD_FAILURE() << name << " is missing";
+        continue;
+      }
+      const auto fresh = reference.find(name);
+      EXPECT_TRUE(it->second == old_data ||
+                  (fresh != reference.end() && it->second == fresh->second))
+          << name << " is neither the old nor the new file (" << it->second.size() << " bytes)";
+    }
+    for (const auto& [name, data] : now) {
+      if (old_files_.count(name) || is_temporary(name)) continue;
+      auto fresh = reference.find(name);
+      if (fresh == reference.end()) {
+        ADD_FAILURE() << "unexpected " << name;
+      } else {
+        EXPECT_EQ(data, fresh->second) << name << " is partial";
+      }
+    }
+  }
+
+  // A run without faults completes and leaves the installation as the reference has it.
+  void expect_recovery(const Files& reference) {
+    EXPECT_EQ(child_run(Stop::None, 0), 0);
+    const Files now = output_files();
+    EXPECT_EQ(now.size(), reference.size());
+    for (const auto& [name, data] : reference) {
+      auto it = now.find(name);
+      ASSERT_NE(it, now.end()) << name << " missing after the next run";
+      EXPECT_EQ(it->second, data) << name;
+    }
+    expect_disk_sound(false);
+  }
+
+  // Stops or fails every change of a reinstall in turn, checking each.
+  void every_change(Stop stop) {
+    restore_old();
+    ASSERT_EQ(child_run(Stop::None, 0), 0);
+    const Files reference = output_files();
+    for (const auto& [name, data] : new_files_) EXPECT_EQ(reference.at(name), data) << name;
+    EXPECT_NE(reference.at("QUREL.CFG"), old_files_["QUREL.CFG"]);
+
+    int at = 1;
+    for (;; ++at) {
+      SCOPED_TRACE(testing::Message() << "change " << at);
+      restore_old();
+      const int code = child_run(stop, at);
+      if (stop == Stop::Kill && code != STOPPED) {
+        EXPECT_EQ(code, 0);
+        break;
+      }
+      if (stop == Stop::Fail && code < FAULT_MADE) {
+        EXPECT_EQ(code, 0);
+        break;
+      }
+      if (stop == Stop::Fail) {
+        EXPECT_LT(code - FAULT_MADE, STOPPED) << "ended " << code;
+      }
+      expect_whole_files(reference);
+      expect_disk_sound(true);
+      expect_recovery(reference);
+      if (HasFailure()) break;
+    }
+    // A reinstall makes dozens of changes; a hook that saw none would test nothing.
+    EXPECT_GT(at, 20);
+  }
+
+  fs::path kit_;
+  fs::path out_root_;
+  fs::path template_;
+  std::optional<fs::path> image_;
+  Files new_files_;
+  Files old_files_;
+};
+
+TEST_F(NeverLoseAFile, KilledAtEveryChangeOnAFolder) {
+  lay_out_folder();
+  every_change(Stop::Kill);
+}
+
+TEST_F(NeverLoseAFile, FailedAtEveryChangeOnAFolder) {
+  lay_out_folder();
+  every_change(Stop::Fail);
+}
+
+TEST_F(NeverLoseAFile, KilledAtEveryChangeOnAFullImage) {
+  lay_out_image();
+  every_change(Stop::Kill);
+}
+
+TEST_F(NeverLoseAFile, FailedAtEveryChangeOnAFullImage) {
+  lay_out_image();
+  every_change(Stop::Fail);
+}
+
+}  // namespace
