@@ -1,10 +1,4 @@
-// kitbuilder: lays out the sample distribution kit.
-//
-//   kitbuilder [--single | --images] [--stored] [--size-factor N] [--install EXE]
-//              [--veldro EXE] [--list COM] OUT
-//
-// --images lays the three diskettes out as 720 KB FAT12 images OUT/DISK1.IMG..DISK3.IMG, with
-// the programs the host runs in OUT/PROGRAM.
+// kitbuilder: lays out the sample distribution kit (the options are in its usage text).
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -12,9 +6,30 @@
 #include <string>
 #include <string_view>
 
+#include "platform/command_line.h"
 #include "tools/kitbuilder/sample_kit.h"
 
 namespace {
+
+constexpr plat::CommandUsage USAGE{
+    "kitbuilder",
+    R"(Usage: kitbuilder [--single | --images] [--stored] [--size-factor N] [--install EXE]
+                  [--veldro EXE] [--list COM] OUT
+Lays out the sample distribution kit of Qurel 6 in the folder OUT: every file of the
+distribution table as a self-extracting archive or a plain file, with READ.ME, INSTALL.DOC
+and the programs given.
+
+  (default)          three diskette folders OUT/DISK1 to OUT/DISK3
+  --single           everything in OUT itself
+  --images           three 720 KB FAT12 images OUT/DISK1.IMG to OUT/DISK3.IMG (needs mtools
+                     and lha), and what the host runs in OUT/PROGRAM
+  --stored           stored archives even where lha is installed
+  --size-factor N    every sample file N times its size (1 to 1000)
+  --install EXE, --veldro EXE, --list COM
+                     the programs copied into the kit as INSTALL.EXE, VELDRO.EXE, LIST.COM
+  -h, --help, /?     show this text
+  --version          show the version
+)"};
 
 constexpr int MAX_SIZE_FACTOR = 1000;
 
@@ -32,6 +47,9 @@ int size_factor(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+  for (int i = 1; i < argc; ++i) {
+    if (auto answered = plat::answer_standard_option(argv[i], USAGE)) return *answered;
+  }
   kit::KitOptions options;
   bool have_out = false;
   for (int i = 1; i < argc; ++i) {
@@ -58,6 +76,8 @@ int main(int argc, char** argv) try {
       } else if (!arg.empty() && arg[0] != '-' && !have_out) {
         options.out = std::string(arg);
         have_out = true;
+      } else if (plat::is_option(arg)) {
+        return plat::refuse_option(arg, USAGE);
       } else {
         throw std::runtime_error("unknown argument " + std::string(arg));
       }
@@ -67,10 +87,10 @@ int main(int argc, char** argv) try {
     }
   }
   if (!have_out) {
-    std::fprintf(stderr,
-                 "usage: kitbuilder [--single | --images] [--stored] [--size-factor N] "
-                 "[--install EXE] [--veldro EXE] [--list COM] OUT\n");
-    return 2;
+    // The two lines of the synopsis.
+    const std::size_t synopsis_end = USAGE.text.find('\n', USAGE.text.find('\n') + 1) + 1;
+    std::fwrite(USAGE.text.data(), 1, synopsis_end, stderr);
+    return plat::EXIT_USAGE;
   }
   kit::KitReport report = kit::build_sample_kit(options);
   std::printf("kitbuilder: %d archives (%s), %d plain files in %s%s\n", report.archives,
