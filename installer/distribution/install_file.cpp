@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/distribution/diskette_note.h"
 #include "installer/files/dist_files.h"
 #include "installer/files/file_copy.h"
 #include "installer/files/lha_extract.h"
@@ -122,6 +123,7 @@ bool wait_for_source(const DistFileEntry& row, const RowPaths& p) {
       install_state.install_errors = 1;
       return false;
     }
+    const DisketteNote note(drive_number(st.input_drive) - 1, static_cast<int>(row.disk));
     compose_message(p.source, "I am looking for %s. It should be on Disk %d", p.source.c_str(),
                     static_cast<int>(row.disk));
     show_message(0, message_text, DELAY_KEEP, MSG_ERROR);

@@ -41,6 +41,7 @@ Drive& drive_at(int number) {
 }
 int current = 0;
 std::string own_path;
+std::function<void()> change_listener;
 
 struct TypeName {
   std::string_view text;
@@ -94,6 +95,20 @@ void apply_drive_settings(const std::string& var, DriveMapping& mapping) {
                        quoted_setting(text));
     }
     mapping.fixed_free = static_cast<uint32_t>(bytes);
+  }
+  if (const char* programs = env(var + "_PROGRAMS")) {
+    std::error_code ec;
+    if (!fs::is_directory(programs, ec)) {
+      throw SetupError(var + "_PROGRAMS: " + quoted_setting(programs) + " is not a folder");
+    }
+    mapping.programs = host_folder(programs);
+  }
+  if (const char* changer = env(var + "_CHANGER")) {
+    const std::string_view how = changer;
+    if (how != "auto" && how != "key") {
+      throw SetupError(var + "_CHANGER must be auto or key, not " + quoted_setting(how));
+    }
+    mapping.puts_in_named = how == "auto";
   }
 }
 
@@ -158,8 +173,12 @@ std::string dos_file_name(const fs::path& file) {
 }
 
 // The DOS location of a host folder, mapping a new drive at the first free letter when no
-// mapped drive holds it.
+// mapped drive holds it. A drive's program folder stands in for that drive's root.
 DosLocation place_folder(const fs::path& folder) {
+  for (int d = 0; d < DRIVE_COUNT; ++d) {
+    const Drive& drive = drive_at(d);
+    if (drive.mapped && drive.mapping.programs == folder) return DosLocation{d, {}};
+  }
   if (auto dos = dos_path_of(folder)) {
     if (auto where = locate(*dos)) return *where;
   }
@@ -275,6 +294,7 @@ void configure_drive(char letter, DriveMapping mapping) {
   const int d = upper(std::string(1, letter))[0] - 'A';
   if (d < 0 || d >= DRIVE_COUNT) return;
   for (fs::path& folder : mapping.diskettes) folder = host_folder(folder);
+  if (mapping.programs) mapping.programs = host_folder(*mapping.programs);
   // The diskette the drive held goes first, so that an image mapped anew is read anew unless a
   // file is still open on it.
   drive_at(d) = Drive{};
@@ -301,9 +321,10 @@ void configure_drives_from_environment(const fs::path& program_file) {
       DriveMapping home{{env("HOME")}, DiskType::Hard, {}};
       apply_drive_settings(var, home);
       configure_drive(letter, std::move(home));
-    } else if (env(var + "_TYPE") || env(var + "_FREE")) {
+    } else if (env(var + "_TYPE") || env(var + "_FREE") || env(var + "_PROGRAMS") ||
+               env(var + "_CHANGER")) {
       std::string message = var;
-      message.append("_TYPE or ").append(var).append("_FREE is set, but ").append(var);
+      message.append("_TYPE, _FREE, _PROGRAMS or _CHANGER is set, but ").append(var);
       throw SetupError(message + " is not");
     }
   }
@@ -385,6 +406,39 @@ void change_diskettes() {
     // The directory that was current on the last diskette need not exist on this one.
     d.cwd.assign(1, '\\');
   }
+  if (change_listener) change_listener();
+}
+
+DisketteRequest request_diskette(int drive, int number) {
+  if (!drive_valid(drive) || drive_at(drive).mapping.diskettes.size() < 2) {
+    return DisketteRequest::NoChanger;
+  }
+  Drive& d = drive_at(drive);
+  if (!d.mapping.puts_in_named || number < 1 ||
+      static_cast<std::size_t>(number) > d.mapping.diskettes.size()) {
+    return DisketteRequest::ByKey;
+  }
+  const auto index = static_cast<std::size_t>(number - 1);
+  if (index != d.inserted) {
+    insert(d, index);
+    d.cwd.assign(1, '\\');
+  }
+  return DisketteRequest::PutIn;
+}
+
+std::optional<ChangerState> changer_state(int drive) {
+  if (!drive_valid(drive) || drive_at(drive).mapping.diskettes.size() < 2) return std::nullopt;
+  const Drive& d = drive_at(drive);
+  return ChangerState{d.inserted + 1, d.mapping.diskettes.size()};
+}
+
+void set_diskette_change_listener(std::function<void()> listener) {
+  change_listener = std::move(listener);
+}
+
+std::optional<fs::path> drive_programs(int drive) {
+  if (!drive_valid(drive)) return std::nullopt;
+  return drive_at(drive).mapping.programs;
 }
 
 std::string program_path() {

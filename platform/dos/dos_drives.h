@@ -7,12 +7,17 @@
 // of a changer, the first one in the drive, Ctrl-F4 inserting the next. QUREL_DRIVE_<L>_TYPE =
 // 360, 720, 1200, 1440 or hd gives the drive's kind and media descriptor (default: an image's
 // own, hd for a folder); QUREL_DRIVE_<L>_FREE=<bytes> fixes the free space the drive reports.
+// QUREL_DRIVE_<L>_PROGRAMS=<folder> holds the host programs that stand in for those in the
+// drive's root (a kit's own DOS programs cannot run here, an image's not at all): a program in
+// that folder runs as L:\<NAME>, in that folder. QUREL_DRIVE_<L>_CHANGER=auto makes a changer
+// put in the diskette that a prompt names (request_diskette); Ctrl-F4 works in either case.
 // Without settings drive C: is the home folder; the program's folder and the host's current
 // directory fall on the mapped drive that contains them, or else on the first free letter.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +35,8 @@ struct DriveMapping {
   std::vector<std::filesystem::path> diskettes;
   std::optional<DiskType> type;        // unset: an image's own kind, a hard disk for a folder
   std::optional<uint32_t> fixed_free;  // bytes
+  std::optional<std::filesystem::path> programs = std::nullopt;  // host programs of its root
+  bool puts_in_named = false;  // the changer obeys request_diskette
 };
 
 // Reads the QUREL_DRIVE_* settings and lays out the drives, the program's own folder
@@ -60,6 +67,24 @@ bool change_directory(std::string_view path);
 // Ctrl-F4: every drive with a changer gets its next diskette (round the list). An image is read
 // again as it is put in; a damaged one reads as an unreadable diskette.
 void change_diskettes();
+
+// Asking the drive for the diskette numbered from 1 in its changer: PutIn when it has put
+// that one in itself, ByKey when the user must change diskettes (Ctrl-F4), NoChanger for a
+// drive with one diskette or none.
+enum class DisketteRequest { PutIn, ByKey, NoChanger };
+DisketteRequest request_diskette(int drive, int number);
+// The number (from 1) of the diskette in a changer drive and how many it holds.
+struct ChangerState {
+  std::size_t inserted;
+  std::size_t count;
+};
+std::optional<ChangerState> changer_state(int drive);
+// Called after Ctrl-F4 has changed the diskettes, so that a prompt can confirm the change;
+// an empty function for none.
+void set_diskette_change_listener(std::function<void()> listener);
+
+// The host folder whose programs stand in for those in the drive's root, if it has one.
+std::optional<std::filesystem::path> drive_programs(int drive);
 
 // The DOS path of the running program, such as "A:\KIT\INSTALL.EXE".
 std::string program_path();

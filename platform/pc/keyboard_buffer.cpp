@@ -108,6 +108,8 @@ void set_bios_extended_services(bool present) {
 void keyboard_push(uint16_t key) {
   if (key == KEY_CTRL_F4) {
     dos::change_diskettes();
+    // A prompt's confirmation of the change is shown at once, while the wait goes on.
+    face().refresh();
     return;
   }
   buffer.push_back(key);

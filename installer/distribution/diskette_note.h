@@ -1,0 +1,16 @@
+// The note beside a diskette prompt, on the progress window's second line: a changer that puts
+// in the diskette the prompt names has done so, or the user is told that Ctrl-F4 changes the
+// diskettes; each change made with Ctrl-F4 while the prompt waits is confirmed there.
+#pragma once
+
+class DisketteNote {
+ public:
+  // drive 0 = A; disk is the distribution diskette the prompt asks for.
+  DisketteNote(int drive, int disk);
+  ~DisketteNote();
+  DisketteNote(const DisketteNote&) = delete;
+  DisketteNote& operator=(const DisketteNote&) = delete;
+
+ private:
+  int drive_;
+};
