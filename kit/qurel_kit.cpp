@@ -1,0 +1,176 @@
+// qurel-kit [--to DIR] KIT...: installs Qurel from a kit as the user has it. The kit becomes
+// drive A: (INSTALL's programs standing in for those in its root, so that A:\ is the input
+// location it offers), DIR drive C: (so that C:\QUREL\ lands in DIR/QUREL), INSTALL.EXE runs in
+// this terminal, and the last line says where Qurel now is.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include "kit/installed_place.h"
+#include "kit/kit_error.h"
+#include "kit/kit_source.h"
+#include "kit/program_folder.h"
+#include "kit/work_folder.h"
+#include "platform/command_line.h"
+#include "platform/host_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr plat::CommandUsage USAGE{"qurel-kit", R"(Usage: qurel-kit [--to DIR] KIT...
+Installs Qurel 6 from its distribution kit with INSTALL, in this terminal. KIT is the kit as
+you have it: one folder holding the whole kit, its diskettes in order (one to three FAT12
+images or folders: disk1.img disk2.img disk3.img), or a .zip holding either.
+
+The kit is drive A: and DIR is drive C:, as on the PC: give A:\ as the input location (it is
+offered) and C:\QUREL\ as the output (offered too), and Qurel is installed into DIR/QUREL.
+With several diskettes INSTALL asks for each one, and the drive puts the one it names in:
+press any key to go on (Ctrl-F4 puts the next one in by hand).
+
+Options:
+  --to DIR         the folder that is drive C:, for example your PC emulator's C: folder
+                   (default: your home folder, so Qurel goes to ~/QUREL)
+  -h, --help, /?   show this text
+  --version        show the version
+
+Exit code: INSTALL's (0 done; see INSTALL.EXE --help), or 2 for a kit or folder that cannot
+be used.
+)"};
+
+// Drive settings that this command sets or that must not reach INSTALL from the user's
+// environment.
+constexpr const char* DRIVE_SETTINGS[] = {"_TYPE", "_FREE", "_PROGRAMS", "_CHANGER"};
+
+struct Request {
+  fs::path to;
+  std::vector<fs::path> kit;
+};
+
+// The arguments, or the exit code when they were answered or refused.
+std::variant<Request, int> read_arguments(int argc, char** argv) {
+  Request request;
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!options_done) {
+      if (auto answered = plat::answer_standard_option(arg, USAGE)) return *answered;
+      if (arg == "--") {
+        options_done = true;
+        continue;
+      }
+      if (arg == "--to" || arg.rfind("--to=", 0) == 0) {
+        if (arg == "--to" && i + 1 >= argc) {
+          std::fprintf(stderr, "qurel-kit: --to needs a folder\n");
+          return plat::EXIT_USAGE;
+        }
+        request.to = arg == "--to" ? fs::path(argv[++i]) : fs::path(arg.substr(5));
+        continue;
+      }
+      if (plat::is_option(arg)) return plat::refuse_option(arg, USAGE);
+    }
+    request.kit.emplace_back(arg);
+  }
+  if (request.kit.empty()) {
+    std::fprintf(stderr, "qurel-kit: no kit given (qurel-kit --help tells how)\n");
+    return plat::EXIT_USAGE;
+  }
+  return request;
+}
+
+fs::path drive_c_folder(const fs::path& given) {
+  fs::path to = given;
+  if (to.empty()) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') throw kit::KitError("HOME is not set: give --to DIR");
+    to = home;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(to, ec)) throw kit::KitError(to.string() + ": no such folder (--to)");
+  return fs::absolute(to);
+}
+
+// A drive setting names its diskettes with ':' between them: each goes in by a link of its
+// own in the work folder, whatever its own name holds.
+fs::path linked(const fs::path& work, const std::string& name, const fs::path& target) {
+  const fs::path link = work / name;
+  std::error_code ec;
+  if (fs::is_directory(target, ec)) {
+    fs::create_directory_symlink(target, link);
+  } else {
+    fs::create_symlink(target, link);
+  }
+  return link;
+}
+
+plat::HostCommand install_command(const kit::KitDiskettes& kit, const fs::path& work,
+                                  const fs::path& programs, const fs::path& drive_c) {
+  plat::HostCommand command;
+  command.program = programs / "INSTALL.EXE";
+  command.folder = programs;
+  std::string drive_a;
+  for (std::size_t i = 0; i < kit.diskettes.size(); ++i) {
+    if (i > 0) drive_a += ':';
+    drive_a += linked(work, "disk" + std::to_string(i + 1), kit.diskettes[i]).string();
+  }
+  for (const char* letter : {"QUREL_DRIVE_A", "QUREL_DRIVE_C"}) {
+    for (const char* setting : DRIVE_SETTINGS)
+      command.cleared.push_back(std::string(letter) + setting);
+  }
+  command.settings["QUREL_DRIVE_A"] = drive_a;
+  command.settings["QUREL_DRIVE_A_PROGRAMS"] = programs.string();
+  std::error_code ec;
+  if (kit.diskettes.size() > 1) {
+    // Every diskette is asked for, whatever the images' size, and the drive puts in the one
+    // that is named.
+    command.settings["QUREL_DRIVE_A_TYPE"] = "720";
+    command.settings["QUREL_DRIVE_A_CHANGER"] = "auto";
+  } else if (fs::is_directory(kit.diskettes.front(), ec)) {
+    command.settings["QUREL_DRIVE_A_TYPE"] = "hd";
+  }
+  command.settings["QUREL_DRIVE_C"] = linked(work, "c", drive_c).string();
+  command.settings["QUREL_DRIVE_C_TYPE"] = "hd";
+  return command;
+}
+
+int install(const Request& request) {
+  const fs::path drive_c = drive_c_folder(request.to);
+  const kit::WorkFolder work("qurel-kit-");
+  const kit::KitDiskettes kit = kit::kit_diskettes(request.kit, work.path() / "unpacked");
+  const fs::path programs = work.path() / "program";
+  fs::create_directory(programs);
+  kit::lay_out_program_folder(kit::installed_programs_folder(), kit.diskettes.front(), programs);
+
+  const fs::file_time_type started = fs::file_time_type::clock::now();
+  const int code = plat::run_host_command(install_command(kit, work.path(), programs, drive_c));
+  std::fflush(stdout);
+  if (auto place = kit::installed_since(drive_c, started)) {
+    std::printf("\nQurel is now in %s (%s); INSTALL ended with exit code %d.\n",
+                place->folder.c_str(), place->dos_folder.c_str(), code);
+  } else {
+    std::printf("\nNothing of Qurel was installed in %s; INSTALL ended with exit code %d.\n",
+                drive_c.c_str(), code);
+  }
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::variant<Request, int> request = read_arguments(argc, argv);
+  if (const int* code = std::get_if<int>(&request)) return *code;
+  try {
+    return install(std::get<Request>(request));
+  } catch (const kit::KitError& e) {
+    std::fprintf(stderr, "qurel-kit: %s\n", e.what());
+    return plat::EXIT_USAGE;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qurel-kit: %s\n", e.what());
+    return 1;
+  }
+}

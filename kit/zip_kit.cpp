@@ -1,0 +1,99 @@
+// Unpacking a zipped kit with libarchive.
+#include "kit/zip_kit.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "kit/kit_error.h"
+
+namespace kit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Three 1.44 MB diskettes are the largest kit there is; a zip that unpacks to far more is not
+// a kit (and may be built to fill the disk).
+constexpr uint64_t MOST_UNPACKED_BYTES = 64ull * 1024 * 1024;
+constexpr std::size_t BLOCK_BYTES = 64 * 1024;
+constexpr std::array<char, 4> ZIP_MAGIC = {'P', 'K', '\x03', '\x04'};
+constexpr std::array<char, 4> EMPTY_ZIP_MAGIC = {'P', 'K', '\x05', '\x06'};
+
+struct ArchiveCloser {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+
+// The entry's name as a path inside the folder, or empty when it would reach outside it.
+fs::path inner_path(const char* name) {
+  if (name == nullptr || *name == '\0') return {};
+  const fs::path p = fs::path(name).lexically_normal();
+  if (p.is_absolute() || p.has_root_name()) return {};
+  for (const fs::path& part : p) {
+    if (part == "..") return {};
+  }
+  return p;
+}
+
+std::string archive_fault(const fs::path& zip, archive* a) {
+  const char* why = archive_error_string(a);
+  return zip.filename().string() + ": not a readable zip (" + (why ? why : "unknown fault") + ")";
+}
+
+}  // namespace
+
+bool is_zip(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::array<char, 4> head{};
+  if (!in.read(head.data(), head.size())) return false;
+  return head == ZIP_MAGIC || head == EMPTY_ZIP_MAGIC;
+}
+
+void unpack_zip(const fs::path& zip, const fs::path& into) {
+  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+  if (!a) throw KitError("no memory to read " + zip.string());
+  archive_read_support_format_zip(a.get());
+  if (archive_read_open_filename(a.get(), zip.c_str(), BLOCK_BYTES) != ARCHIVE_OK) {
+    throw KitError(archive_fault(zip, a.get()));
+  }
+  std::error_code made;
+  fs::create_directories(into, made);
+  uint64_t unpacked = 0;
+  std::string block(BLOCK_BYTES, '\0');
+  archive_entry* entry = nullptr;
+  for (;;) {
+    const int next = archive_read_next_header(a.get(), &entry);
+    if (next == ARCHIVE_EOF) break;
+    if (next != ARCHIVE_OK && next != ARCHIVE_WARN) throw KitError(archive_fault(zip, a.get()));
+    const fs::path inner = inner_path(archive_entry_pathname(entry));
+    if (inner.empty()) continue;
+    const fs::path target = into / inner;
+    std::error_code ec;
+    if (archive_entry_filetype(entry) == AE_IFDIR) {
+      fs::create_directories(target, ec);
+      continue;
+    }
+    if (archive_entry_filetype(entry) != AE_IFREG) continue;
+    fs::create_directories(target.parent_path(), ec);
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out) throw KitError(target.string() + ": cannot be written");
+    for (;;) {
+      const la_ssize_t got = archive_read_data(a.get(), block.data(), block.size());
+      if (got < 0) throw KitError(archive_fault(zip, a.get()));
+      if (got == 0) break;
+      unpacked += static_cast<uint64_t>(got);
+      if (unpacked > MOST_UNPACKED_BYTES) {
+        throw KitError(zip.filename().string() + ": unpacks to more than a kit can hold");
+      }
+      out.write(block.data(), got);
+    }
+    if (!out.flush()) throw KitError(target.string() + ": cannot be written");
+  }
+}
+
+}  // namespace kit
