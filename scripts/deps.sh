@@ -1,17 +1,43 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages that building and testing the kit need are present.
+# The Debian packages the kit needs, in two sets, and makes sure those asked for are present.
 # As root it installs what is missing; otherwise it names the packages and stops.
+#
+#   bash scripts/deps.sh build         what building and running the programs needs
+#   bash scripts/deps.sh test          that and what the tests, checks and package need
+#   bash scripts/deps.sh --list SET    the names only, one a line (debian/control says the same)
 set -euo pipefail
 
-# ncurses-base holds the terminfo entries the terminal matrix test runs under; libvterm-dev is
-# that test's independent terminal. cups is the private print server of the spooler tests;
-# lhasa the archiver the installation benchmark is paired with. clang, its fuzzer and sanitizer
-# runtimes, clang-format and clang-tidy: the fuzz targets and the source checks of
-# scripts/test.sh; the ARM cross compilers and python3 its compile check for ARM boards.
-packages=(cmake g++ make pkg-config libncurses-dev ncurses-base liblhasa-dev libgtest-dev
-  libbenchmark-dev libvterm-dev libcups2-dev cups tmux jlha-utils lhasa mtools dosfstools clang
-  libclang-rt-14-dev clang-format clang-tidy ninja-build g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
-  python3)
+# Building: the compiler, CMake with Ninja, and the libraries the programs use: lhasa for the
+# archives, ncurses for terminfo, the CUPS headers (the library is loaded when a spooler is
+# used), libarchive for zipped kits.
+build_packages=(cmake g++ ninja-build pkg-config liblhasa-dev libncurses-dev libcups2-dev
+  libarchive-dev)
+
+# Testing: ncurses-base holds the terminfo entries the terminal matrix test runs under;
+# libvterm-dev is that test's independent terminal. cups is the private print server of the
+# spooler tests; lhasa the archiver the installation benchmark is paired with; jlha-utils and
+# mtools make the sample kit's compressed archives and diskette images; dosfstools checks the
+# images. clang, its fuzzer and sanitizer runtimes, clang-format and clang-tidy: the fuzz
+# targets and the source checks; the ARM cross compilers and python3 the compile check for ARM
+# boards; debhelper, fakeroot and lintian the Debian package; qemu-user runs the arm64 tests.
+test_packages=(ncurses-base libgtest-dev libbenchmark-dev libvterm-dev cups tmux jlha-utils
+  lhasa mtools dosfstools clang libclang-rt-14-dev clang-format clang-tidy
+  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf python3 debhelper fakeroot lintian dpkg-dev
+  qemu-user)
+
+packages_of() {
+  case "$1" in
+    build) printf '%s\n' "${build_packages[@]}" ;;
+    test) printf '%s\n' "${build_packages[@]}" "${test_packages[@]}" ;;
+    *) echo "usage: bash scripts/deps.sh [--list] build|test" >&2; exit 2 ;;
+  esac
+}
+
+if [ "${1:-}" = --list ]; then
+  packages_of "${2:-}"
+  exit 0
+fi
+mapfile -t packages < <(packages_of "${1:-}")
 
 missing=()
 for p in "${packages[@]}"; do

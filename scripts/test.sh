@@ -16,7 +16,7 @@ case "${1:-}" in
   *) echo "usage: bash scripts/test.sh [--quick]" >&2; exit 2 ;;
 esac
 
-bash scripts/deps.sh
+bash scripts/deps.sh test
 jobs=$(nproc)
 
 # Each step's wall time, so that a slow step shows where it is.
