@@ -3,8 +3,8 @@
 
 #include <system_error>
 
-#include "platform/dos_host.h"
-#include "platform/dos_path.h"
+#include "platform/dos/dos_host.h"
+#include "platform/dos/dos_path.h"
 
 namespace kit {
 

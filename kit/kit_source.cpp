@@ -8,8 +8,8 @@
 #include "installer/files/dist_files.h"
 #include "kit/kit_error.h"
 #include "kit/zip_kit.h"
-#include "platform/diskette.h"
-#include "platform/dos_path.h"
+#include "platform/dos/diskette.h"
+#include "platform/dos/dos_path.h"
 
 namespace kit {
 

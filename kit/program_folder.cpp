@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "kit/kit_error.h"
-#include "platform/diskette.h"
+#include "platform/dos/diskette.h"
 #include "platform/host_command.h"
 
 namespace kit {
