@@ -1,6 +1,8 @@
 #include "platform/terminal/attribute_map.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace plat::term {
 namespace {
@@ -27,6 +29,32 @@ constexpr std::array<Rgb, 16> ADAPTER_RGB = {{
     {0x55, 0xFF, 0xFF},
     {0xFF, 0xFF, 0xFF},
 }};
+
+// What a terminal's own sixteen colours usually are (xterm's defaults, in ANSI order): the
+// values a foreground is judged by where the program cannot set them.
+constexpr std::array<Rgb, 16> TYPICAL_TERMINAL_RGB = {{
+    {0x00, 0x00, 0x00},
+    {0xCD, 0x00, 0x00},
+    {0x00, 0xCD, 0x00},
+    {0xCD, 0xCD, 0x00},
+    {0x00, 0x00, 0xEE},
+    {0xCD, 0x00, 0xCD},
+    {0x00, 0xCD, 0xCD},
+    {0xE5, 0xE5, 0xE5},
+    {0x7F, 0x7F, 0x7F},
+    {0xFF, 0x00, 0x00},
+    {0x00, 0xFF, 0x00},
+    {0xFF, 0xFF, 0x00},
+    {0x5C, 0x5C, 0xFF},
+    {0xFF, 0x00, 0xFF},
+    {0x00, 0xFF, 0xFF},
+    {0xFF, 0xFF, 0xFF},
+}};
+// Text on the terminal's own colours stays readable: below this contrast (text to its
+// background, as the web's accessibility guidelines reckon it) it is drawn black or white.
+constexpr double MIN_CONTRAST = 2.0;
+constexpr int ANSI_BLACK = 0;
+constexpr int ANSI_BRIGHT_WHITE = 15;
 
 // The 256-colour palette past its first sixteen: a 6 x 6 x 6 cube on these levels, then 24
 // greys from 8 in steps of 10.
@@ -108,6 +136,14 @@ void append_colour(std::string& out, int colour, bool background, ColourDepth de
   }
 }
 
+double relative_luminance(Rgb c) {
+  auto channel = [](uint8_t v) {
+    double x = v / 255.0;
+    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
 bool shows_bright(const CellStyle& s, ColourDepth depth) {
   return s.bold || (s.fg >= 8 && depth == ColourDepth::Eight);
 }
@@ -121,6 +157,12 @@ ColourDepth colour_depth_of(int terminfo_colours, bool direct, bool terminal_pal
   if (direct || terminfo_colours >= (1 << 24)) return ColourDepth::Direct;
   if (terminfo_colours >= 256) return ColourDepth::Indexed256;
   return ColourDepth::Sixteen;
+}
+
+double typical_contrast(int fg, int bg) {
+  double a = relative_luminance(TYPICAL_TERMINAL_RGB[static_cast<std::size_t>(fg & 15)]);
+  double b = relative_luminance(TYPICAL_TERMINAL_RGB[static_cast<std::size_t>(bg & 15)]);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 int ansi_colour(int ibm_colour) {
@@ -162,6 +204,14 @@ CellStyle style_of(uint8_t attr, bool mono, ColourDepth depth) {
   // Bit 7 is the bright background (the adapter set for intense colours, not blinking); a
   // terminal of 8 colours shows the dark one.
   s.bg = ansi_colour((attr >> 4) & (depth == ColourDepth::Eight ? 0x07 : 0x0F));
+  // The terminal's palette is its own: a pair the adapter shows clearly may be faint there
+  // (bright white on xterm's light grey). A colour on itself stays as meant.
+  bool own_palette = depth == ColourDepth::Eight || depth == ColourDepth::Sixteen;
+  if (own_palette && s.fg != s.bg && typical_contrast(s.fg, s.bg) < MIN_CONTRAST) {
+    s.fg = typical_contrast(ANSI_BLACK, s.bg) >= typical_contrast(ANSI_BRIGHT_WHITE, s.bg)
+               ? ANSI_BLACK
+               : ANSI_BRIGHT_WHITE;
+  }
   return s;
 }
 
@@ -184,16 +234,20 @@ std::string sgr_of(const CellStyle& style, ColourDepth depth) {
   return out;
 }
 
-std::string sgr_change(const CellStyle& from, const CellStyle& to, ColourDepth depth) {
+std::string sgr_change(const CellStyle& from, const CellStyle& to, ColourDepth depth,
+                       bool ends_alone) {
   if (from == to) return {};
   std::string full = sgr_of(to, depth);
   if (from.invisible || to.invisible) return full;
   if (from.fg != to.fg && to.fg < 0) return full;
   if (from.bg != to.bg && to.bg < 0) return full;
-  std::string parts;
-  auto next = [&parts] { parts += parts.empty() ? "\x1b[" : ";"; };
   bool from_bright = shows_bright(from, depth);
   bool to_bright = shows_bright(to, depth);
+  bool something_ends = (from_bright && !to_bright) || (from.underline && !to.underline) ||
+                        (from.reverse && !to.reverse);
+  if (something_ends && !ends_alone) return full;
+  std::string parts;
+  auto next = [&parts] { parts += parts.empty() ? "\x1b[" : ";"; };
   if (from_bright != to_bright) {
     next();
     append_number(parts, to_bright ? 1 : 22);

@@ -29,8 +29,12 @@ struct CellStyle {
   friend bool operator==(const CellStyle&, const CellStyle&) = default;
 };
 
-// mono: the monochrome meanings, whatever the terminal could show.
+// mono: the monochrome meanings, whatever the terminal could show. With the terminal's own 8 or
+// 16 colours, text whose contrast to its background would be under 2:1 in the usual palette is
+// drawn black or bright white instead.
 CellStyle style_of(uint8_t attr, bool mono, ColourDepth depth);
+// The contrast of two of a terminal's own colours (ANSI 0-15) in the usual palette, 1 to 21.
+double typical_contrast(int fg, int bg);
 
 // The ANSI colour of an IBM colour 0-15 (IBM 1 blue is ANSI 4, IBM 6 brown is ANSI 3).
 int ansi_colour(int ibm_colour);
@@ -48,7 +52,9 @@ int palette_index(int ansi);
 // One select-graphic-rendition sequence that sets the whole style from any previous one.
 std::string sgr_of(const CellStyle& style, ColourDepth depth);
 // The shortest sequence that changes the terminal from style from to style to (empty when they
-// are the same).
-std::string sgr_change(const CellStyle& from, const CellStyle& to, ColourDepth depth);
+// are the same). ends_alone: the terminal ends bold, underline and reverse one at a time (SGR
+// 22, 24, 27); without it an attribute ends only with the whole style set again from SGR 0.
+std::string sgr_change(const CellStyle& from, const CellStyle& to, ColourDepth depth,
+                       bool ends_alone = true);
 
 }  // namespace plat::term

@@ -47,17 +47,14 @@ KeyEvent key_event(PcKey key, uint8_t modifiers) {
 }  // namespace
 
 KeyDecoder::KeyDecoder(TerminalFamily family, bool utf8, std::vector<OwnedKeySequence> terminfo,
-                       std::optional<uint64_t> esc_wait_ms)
+                       uint64_t esc_wait_ms)
     : terminfo_(std::move(terminfo)),
       family_(family_sequences(family)),
       utf8_(utf8),
-      esc_wait_adapts_(!esc_wait_ms),
-      esc_wait_ms_(esc_wait_ms.value_or(LONE_ESC_WAIT_MS)) {}
+      esc_wait_ms_(esc_wait_ms) {}
 
 std::vector<KeyEvent> KeyDecoder::feed(std::string_view bytes, uint64_t now_ms) {
   std::vector<KeyEvent> out;
-  // More bytes after a held Esc: this line sends sequences in pieces.
-  if (esc_wait_adapts_ && holding() && held_[0] == ESC) esc_wait_ms_ = DEFAULT_ESC_WAIT_MS;
   held_.append(bytes);
   last_input_ms_ = now_ms;
   decode(false, out);

@@ -1,10 +1,7 @@
 // Terminal input bytes to BIOS key words. Escape sequences come from the terminal family's
 // table, the terminfo key strings and the xterm and rxvt modifier forms; Esc followed by a
 // letter, a digit or a whole key sequence is Alt with that key; a lone Esc is taken once no byte
-// has followed for a while: LONE_ESC_WAIT_MS while the terminal sends each key sequence in one
-// piece, as local terminals and ssh do, and DEFAULT_ESC_WAIT_MS once one has come in pieces, so
-// that such a line's sequences are still decoded whole; ESCDELAY, where the user sets it, is
-// the wait throughout.
+// has followed for the wait the caller chose (see lone_esc_wait_ms in term_caps.h).
 // Typed characters beyond ASCII become their code page 437 codes (dropped when there is none).
 #pragma once
 
@@ -32,16 +29,18 @@ struct OwnedKeySequence {
 
 class KeyDecoder {
  public:
-  static constexpr uint64_t LONE_ESC_WAIT_MS = 10;
-  // Long enough for a sequence split by a local terminal or a fast link, short enough that a
-  // lone Esc answers at once.
-  static constexpr uint64_t DEFAULT_ESC_WAIT_MS = 50;
+  // Esc ends most of the program's dialogs, so a key whose sequence a line splits must not be
+  // taken for it: a local line or a fast link splits within a few tens of milliseconds (the
+  // editors of the field wait 50 to 100 ms), a remote login across a continent or a slow serial
+  // line takes longer.
+  static constexpr uint64_t LOCAL_ESC_WAIT_MS = 100;
+  static constexpr uint64_t REMOTE_ESC_WAIT_MS = 300;
 
   // terminfo: the key strings of the terminal's terminfo entry; they take precedence over the
   // family's table. utf8: the terminal's input is UTF-8, else ISO 8859-1. esc_wait_ms: how long
-  // held bytes wait for the rest of their sequence; without it the wait adapts to the line.
+  // held bytes wait for the rest of their sequence.
   KeyDecoder(TerminalFamily family, bool utf8, std::vector<OwnedKeySequence> terminfo = {},
-             std::optional<uint64_t> esc_wait_ms = std::nullopt);
+             uint64_t esc_wait_ms = LOCAL_ESC_WAIT_MS);
 
   // Bytes read at now_ms; returns the keys they complete.
   std::vector<KeyEvent> feed(std::string_view bytes, uint64_t now_ms);
@@ -73,8 +72,7 @@ class KeyDecoder {
   std::vector<OwnedKeySequence> terminfo_;
   std::span<const KeySequence> family_;
   bool utf8_;
-  bool esc_wait_adapts_;
-  uint64_t esc_wait_ms_;  // DEFAULT_ESC_WAIT_MS once a sequence came in pieces, if it adapts
+  uint64_t esc_wait_ms_;
   std::string held_;
   uint64_t last_input_ms_ = 0;
 };

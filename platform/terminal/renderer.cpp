@@ -54,6 +54,18 @@ void Renderer::rebuild_tables(bool mono) {
   tables_built_ = true;
 }
 
+const std::string& Renderer::shape_sequence(CursorShape shape) const {
+  switch (shape) {
+    case CursorShape::Hidden:
+      return caps_.cursor_hidden;
+    case CursorShape::Block:
+      return caps_.cursor_block;
+    case CursorShape::Underline:
+      break;
+  }
+  return caps_.cursor_underline;
+}
+
 const CellStyle& Renderer::style(uint8_t attr) const {
   return styles_[attr];
 }
@@ -114,7 +126,7 @@ void Renderer::set_style(const CellStyle& s, std::string& out) {
   if (!style_known_) {
     out += sgr_of(s, caps_.depth);
   } else {
-    out += sgr_change(current_style_, s, caps_.depth);
+    out += sgr_change(current_style_, s, caps_.depth, caps_.ends_attributes_alone);
   }
   current_style_ = s;
   style_known_ = true;
@@ -203,7 +215,8 @@ void Renderer::update(const uint8_t* cells, bool mono, const Cursor& cursor, std
           CellStyle s = current_style_;
           for (int k = at_col_; k < c; ++k) {
             const CellStyle& ks = style(row[2 * k + 1]);
-            rewrite += style_known_ ? sgr_change(s, ks, caps_.depth) : sgr_of(ks, caps_.depth);
+            rewrite += style_known_ ? sgr_change(s, ks, caps_.depth, caps_.ends_attributes_alone)
+                                   : sgr_of(ks, caps_.depth);
             rewrite += glyph(row[2 * k], row[2 * k + 1]);
             s = ks;
           }
@@ -250,13 +263,10 @@ void Renderer::update(const uint8_t* cells, bool mono, const Cursor& cursor, std
   }
   valid_ = true;
 
-  if (cursor.shape == CursorShape::Hidden) {
-    if (!shape_known_ || shape_ != CursorShape::Hidden) out += caps_.cursor_hidden;
-  } else {
-    move_to(cursor.row, cursor.col, out);
-    if (!shape_known_ || shape_ != cursor.shape) {
-      out += cursor.shape == CursorShape::Block ? caps_.cursor_block : caps_.cursor_underline;
-    }
+  if (cursor.shape != CursorShape::Hidden) move_to(cursor.row, cursor.col, out);
+  // A terminal with one visible shape gets nothing when the program changes between the two.
+  if (!shape_known_ || shape_sequence(shape_) != shape_sequence(cursor.shape)) {
+    out += shape_sequence(cursor.shape);
   }
   shape_ = cursor.shape;
   shape_known_ = true;

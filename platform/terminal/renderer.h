@@ -30,6 +30,9 @@ struct RenderCaps {
   // eager wrap the bottom right cell is drawn one column early and pushed into place. Empty:
   // that cell is left out.
   std::string insert_char;
+  // Bold, underline and reverse end one at a time (SGR 22, 24, 27); without it (a VT100, ANSI.SYS)
+  // only SGR 0 ends them.
+  bool ends_attributes_alone = true;
   // "ESC [ n X" erases n cells from the cursor on (ANSI erase characters).
   bool erase_cells = true;
   // Erasing fills with the current background colour (terminfo's bce); without it erased cells
@@ -81,6 +84,7 @@ class Renderer {
   void put_cell(int row, int col, uint8_t ch, uint8_t attr, std::string& out);
   const std::string& glyph(uint8_t ch, uint8_t attr) const;
   const CellStyle& style(uint8_t attr) const;
+  const std::string& shape_sequence(CursorShape shape) const;
   void rebuild_tables(bool mono);
   bool is_blank(uint8_t ch, uint8_t attr) const;
   // Two cells the terminal shows alike.

@@ -49,9 +49,15 @@ std::string env_or_empty(const char* name) {
 }
 
 // The TERM names (by their beginning) of terminals that set the cursor's shape with DECSCUSR
-// ("ESC [ n SP q") although their terminfo entries do not say so.
-constexpr std::string_view CURSOR_SHAPE_TERMS[] = {"xterm", "screen", "tmux", "rxvt-unicode",
-                                                   "urxvt"};
+// ("ESC [ n SP q") although their terminfo entries do not say so. GNU screen ignores it.
+constexpr std::string_view CURSOR_SHAPE_TERMS[] = {"xterm", "tmux", "rxvt-unicode", "urxvt"};
+// xterm itself (it sets XTERM_VERSION) has 256 colours under every TERM it is given, also the
+// plain "xterm" that Debian's xterm sets, whose entry says 8.
+constexpr std::string_view XTERM_TERMS[] = {"xterm"};
+constexpr int XTERM_COLOURS = 256;
+// The ECMA-48 way to end underlining alone: an entry that has it ends bold and reverse alone too
+// (SGR 22 and 27); the VT100 and ANSI.SYS entries end every attribute with SGR 0.
+constexpr std::string_view END_UNDERLINE_ALONE = "\x1b[24m";
 // The TERM names of xterm itself, whose Alt key is set with its metaSendsEscape mode (saved
 // with XTSAVE and put back with XTRESTORE, so the user's own choice returns).
 constexpr std::string_view ALT_PREFIX_TERMS[] = {"xterm"};
@@ -93,6 +99,13 @@ std::optional<uint64_t> escape_wait_ms(std::string_view setting) {
   return std::min(ms, MAX_ESC_WAIT_MS);
 }
 
+uint64_t lone_esc_wait_ms(std::string_view escdelay, std::string_view ssh_connection,
+                          std::string_view ssh_tty) {
+  if (std::optional<uint64_t> ms = escape_wait_ms(escdelay)) return *ms;
+  bool remote = !ssh_connection.empty() || !ssh_tty.empty();
+  return remote ? KeyDecoder::REMOTE_ESC_WAIT_MS : KeyDecoder::LOCAL_ESC_WAIT_MS;
+}
+
 bool big_enough(int cols, int rows) {
   return cols >= MIN_COLS && rows >= MIN_ROWS;
 }
@@ -128,7 +141,8 @@ TerminalCaps load_terminal_caps(int fd) {
   caps.term = term != nullptr ? term : "";
   caps.family = family_of_term(caps.term);
   caps.render.utf8 = locale_is_utf8();
-  caps.esc_wait_ms = escape_wait_ms(env_or_empty("ESCDELAY"));
+  caps.esc_wait_ms = lone_esc_wait_ms(env_or_empty("ESCDELAY"), env_or_empty("SSH_CONNECTION"),
+                                     env_or_empty("SSH_TTY"));
   bool keep_palette = terminal_palette_kept(env_or_empty("QUREL_PALETTE"));
   bool direct = colorterm_is_direct(env_or_empty("COLORTERM"));
 
@@ -138,6 +152,7 @@ TerminalCaps load_terminal_caps(int fd) {
     // No entry for it: nearly every terminal in use speaks ANSI with 8 colours.
     caps.render.depth = ColourDepth::Eight;
     caps.render.erase_cells = false;
+    caps.render.ends_attributes_alone = false;
     caps.cursor_restore = "\x1b[?25h";
     caps.render.cursor_block = "\x1b[?25h";
     caps.render.cursor_underline = "\x1b[?25h";
@@ -164,6 +179,10 @@ TerminalCaps load_terminal_caps(int fd) {
   caps.terminfo_cols = std::max(0, tigetnum("cols"));
   caps.terminfo_rows = std::max(0, tigetnum("lines"));
   int colours = tigetnum("colors");
+  if (colours >= 8 && !env_or_empty("XTERM_VERSION").empty() &&
+      term_is_one_of(caps.term, XTERM_TERMS)) {
+    colours = std::max(colours, XTERM_COLOURS);
+  }
   // ncurses' extended entries say RGB (a flag or a number) or tmux's Tc for colours by value.
   direct = direct || tigetflag("RGB") == 1 || tigetnum("RGB") > 0 || tigetflag("Tc") == 1;
   caps.render.depth = colour_depth_of(colours, direct, keep_palette);
@@ -175,6 +194,7 @@ TerminalCaps load_terminal_caps(int fd) {
   std::string ech = capability("ech");
   caps.render.erase_cells = !ech.empty() && with_params(ech, 12) == "\x1b[12X";
   caps.render.erase_in_colour = tigetflag("bce") == 1;
+  caps.render.ends_attributes_alone = capability("rmul") == END_UNDERLINE_ALONE;
 
   std::string civis = capability("civis");
   std::string cnorm = capability("cnorm");

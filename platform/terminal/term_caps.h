@@ -26,7 +26,7 @@ struct TerminalCaps {
   // by default), and the user's own setting put back.
   std::string alt_prefix_on;
   std::string alt_prefix_off;
-  std::optional<uint64_t> esc_wait_ms;  // ESCDELAY; unset, the wait adapts to the line
+  uint64_t esc_wait_ms = KeyDecoder::LOCAL_ESC_WAIT_MS;  // lone_esc_wait_ms
   std::string cursor_restore;           // the terminal's normal cursor
   int terminfo_cols = 0;                // the entry's size, for lines that cannot tell theirs
   int terminfo_rows = 0;
@@ -53,10 +53,14 @@ bool terminal_palette_kept(std::string_view setting);
 // COLORTERM "truecolor" or "24bit": the terminal takes colours by value.
 bool colorterm_is_direct(std::string_view setting);
 // ESCDELAY, the milliseconds a lone Esc waits for the rest of a key sequence (the convention
-// terminal programs share); unset, empty or not a number is nullopt (the key decoder's own
-// wait), and the wait is kept under MAX_ESC_WAIT_MS.
+// terminal programs share); unset, empty or not a number is nullopt, and the wait is kept under
+// MAX_ESC_WAIT_MS.
 inline constexpr uint64_t MAX_ESC_WAIT_MS = 10000;
 std::optional<uint64_t> escape_wait_ms(std::string_view setting);
+// The lone Esc's wait: ESCDELAY where it is a number, else the remote wait where SSH_CONNECTION
+// or SSH_TTY is set (the line runs through a login from elsewhere), else the local one.
+uint64_t lone_esc_wait_ms(std::string_view escdelay, std::string_view ssh_connection,
+                          std::string_view ssh_tty);
 
 // The character set of the user's locale (LC_ALL, LC_CTYPE, LANG, the first one set) is UTF-8.
 bool locale_is_utf8();

@@ -21,8 +21,12 @@ struct SgrCase {
 const SgrCase SGR_CASES[] = {
     {0x07, false, ColourDepth::Sixteen, "\x1b[0;37;40m"},
     {0x1F, false, ColourDepth::Sixteen, "\x1b[0;97;44m"},   // bright white on blue
-    {0x4C, false, ColourDepth::Sixteen, "\x1b[0;91;41m"},   // light red on red
-    {0x6E, false, ColourDepth::Sixteen, "\x1b[0;93;43m"},   // yellow on brown
+    {0x4C, false, ColourDepth::Sixteen, "\x1b[0;97;41m"},   // light red on red is faint: white
+    {0x6E, false, ColourDepth::Sixteen, "\x1b[0;30;43m"},   // yellow on brown is faint: black
+    {0x7F, false, ColourDepth::Sixteen, "\x1b[0;30;47m"},   // white on light grey: black
+    {0x7F, false, ColourDepth::Eight, "\x1b[0;30;47m"},
+    {0x2E, false, ColourDepth::Eight, "\x1b[0;1;33;42m"},  // yellow on green is clear enough
+    {0x77, false, ColourDepth::Sixteen, "\x1b[0;37;47m"},   // a colour on itself, as meant
     {0x9F, false, ColourDepth::Sixteen, "\x1b[0;97;104m"},  // bright background
     {0x08, false, ColourDepth::Sixteen, "\x1b[0;90;40m"},   // the shadow
     {0x1F, false, ColourDepth::Eight, "\x1b[0;1;37;44m"},   // bright through bold
@@ -52,6 +56,22 @@ TEST(AttributeMap, SequenceOfEachAttribute) {
         << std::hex << int(c.attr) << (c.mono ? " mono" : "") << " depth "
         << static_cast<int>(c.depth);
   }
+}
+
+// Where the terminal's own colours are drawn, no text is fainter than 2:1 against its background
+// in the usual palette, unless the attribute puts a colour on itself.
+TEST(AttributeMap, TextOnTheTerminalsOwnColoursStaysReadable) {
+  for (ColourDepth depth : {ColourDepth::Eight, ColourDepth::Sixteen}) {
+    for (int a = 0; a < 256; ++a) {
+      CellStyle s = style_of(static_cast<uint8_t>(a), false, depth);
+      int fg = s.fg, bg = s.bg;
+      if (fg == bg) continue;
+      EXPECT_GE(typical_contrast(fg, bg), 2.0)
+          << std::hex << a << " depth " << static_cast<int>(depth);
+    }
+  }
+  EXPECT_LT(typical_contrast(15, 7), 2.0);  // what the bar of a menu was: 1.26
+  EXPECT_NEAR(typical_contrast(0, 15), 21.0, 1e-9);
 }
 
 TEST(AttributeMap, NearestPaletteEntries) {
@@ -110,6 +130,7 @@ TEST(AttributeMap, ChangesSendOnlyWhatDiffers) {
     bool mono;
     ColourDepth depth;
     const char* sgr;
+    bool ends_alone = true;
   };
   const Change cases[] = {
       {0x1F, 0x1F, false, ColourDepth::Sixteen, ""},
@@ -123,11 +144,18 @@ TEST(AttributeMap, ChangesSendOnlyWhatDiffers) {
       {0x07, 0x00, true, ColourDepth::Sixteen, "\x1b[0m"},
       {0x1F, 0x2F, false, ColourDepth::Indexed256, "\x1b[48;5;34m"},
       {0x1F, 0x1E, false, ColourDepth::Direct, "\x1b[38;2;255;255;85m"},
+      // A terminal that ends attributes only all at once (a VT100) sets the rest again; one
+      // that only begins an attribute needs no reset.
+      {0x70, 0x0F, true, ColourDepth::None, "\x1b[0;1m", false},
+      {0x7F, 0x70, true, ColourDepth::None, "\x1b[0;7m", false},
+      {0x0F, 0x09, true, ColourDepth::None, "\x1b[4m", false},
+      {0x07, 0x7F, true, ColourDepth::None, "\x1b[1;7m", false},
+      {0x1F, 0x17, false, ColourDepth::Eight, "\x1b[0;37;44m", false},
   };
   for (const Change& c : cases) {
-    EXPECT_EQ(
-        sgr_change(style_of(c.from, c.mono, c.depth), style_of(c.to, c.mono, c.depth), c.depth),
-        c.sgr)
+    EXPECT_EQ(sgr_change(style_of(c.from, c.mono, c.depth), style_of(c.to, c.mono, c.depth),
+                         c.depth, c.ends_alone),
+              c.sgr)
         << std::hex << int(c.from) << " to " << int(c.to);
   }
 }

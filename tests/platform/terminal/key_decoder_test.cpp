@@ -25,7 +25,7 @@ std::vector<uint16_t> words(const std::vector<KeyEvent>& events) {
 std::vector<uint16_t> decode_all(Family family, std::string_view bytes, bool utf8 = true) {
   KeyDecoder d(family, utf8);
   std::vector<uint16_t> out = words(d.feed(bytes, 1000));
-  for (uint16_t w : words(d.expire(1000 + KeyDecoder::DEFAULT_ESC_WAIT_MS))) out.push_back(w);
+  for (uint16_t w : words(d.expire(1000 + KeyDecoder::LOCAL_ESC_WAIT_MS))) out.push_back(w);
   return out;
 }
 
@@ -129,34 +129,25 @@ TEST(KeyDecoder, TypedCharactersAndControlKeys) {
   }
 }
 
-TEST(KeyDecoder, LoneEscWaitsBrieflyUntilALineSendsSequencesInPieces) {
+TEST(KeyDecoder, LoneEscIsTakenOnceItsWaitHasPassed) {
   KeyDecoder d(Family::Xterm, true);
   EXPECT_TRUE(d.feed("\x1b", 100).empty());
   EXPECT_TRUE(d.holding());
-  EXPECT_EQ(d.hold_deadline(), 100u + KeyDecoder::LONE_ESC_WAIT_MS);
-  EXPECT_TRUE(d.expire(100 + KeyDecoder::LONE_ESC_WAIT_MS - 1).empty());
-  EXPECT_EQ(words(d.expire(100 + KeyDecoder::LONE_ESC_WAIT_MS)), std::vector<uint16_t>{0x011B});
+  EXPECT_EQ(d.hold_deadline(), 100u + KeyDecoder::LOCAL_ESC_WAIT_MS);
+  EXPECT_TRUE(d.expire(100 + KeyDecoder::LOCAL_ESC_WAIT_MS - 1).empty());
+  EXPECT_EQ(words(d.expire(100 + KeyDecoder::LOCAL_ESC_WAIT_MS)), std::vector<uint16_t>{0x011B});
   EXPECT_FALSE(d.holding());
-
-  // A cursor key in two pieces: from then on a lone Esc waits the longer time.
-  EXPECT_TRUE(d.feed("\x1b", 200).empty());
-  EXPECT_EQ(words(d.feed("[A", 205)), std::vector<uint16_t>{0x48E0});
-  EXPECT_TRUE(d.feed("\x1b", 300).empty());
-  EXPECT_EQ(d.hold_deadline(), 300u + KeyDecoder::DEFAULT_ESC_WAIT_MS);
-  EXPECT_TRUE(d.expire(300 + KeyDecoder::DEFAULT_ESC_WAIT_MS - 1).empty());
-  EXPECT_EQ(words(d.expire(300 + KeyDecoder::DEFAULT_ESC_WAIT_MS)), std::vector<uint16_t>{0x011B});
 }
 
 TEST(KeyDecoder, SplitSequenceIsDecodedWhole) {
-  // Each piece comes within the wait of the one before, though the whole takes longer; the
-  // first gap is within the brief wait, the later ones within the longer one it brings.
+  // Each piece comes within the wait of the one before, though the whole takes longer.
   KeyDecoder d(Family::Xterm, true);
   EXPECT_TRUE(d.feed("\x1b", 0).empty());
-  EXPECT_TRUE(d.expire(8).empty());
-  EXPECT_TRUE(d.feed("[1", 8).empty());
-  EXPECT_TRUE(d.expire(48).empty());
-  EXPECT_TRUE(d.feed(";5", 48).empty());
-  EXPECT_EQ(words(d.feed("A", 88)), std::vector<uint16_t>{0x8DE0});
+  EXPECT_TRUE(d.expire(30).empty());
+  EXPECT_TRUE(d.feed("[1", 30).empty());
+  EXPECT_TRUE(d.expire(120).empty());
+  EXPECT_TRUE(d.feed(";5", 120).empty());
+  EXPECT_EQ(words(d.feed("A", 210)), std::vector<uint16_t>{0x8DE0});
 
   KeyDecoder u(Family::Xterm, true);
   EXPECT_TRUE(u.feed("\xc3", 0).empty());
@@ -172,9 +163,11 @@ TEST(KeyDecoder, EscWaitIsTheSettingsOwn) {
   EXPECT_TRUE(slow.expire(200).empty());
   EXPECT_EQ(words(slow.feed("[A", 250)), std::vector<uint16_t>{0x48E0});
 
-  KeyDecoder quick(Family::Xterm, true);
+  KeyDecoder quick(Family::Xterm, true, {}, 5);
   EXPECT_TRUE(quick.feed("\x1b", 0).empty());
-  EXPECT_EQ(words(quick.expire(KeyDecoder::DEFAULT_ESC_WAIT_MS)), std::vector<uint16_t>{0x011B});
+  EXPECT_TRUE(quick.expire(4).empty());
+  EXPECT_EQ(words(quick.expire(5)), std::vector<uint16_t>{0x011B});
+  EXPECT_EQ(words(quick.feed("[A", 6)), decode_all(Family::Xterm, "[A"));
 }
 
 TEST(KeyDecoder, UnfinishedSequenceOnTimeout) {
@@ -192,7 +185,7 @@ TEST(KeyDecoder, UnfinishedSequenceOnTimeout) {
   for (const Timeout& c : cases) {
     KeyDecoder d(Family::Xterm, true);
     EXPECT_TRUE(d.feed(c.bytes, 0).empty()) << printable(c.bytes);
-    EXPECT_EQ(words(d.expire(KeyDecoder::DEFAULT_ESC_WAIT_MS)), c.keys) << printable(c.bytes);
+    EXPECT_EQ(words(d.expire(KeyDecoder::LOCAL_ESC_WAIT_MS)), c.keys) << printable(c.bytes);
     EXPECT_EQ(words(d.feed("a", 200)), std::vector<uint16_t>{0x1E61}) << printable(c.bytes);
   }
 }

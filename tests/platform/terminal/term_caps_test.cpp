@@ -67,7 +67,7 @@ TEST(TermCaps, PaletteSetting) {
 }
 
 TEST(TermCaps, EscapeDelaySetting) {
-  // Unset or unusable: the wait adapts to the line.
+  // Unset or unusable: no setting (the wait chosen for the line holds).
   const std::pair<const char*, std::optional<uint64_t>> cases[] = {
       {"", std::nullopt},
       {"300", 300},
@@ -78,6 +78,25 @@ TEST(TermCaps, EscapeDelaySetting) {
       {"99999999999999999999", std::nullopt},
   };
   for (const auto& [text, ms] : cases) EXPECT_EQ(escape_wait_ms(text), ms) << text;
+}
+
+TEST(TermCaps, LoneEscWaitIsLongerOnARemoteLoginAndTheSettingHoldsEverywhere) {
+  struct Case {
+    const char *escdelay, *ssh_connection, *ssh_tty;
+    uint64_t ms;
+  };
+  const Case cases[] = {
+      {"", "", "", KeyDecoder::LOCAL_ESC_WAIT_MS},
+      {"", "192.0.2.1 50000 192.0.2.2 22", "", KeyDecoder::REMOTE_ESC_WAIT_MS},
+      {"", "", "/dev/pts/3", KeyDecoder::REMOTE_ESC_WAIT_MS},
+      {"25", "192.0.2.1 50000 192.0.2.2 22", "/dev/pts/3", 25},
+      {"40", "", "", 40},
+      {"soon", "", "", KeyDecoder::LOCAL_ESC_WAIT_MS},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lone_esc_wait_ms(c.escdelay, c.ssh_connection, c.ssh_tty), c.ms)
+        << c.escdelay << "|" << c.ssh_connection << "|" << c.ssh_tty;
+  }
 }
 
 // The terminfo entries ship with ncurses; without one the entry's part is skipped.

@@ -129,7 +129,9 @@ class TmuxPane : public ::testing::Test {
       }
       for (int c = 0; c <= last && faults < 5; ++c) {
         uint8_t attr = static_cast<uint8_t>(std::stoi(d.attrs[r].substr(2 * c, 2), nullptr, 16));
-        CellStyle want = style_of(attr, mono_, ColourDepth::Sixteen);
+        // The adapter's colours, as the pane's 256-colour palette shows them (the terminal's
+        // own 16 are drawn for contrast, not by meaning).
+        CellStyle want = style_of(attr, mono_, ColourDepth::Indexed256);
         CellStyle shown = model.style(r, c);
         if (model.ch(r, c) == U' ' && !want.reverse) {
           // A blank shows its background only.
