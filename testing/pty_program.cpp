@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -36,11 +38,41 @@ int ms_until(std::chrono::steady_clock::time_point until) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// In the child that forkpty made, the session leader: starts the program as a foreground job
+// of its own, reports its process id, and ends as the job ends.
+[[noreturn]] void run_as_job(const char* path, char* const* argv, char* const* envp,
+                             const int report[2]) {
+  ::close(report[0]);
+  const pid_t job = ::fork();
+  if (job < 0) ::_exit(125);
+  if (job == 0) {
+    ::setpgid(0, 0);
+    // Taking the foreground from the background group would stop it: SIGTTOU is ignored
+    // meanwhile.
+    ::signal(SIGTTOU, SIG_IGN);
+    ::tcsetpgrp(STDIN_FILENO, ::getpid());
+    ::signal(SIGTTOU, SIG_DFL);
+    ::execve(path, argv, envp);
+    ::_exit(127);
+  }
+  ::setpgid(job, job);
+  [[maybe_unused]] const ssize_t n = ::write(report[1], &job, sizeof job);
+  ::close(report[1]);
+  int status = 0;
+  while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    ::signal(WTERMSIG(status), SIG_DFL);
+    ::kill(::getpid(), WTERMSIG(status));
+  }
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+}
+
 }  // namespace
 
 PtyProgram::PtyProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                        const std::filesystem::path& dir, const std::vector<std::string>& env,
-                       int rows, int cols) {
+                       int rows, int cols, bool job_control) {
   winsize size = window(rows, cols);
   // Everything for the child is made before the fork: after it only exec-safe calls.
   std::vector<std::string> argv_text{program.string()};
@@ -55,12 +87,25 @@ PtyProgram::PtyProgram(const std::filesystem::path& program, const std::vector<s
   envp.push_back(nullptr);
   const std::string where = dir.string();
 
+  int report[2] = {-1, -1};
+  if (job_control && ::pipe(report) != 0) throw std::runtime_error("no pipe for the job");
+
   pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ < 0) throw std::runtime_error("no pseudo-terminal for " + program.string());
   if (pid_ == 0) {
     if (::chdir(where.c_str()) != 0) ::_exit(126);
+    if (job_control) run_as_job(argv[0], argv.data(), envp.data(), report);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
+  }
+  program_ = pid_;
+  if (job_control) {
+    ::close(report[1]);
+    pid_t job = -1;
+    if (::read(report[0], &job, sizeof job) != static_cast<ssize_t>(sizeof job)) job = -1;
+    ::close(report[0]);
+    if (job <= 0) throw std::runtime_error("the job did not start: " + program.string());
+    program_ = job;
   }
   // Programs the test starts later must not hold this terminal open.
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
@@ -68,6 +113,7 @@ PtyProgram::PtyProgram(const std::filesystem::path& program, const std::vector<s
 
 PtyProgram::~PtyProgram() {
   if (pid_ > 0 && !exited_) {
+    if (program_ != pid_) ::kill(program_, SIGKILL);
     ::kill(pid_, SIGKILL);
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -115,7 +161,25 @@ std::string PtyProgram::read(int ms) {
 }
 
 void PtyProgram::signal(int sig) {
-  if (pid_ > 0 && !exited_) ::kill(pid_, sig);
+  if (pid_ > 0 && !exited_) ::kill(program_, sig);
+}
+
+bool PtyProgram::stopped() const {
+  // The state is the field after the command name, which is in parentheses.
+  std::ifstream in("/proc/" + std::to_string(program_) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() &&
+         (stat[name_end + 2] == 'T' || stat[name_end + 2] == 't');
+}
+
+bool PtyProgram::wait_stopped(int ms, bool want) const {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (stopped() != want) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(EXIT_LOOK_MS));
+  }
+  return true;
 }
 
 void PtyProgram::resize(int rows, int cols) {
@@ -156,6 +220,12 @@ void PtyProgram::wait_until_exit() {
     if (errno != EINTR) throw std::runtime_error("lost the program on the pseudo-terminal");
   }
   note_end(status);
+}
+
+bool PtyProgram::raw_mode() const {
+  termios t{};
+  if (::tcgetattr(master_, &t) != 0) return false;
+  return (t.c_lflag & ICANON) == 0 && (t.c_lflag & ECHO) == 0;
 }
 
 bool PtyProgram::line_mode_restored() const {

@@ -18,12 +18,16 @@ class PtyProgram {
   // Starts program with args in dir with exactly env (NAME=value) on a terminal of
   // rows x cols in its normal line mode; the terminal is its controlling terminal and its
   // standard input, output and error. Throws std::runtime_error when there is no terminal.
+  // With job_control the program runs as a shell runs a job: in a process group of its own in
+  // the terminal's foreground, under a session leader that waits for it and ends as it ended,
+  // so that a stop signal stops it (the kernel does not stop a session leader's own group,
+  // which no shell could continue).
   PtyProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
              const std::filesystem::path& dir, const std::vector<std::string>& env, int rows,
-             int cols);
+             int cols, bool job_control = false);
   PtyProgram(const std::filesystem::path& program, const std::filesystem::path& dir,
-             const std::vector<std::string>& env, int rows, int cols)
-      : PtyProgram(program, {}, dir, env, rows, cols) {}
+             const std::vector<std::string>& env, int rows, int cols, bool job_control = false)
+      : PtyProgram(program, {}, dir, env, rows, cols, job_control) {}
   ~PtyProgram();
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
@@ -56,12 +60,19 @@ class PtyProgram {
 
   // The terminal's line mode is the normal one (line editing and echo) again.
   bool line_mode_restored() const;
+  // The terminal's line mode has neither line editing nor echo.
+  bool raw_mode() const;
+  // The program itself (under job control, not its session leader) is stopped.
+  bool stopped() const;
+  // Waits up to ms for the program to be stopped (with want false: to run again).
+  bool wait_stopped(int ms, bool want = true) const;
 
  private:
   void note_end(int status);
 
   int master_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;      // what the test waits for: the program, or its session leader
+  pid_t program_ = -1;  // the program itself, which signals go to
   bool exited_ = false;
   bool output_ended_ = false;
   int exit_code_ = -1;

@@ -216,7 +216,7 @@ void Renderer::update(const uint8_t* cells, bool mono, const Cursor& cursor, std
           for (int k = at_col_; k < c; ++k) {
             const CellStyle& ks = style(row[2 * k + 1]);
             rewrite += style_known_ ? sgr_change(s, ks, caps_.depth, caps_.ends_attributes_alone)
-                                   : sgr_of(ks, caps_.depth);
+                                    : sgr_of(ks, caps_.depth);
             rewrite += glyph(row[2 * k], row[2 * k + 1]);
             s = ks;
           }

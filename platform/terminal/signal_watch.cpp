@@ -12,7 +12,8 @@
 namespace plat::term {
 namespace {
 
-constexpr std::array<int, 5> WATCHED = {SIGWINCH, SIGCONT, SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 7> WATCHED = {SIGWINCH, SIGCONT, SIGTSTP, SIGQUIT,
+                                        SIGINT,   SIGTERM, SIGHUP};
 
 // The one place a signal handler can reach: the pipe it writes to and the handlers it replaced.
 // Only one SignalWatch lives at a time (one terminal face).
@@ -68,12 +69,31 @@ SignalWatch::Pending SignalWatch::take() {
         p.resized = true;
       } else if (sig == SIGCONT) {
         p.continued = true;
-      } else if (rank(sig) > rank(p.ending)) {
-        p.ending = sig;
+      } else if (sig == SIGTSTP) {
+        p.stop = true;
+      } else if (int ending = sig == SIGQUIT ? SIGINT : sig; rank(ending) > rank(p.ending)) {
+        // The quit key is the PC's Ctrl-Break: it interrupts.
+        p.ending = ending;
       }
     }
   }
   return p;
+}
+
+void SignalWatch::stop_process() {
+  struct sigaction ours {};
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  sigaction(SIGTSTP, &plain, &ours);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  // Stops here until continued (a process group without a shell to continue it is not
+  // stopped: the kernel drops the signal).
+  raise(SIGTSTP);
+  sigaction(SIGTSTP, &ours, nullptr);
 }
 
 void SignalWatch::release() {

@@ -1,7 +1,9 @@
-// The signals the terminal face answers: a resize (SIGWINCH), a continue after the program was
-// stopped from outside (SIGCONT: the shell has had the terminal meanwhile) and the ends of the
-// program (SIGINT, SIGTERM, SIGHUP). The handlers only note the signal and wake the face through a
-// pipe; the face ends the program in its own time, with the terminal restored.
+// The signals the terminal face answers: a resize (SIGWINCH), a request to stop (SIGTSTP, from
+// the shell's job control: the program stops once it has handed the terminal back), a continue
+// after the program was stopped (SIGCONT: the shell has had the terminal meanwhile) and the ends
+// of the program (SIGINT, SIGTERM, SIGHUP, and SIGQUIT, the quit key, which ends it as SIGINT). The
+// handlers only note the signal and wake the face through a pipe; the face ends the program in its
+// own time, with the terminal restored.
 #pragma once
 
 namespace plat::term {
@@ -19,11 +21,15 @@ class SignalWatch {
   struct Pending {
     bool resized = false;
     bool continued = false;
+    bool stop = false;
     int ending = 0;  // the signal that asks the program to end (SIGHUP before SIGTERM before
                      // SIGINT when several came), 0 for none
   };
   // What came since the last call.
   Pending take();
+
+  // Stops the process as SIGTSTP does by default and returns once it is continued.
+  void stop_process();
 
   // Puts the previous handlers back (once the program ends, a signal raised again must do
   // what it would have done without us).

@@ -111,8 +111,13 @@ bool big_enough(int cols, int rows) {
 }
 
 std::string too_small_message(int cols, int rows) {
+  std::string wanted = cols >= MIN_COLS   ? std::to_string(MIN_ROWS) + " rows"
+                       : rows >= MIN_ROWS ? std::to_string(MIN_COLS) + " columns"
+                                          : "80 x 25";
   return "needs a terminal of at least 80 x 25, this one is " + std::to_string(cols) + "x" +
-         std::to_string(rows);
+         std::to_string(rows) + ": make it " + wanted + " (resize -s " +
+         std::to_string(std::max(rows, MIN_ROWS)) + " " + std::to_string(std::max(cols, MIN_COLS)) +
+         ", or the terminal's own setting)";
 }
 
 bool bell_silenced(std::string_view setting) {
@@ -142,7 +147,7 @@ TerminalCaps load_terminal_caps(int fd) {
   caps.family = family_of_term(caps.term);
   caps.render.utf8 = locale_is_utf8();
   caps.esc_wait_ms = lone_esc_wait_ms(env_or_empty("ESCDELAY"), env_or_empty("SSH_CONNECTION"),
-                                     env_or_empty("SSH_TTY"));
+                                      env_or_empty("SSH_TTY"));
   bool keep_palette = terminal_palette_kept(env_or_empty("QUREL_PALETTE"));
   bool direct = colorterm_is_direct(env_or_empty("COLORTERM"));
 
@@ -212,11 +217,17 @@ TerminalCaps load_terminal_caps(int fd) {
     caps.render.cursor_block = cnorm + "\x1b[1 q";
     caps.render.cursor_underline = cnorm + "\x1b[3 q";
     caps.cursor_restore = cnorm + "\x1b[0 q";
+  }
+  if (!ss.empty() || decscusr) {
+    caps.cursor_on = cnorm;
+    caps.asks_cursor_style = term_is_one_of(caps.term, XTERM_TERMS);
   } else {
     caps.render.cursor_block = cvvis.empty() ? cnorm : cvvis;
     caps.render.cursor_underline = cnorm;
     caps.cursor_restore = cnorm;
   }
+  caps.asks_resize = term_is_one_of(caps.term, XTERM_TERMS);
+  if (std::string el = capability("el"); !el.empty()) caps.erase_line = el;
   caps.keypad_on = capability("smkx");
   caps.keypad_off = capability("rmkx");
   if (term_is_one_of(caps.term, ALT_PREFIX_TERMS)) {

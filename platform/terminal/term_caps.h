@@ -27,8 +27,16 @@ struct TerminalCaps {
   std::string alt_prefix_on;
   std::string alt_prefix_off;
   uint64_t esc_wait_ms = KeyDecoder::LOCAL_ESC_WAIT_MS;  // lone_esc_wait_ms
-  std::string cursor_restore;           // the terminal's normal cursor
-  int terminfo_cols = 0;                // the entry's size, for lines that cannot tell theirs
+  std::string cursor_restore;                            // the terminal's normal cursor
+  // What shows the cursor again, before the cursor style the terminal reported is set back.
+  std::string cursor_on;
+  // The terminal reports its cursor style (xterm and the terminals that follow it), so that
+  // the user's own is given back.
+  bool asks_cursor_style = false;
+  // The terminal may be asked to change its size (xterm's window operations).
+  bool asks_resize = false;
+  std::string erase_line = "\x1b[K";  // from the cursor to the end of its row, plain
+  int terminfo_cols = 0;              // the entry's size, for lines that cannot tell theirs
   int terminfo_rows = 0;
 };
 
@@ -40,7 +48,8 @@ TerminalCaps load_terminal_caps(int fd);
 inline constexpr int MIN_COLS = 80;
 inline constexpr int MIN_ROWS = 25;
 bool big_enough(int cols, int rows);
-// "needs a terminal of at least 80 x 25, this one is 70x20"
+// "needs a terminal of at least 80 x 25, this one is 80x24: make it 25 rows (resize -s 25 80,
+// or the terminal's own setting)"
 std::string too_small_message(int cols, int rows);
 
 // QUREL_SOUND: "off" keeps the bell silent, "on" or unset rings it. Throws SetupError for any

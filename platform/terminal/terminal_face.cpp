@@ -3,11 +3,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/exit.h"
 #include "platform/pc/keyboard.h"
@@ -17,6 +19,7 @@
 #include "platform/terminal/signal_watch.h"
 #include "platform/terminal/term_caps.h"
 #include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_replies.h"
 #include "platform/terminal/tty_mode.h"
 
 namespace plat {
@@ -26,6 +29,11 @@ using term::KeyEvent;
 
 constexpr int IN_FD = STDIN_FILENO;
 constexpr int OUT_FD = STDOUT_FILENO;
+// The longest the start waits for the terminal to report its cursor style (an answer that comes
+// later is still taken), and for a terminal asked to grow to 25 rows to do so.
+constexpr int REPLY_WAIT_MS = 50;
+constexpr int GROW_WAIT_MS = 500;
+constexpr int GROW_POLL_MS = 10;
 
 uint64_t steady_ms() {
   using namespace std::chrono;
@@ -87,6 +95,7 @@ class TerminalFace final : public Face {
     renderer_.set_terminal_size(size_.cols, size_.rows);
     // Nothing is drawn yet: the program's first screen is, at its first key check or pause.
     take_terminal(false);
+    if (caps_.asks_cursor_style) ask_cursor_style();
   }
 
   ~TerminalFace() override {
@@ -128,14 +137,16 @@ class TerminalFace final : public Face {
     }
   }
 
+  // A pause reads no keys: what is typed meanwhile waits in the terminal, for the program's
+  // next key check or for the child program it starts next (a document viewer).
   void sleep_ms(uint32_t ms) override {
     uint64_t until = steady_ms() + ms;
     for (;;) {
       answer_signals();
-      read_input(0);
       uint64_t now = steady_ms();
       if (now >= until) return;
-      wait_for_input(static_cast<int>(until - now));
+      pollfd p{signals_->wake_fd(), POLLIN, 0};
+      poll(&p, 1, static_cast<int>(until - now));
     }
   }
 
@@ -193,22 +204,68 @@ class TerminalFace final : public Face {
   void hand_over() {
     if (!active_) return;
     std::string out = "\x1b[0m";
-    out += caps_.cursor_restore;
+    out += cursor_restore();
     out += caps_.keypad_off;
     out += caps_.alt_prefix_off;
     if (!too_small_) {
       bool below = size_.rows > SCREEN_ROWS;
-      int row = below ? SCREEN_ROWS - 1 : cursor_row();
-      bool next_line = below || !row_empty(row);
-      out +=
-          caps_.render.move ? caps_.render.move(row, 0) : "\x1b[" + std::to_string(row + 1) + "H";
-      if (next_line) out += "\r\n";
+      int row = below ? SCREEN_ROWS - 1 : prompt_row();
+      out += move_to(row);
+      if (below) {
+        out += "\r\n";
+      } else if (!row_empty(row)) {
+        // The screen fills the terminal: its bottom row gives way to the prompt, as the
+        // program's own last screen clears it, rather than its top row scrolling away.
+        out += caps_.erase_line;
+      }
     } else {
       out += "\r\n";
     }
     write_all(out);
     tty_.restore();
     active_ = false;
+  }
+
+  std::string move_to(int row) const {
+    return caps_.render.move ? caps_.render.move(row, 0) : "\x1b[" + std::to_string(row + 1) + "H";
+  }
+
+  // At exactly 25 rows: the row below everything the screen shows, and not above the cursor's
+  // row when the program left that one empty for it (as a DOS prompt followed the program);
+  // the bottom row when the screen shows something there.
+  static int prompt_row() {
+    int below_screen = 0;
+    for (int r = SCREEN_ROWS - 1; r >= 0; --r) {
+      if (!row_empty(r)) {
+        below_screen = r + 1;
+        break;
+      }
+    }
+    int cursor = row_empty(cursor_row()) ? cursor_row() : cursor_row() + 1;
+    return std::min(std::max(below_screen, cursor), SCREEN_ROWS - 1);
+  }
+
+  // The terminal's cursor as the user had it: the style it reported at start where it did.
+  std::string cursor_restore() const {
+    if (const std::optional<std::string>& style = replies_.cursor_style()) {
+      return caps_.cursor_on + *style;
+    }
+    return caps_.cursor_restore;
+  }
+
+  // Asks the terminal for its cursor style and waits a moment for the answer; keys typed
+  // meanwhile are kept for the program.
+  void ask_cursor_style() {
+    write_all(std::string(term::CURSOR_STYLE_QUERY));
+    asked_ = true;
+    const uint64_t until = steady_ms() + REPLY_WAIT_MS;
+    while (!replies_.answered()) {
+      uint64_t now = steady_ms();
+      if (now >= until) break;
+      pollfd p{IN_FD, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(until - now)) <= 0) continue;
+      read_input(0);
+    }
   }
 
   // Nothing shows on the row: blanks on the terminal's own background.
@@ -223,6 +280,18 @@ class TerminalFace final : public Face {
 
   void answer_signals() {
     term::SignalWatch::Pending p = signals_->take();
+    if (p.stop) {
+      // The shell's job control: the terminal as the user had it while the program is stopped,
+      // and taken again (the whole screen drawn) once it is continued.
+      refresh();
+      hand_over();
+      signals_->stop_process();
+      term::SignalWatch::Pending after = signals_->take();
+      take_terminal();
+      p.resized = p.resized || after.resized;
+      if (after.ending != 0) p.ending = after.ending;
+      p.continued = false;
+    }
     if (p.continued) {
       // Stopped from outside and continued: the shell has set its own line mode meanwhile.
       take_terminal();
@@ -237,10 +306,8 @@ class TerminalFace final : public Face {
     bool was_small = too_small_;
     too_small_ = !term::big_enough(s.cols, s.rows);
     if (too_small_) {
-      std::string notice = term::too_small_message(s.cols, s.rows);
-      if (static_cast<int>(notice.size()) > s.cols && s.cols > 0)
-        notice.resize(static_cast<std::size_t>(s.cols));
-      write_all("\x1b[0m" + caps_.render.clear + notice);
+      write_all("\x1b[0m" + caps_.render.clear +
+                wrapped(term::too_small_message(s.cols, s.rows), s));
       renderer_.invalidate();
     } else if (was_small || s.cols != size_.cols || s.rows != size_.rows) {
       renderer_.set_terminal_size(s.cols, s.rows);
@@ -248,6 +315,10 @@ class TerminalFace final : public Face {
     }
     size_ = s;
     if (draw) refresh();
+    if (!too_small_) {
+      for (uint16_t word : held_keys_) keyboard_push(word);
+      held_keys_.clear();
+    }
   }
 
   // Reads what the terminal sent within timeout_ms (0: only what is there) into the keyboard.
@@ -257,13 +328,35 @@ class TerminalFace final : public Face {
       char buf[512];
       ssize_t n = (p.revents & POLLIN) ? read(IN_FD, buf, sizeof buf) : -1;
       if (n > 0) {
-        deliver(decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), steady_ms()));
+        std::string_view bytes(buf, static_cast<std::size_t>(n));
+        if (asked_) {
+          std::string keys = replies_.feed(bytes, steady_ms());
+          if (!keys.empty()) deliver(decoder_.feed(keys, steady_ms()));
+        } else {
+          deliver(decoder_.feed(bytes, steady_ms()));
+        }
       } else if (n == 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
         // Readable without data, or hung up: the terminal is gone.
         throw ProgramExit{128 + SIGHUP, SIGHUP};
       }
     }
+    if (asked_) {
+      std::string typed = replies_.release_stale(steady_ms(), caps_.esc_wait_ms);
+      if (!typed.empty()) deliver(decoder_.feed(typed, steady_ms()));
+    }
     if (decoder_.holding()) deliver(decoder_.expire(steady_ms()));
+  }
+
+  // The notice in lines of the terminal's width.
+  static std::string wrapped(const std::string& text, Size s) {
+    if (s.cols <= 0) return text;
+    std::string out;
+    const auto width = static_cast<std::size_t>(s.cols);
+    for (std::size_t at = 0; at < text.size(); at += width) {
+      if (at > 0) out += "\r\n";
+      out += text.substr(at, width);
+    }
+    return out;
   }
 
   // Sleeps until the terminal or a signal has something, or timeout_ms (-1: no limit) passes;
@@ -279,10 +372,16 @@ class TerminalFace final : public Face {
     poll(p, 2, timeout_ms);
   }
 
+  // While the window is too small to show the screen, keys wait until it is large again: the
+  // user cannot see what they would answer.
   void deliver(const std::vector<KeyEvent>& events) {
     for (const KeyEvent& e : events) {
       if (e.is_break) throw ProgramExit{128 + SIGINT, SIGINT};
-      keyboard_push(e.word);
+      if (too_small_) {
+        held_keys_.push_back(e.word);
+      } else {
+        keyboard_push(e.word);
+      }
     }
   }
 
@@ -293,10 +392,28 @@ class TerminalFace final : public Face {
   term::KeyDecoder decoder_;
   term::TtyMode tty_;
   std::optional<term::SignalWatch> signals_;
+  term::TerminalReplies replies_;
+  bool asked_ = false;  // the cursor style was asked for: its answer is taken out of the input
+  std::vector<uint16_t> held_keys_;
   bool active_ = false;
   bool too_small_ = false;
   int deferred_ending_ = 0;
 };
+
+// An xterm-like terminal may be asked to grow (XTWINOPS); it reports the new size through the
+// line, which the program waits a moment for.
+Size grown(const term::TerminalCaps& caps, Size size) {
+  if (!caps.asks_resize) return size;
+  const int rows = std::max(size.rows, term::MIN_ROWS);
+  const int cols = std::max(size.cols, term::MIN_COLS);
+  write_all("\x1b[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t");
+  const uint64_t until = steady_ms() + GROW_WAIT_MS;
+  while (!term::big_enough(size.cols, size.rows) && steady_ms() < until) {
+    poll(nullptr, 0, GROW_POLL_MS);
+    size = terminal_size(caps);
+  }
+  return size;
+}
 
 }  // namespace
 
@@ -311,6 +428,7 @@ std::unique_ptr<Face> make_terminal_face() {
   bool silent = term::bell_silenced(sound != nullptr ? sound : "");
   term::TerminalCaps caps = term::load_terminal_caps(OUT_FD);
   Size size = terminal_size(caps);
+  if (!term::big_enough(size.cols, size.rows)) size = grown(caps, size);
   if (!term::big_enough(size.cols, size.rows)) {
     throw SetupError(term::too_small_message(size.cols, size.rows));
   }

@@ -1,5 +1,5 @@
-// The terminal's line discipline: raw input for the PC keyboard (no echo, no line editing, no
-// signal keys, so that Ctrl-C and Ctrl-Z arrive as keys), and the user's own mode put back.
+// The terminal's line discipline: raw input for the PC keyboard (no echo, no line editing, Ctrl-C
+// and Ctrl-Z arriving as keys, Ctrl-\ the quit signal), and the user's own mode put back.
 #pragma once
 
 #include <termios.h>

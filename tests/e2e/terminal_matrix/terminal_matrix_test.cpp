@@ -14,17 +14,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "matrix_kits.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/screen.h"
 #include "platform/terminal/attribute_map.h"
 #include "testing/escaped_bytes.h"
-#include "testing/file_helpers.h"
 #include "testing/pty_program.h"
 #include "vterm_emulator.h"
 
@@ -37,7 +36,6 @@ using plat::SCREEN_ROWS;
 using plat::term::CellStyle;
 using plat::term::ColourDepth;
 using plat::testing::PtyProgram;
-using testing_files::put_text;
 
 constexpr int STEP_TIMEOUT_MS = 15000;
 
@@ -131,6 +129,9 @@ struct Step {
   bool changes_shown = false;  // the terminal shows something else than before the step
   // A menu's inside (top, left, bottom, right): its bar must look unlike its other items.
   std::array<int, 4> menu{-1, -1, -1, -1};
+  // The step only changes the cursor's shape: a terminal with one visible shape gets nothing
+  // for it (up to the end of the next step, should the program be slow to answer).
+  bool shape_only = false;
 };
 
 struct Script {
@@ -208,6 +209,13 @@ std::vector<Script> scripts() {
         menu_colour,
         introduction,
         input_field,
+        {"Where can I find the Input files?",
+         {{"\x1b[2~"}},
+         0,
+         false,
+         false,
+         {-1, -1, -1, -1},
+         true},
         {"Where can I find the Input files?", {{"\x1bOx"}}},
         {"Where can I find the Input files?",
          {{"\x1b"
@@ -220,6 +228,14 @@ std::vector<Script> scripts() {
         {"Where can I find the Input files?", {{"\x1b", 0}, {"[D", 150}}, 0, false, true},
         {"", {{ESC}}}},
        1},
+      // Ctrl-\ is the PC's Ctrl-Break: it ends the run at once, as an interrupt does.
+      {"BreakAtTheMainMenu",
+       true,
+       false,
+       {},
+       {print_question, display_question, menu_colour, {"", {{"\x1c"}}}},
+       -1,
+       SIGINT},
       {"TerminatedAtTheMainMenu",
        true,
        false,
@@ -265,15 +281,72 @@ const Terminal TERMINALS[] = {
     {"vt100", "C", ColourDepth::None, false, false, false},
     {"linux", "C.UTF-8", ColourDepth::Eight, false, false, true},
     {"linux", "C", ColourDepth::Eight, false, false, true},
-    {"screen", "C.UTF-8", ColourDepth::Eight, true, false, true},
-    {"screen", "C", ColourDepth::Eight, true, false, true},
+    {"screen", "C.UTF-8", ColourDepth::Eight, false, false, true},
+    {"screen", "C", ColourDepth::Eight, false, false, true},
     {"tmux-256color", "C.UTF-8", ColourDepth::Indexed256, true, false, true},
     {"rxvt-unicode-256color", "C.UTF-8", ColourDepth::Indexed256, true, false, true},
     {"rxvt-unicode-256color", "C", ColourDepth::Indexed256, true, false, true},
     {"ansi", "C.UTF-8", ColourDepth::Eight, false, false, false},
     {"ansi", "C", ColourDepth::Eight, false, false, false},
+    {"qurel-unknown", "C.UTF-8", ColourDepth::Eight, false, false, true},
+    {"xterm", "C.UTF-8", ColourDepth::Indexed256, true, true, true, "XTERM_VERSION=XTerm(390)"},
+};
+
+// The entries without a way to end one attribute alone, and every SGR parameter each has
+// (a strict VT100 takes nothing else; ANSI.SYS adds its colours).
+struct SgrRule {
+  const char* term;
+  const char* params;
+};
+constexpr SgrRule STRICT_SGR[] = {
+    {"vt100", "0,1,4,5,7"},
+    {"xterm-mono", "0,1,4,5,7"},
+    {"ansi", "0,1,4,5,7,8,30-37,40-47"},
+    {"qurel-unknown", "0,1,4,5,7,8,30-37,40-47"},
 };
 // clang-format on
+
+// The SGR parameters in the output that the rule's list lacks, as text ("22 27"); empty when
+// every one is on the list.
+std::string sgr_outside(std::string_view out, const char* params) {
+  std::vector<std::pair<int, int>> allowed;
+  std::istringstream list(params);
+  for (std::string item; std::getline(list, item, ',');) {
+    std::size_t dash = item.find('-');
+    int low = std::stoi(item.substr(0, dash));
+    allowed.emplace_back(low, dash == std::string::npos ? low : std::stoi(item.substr(dash + 1)));
+  }
+  auto known = [&](int n) {
+    for (const auto& [low, high] : allowed) {
+      if (n >= low && n <= high) return true;
+    }
+    return false;
+  };
+  std::string faults;
+  for (std::size_t at = out.find("\x1b["); at != std::string_view::npos;
+       at = out.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < out.size() && ((out[end] >= '0' && out[end] <= '9') || out[end] == ';')) ++end;
+    if (end >= out.size() || out[end] != 'm') continue;
+    std::string field;
+    std::istringstream fields(std::string(out.substr(at + 2, end - at - 2)));
+    while (std::getline(fields, field, ';')) {
+      int n = field.empty() ? 0 : std::stoi(field);
+      if (!known(n) && faults.find(" " + field + " ") == std::string::npos) {
+        faults += " " + field + " ";
+      }
+    }
+  }
+  return faults;
+}
+
+// The terminals whose cursor is only shown or hidden, one shape for both of the PC's.
+bool one_visible_shape(const Terminal& t) {
+  for (const char* term : {"vt220", "qurel-unknown"}) {
+    if (std::string_view(t.term) == term) return true;
+  }
+  return false;
+}
 
 // A DECSCUSR sequence, "ESC [ n SP q", anywhere in the output.
 bool sends_cursor_shape(std::string_view out) {
@@ -286,67 +359,13 @@ bool sends_cursor_shape(std::string_view out) {
   return false;
 }
 
-std::string temp_name() {
-  std::random_device rd;
-  return "qurel-matrix-" + std::to_string(rd()) + std::to_string(rd());
-}
-
-// The kits, made once for the whole test program: a minimal one (the documents and a viewer
-// that returns at once) and the sample kit; each holds both programs.
-class Kits {
- public:
-  static Kits& get() {
-    static Kits kits;
-    return kits;
-  }
-  fs::path kit(bool documents, bool sample) const {
-    return sample ? root_ / "sample" : documents ? root_ / "minimal" : root_ / "bare";
-  }
-  const fs::path& root() const { return root_; }
-  ~Kits() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
- private:
-  Kits() : root_(fs::temp_directory_path() / temp_name()) {
-    for (const char* name : {"minimal", "bare"}) {
-      fs::path k = root_ / name;
-      fs::create_directories(k);
-      add_programs(k);
-    }
-    put_text(root_ / "minimal" / "READ.ME", "About this kit.\r\n");
-    put_text(root_ / "minimal" / "INSTALL.DOC", "How to install.\r\n");
-    const std::string build = std::string(KITBUILDER) + " --single --stored --list '" +
-                              (root_ / "minimal" / "LIST.COM").string() + "' '" +
-                              (root_ / "sample").string() + "' >/dev/null";
-    if (std::system(build.c_str()) == 0) add_programs(root_ / "sample");
-  }
-  static void add_programs(const fs::path& k) {
-    put_text(k / "LIST.COM", "#!/bin/sh\nexit 0\n");
-    fs::permissions(k / "LIST.COM", fs::perms::owner_all, fs::perm_options::add);
-    fs::copy_file(INSTALL_EXE, k / "INSTALL.EXE", fs::copy_options::overwrite_existing);
-    fs::copy_file(INSTALL_DUMP, k / "INSTDUMP.EXE", fs::copy_options::overwrite_existing);
-  }
-  fs::path root_;
-};
-
 // The variables of one run: nothing of the test's own environment but the sanitizers'.
 std::vector<std::string> run_env(const Script& s, const fs::path& kit, const fs::path& c_drive,
                                  const std::string& term, const std::string& locale,
                                  const std::string& extra) {
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin",
-                                  "TERM=" + term,
-                                  "LC_ALL=" + locale,
-                                  "QUREL_PACE=0",
-                                  "QUREL_DRIVE_A=" + kit.string(),
-                                  "QUREL_DRIVE_A_TYPE=1440",
-                                  "QUREL_DRIVE_C=" + c_drive.string()};
+  std::vector<std::string> env = base_env(kit, c_drive, term, locale);
   for (const std::string& e : s.env) env.push_back(e);
   if (!extra.empty()) env.push_back(extra);
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
-  }
   return env;
 }
 
@@ -483,18 +502,18 @@ std::string describe(const EmulatedCell& c) {
 }
 
 // The differences between the terminal and the program's screen (empty when there are none);
-// scrolled: the rows the terminal has moved up since.
+// erased_row: a row the terminal shows erased, blanks in its plain style.
 std::string differences(const VtermEmulator& e, const Expected& x, const Terminal& t,
-                        bool check_cursor, int scrolled = 0) {
+                        bool check_cursor, int erased_row = -1) {
   std::string out;
   int faults = 0;
-  for (int r = 0; r + scrolled < SCREEN_ROWS && faults < 4; ++r) {
+  for (int r = 0; r < SCREEN_ROWS && faults < 4; ++r) {
     for (int c = 0; c < SCREEN_COLS && faults < 4; ++c) {
-      EmulatedCell want = expected_cell(x, r + scrolled, c, t);
+      EmulatedCell want = r == erased_row ? EmulatedCell{} : expected_cell(x, r, c, t);
       EmulatedCell shown = e.cell(r, c);
       if (!same_look(want, shown)) {
         out += "cell " + std::to_string(r) + "," + std::to_string(c) + " attr " +
-               std::to_string(x.attr(r + scrolled, c)) + ": wants " + describe(want) + ", shows " +
+               std::to_string(x.attr(r, c)) + ": wants " + describe(want) + ", shows " +
                describe(shown) + "\n";
         ++faults;
       }
@@ -554,8 +573,10 @@ TEST_P(TerminalMatrix, EveryScriptShowsTheProgramsScreenAndEndsCleanly) {
       e.feed(bytes);
     };
     std::string before = snapshot(e);
+    std::size_t shape_step_at = std::string::npos;  // where the output of a shape-only step began
     for (std::size_t i = 0; i < s.steps.size(); ++i) {
       const Step& step = s.steps[i];
+      const std::size_t step_at = output.size();
       int bells = e.bells();
       std::string typed_output;
       type_step(p, step, typed_output);
@@ -580,6 +601,11 @@ TEST_P(TerminalMatrix, EveryScriptShowsTheProgramsScreenAndEndsCleanly) {
       if (step.rings) {
         EXPECT_GT(e.bells(), bells) << "step " << i << " gave no tone";
       }
+      if (shape_step_at != std::string::npos && one_visible_shape(t)) {
+        EXPECT_EQ(output.find("\x1b[?25h", shape_step_at), std::string::npos)
+            << "step " << i << ": the cursor shown again, though it shows";
+      }
+      shape_step_at = step.shape_only ? step_at : std::string::npos;
       std::string now = snapshot(e);
       if (step.changes_shown) {
         EXPECT_TRUE(now != before) << "step " << i << " shows nothing new";
@@ -594,14 +620,21 @@ TEST_P(TerminalMatrix, EveryScriptShowsTheProgramsScreenAndEndsCleanly) {
     EXPECT_EQ(p.exit_signal(), s.exit_signal);
     EXPECT_TRUE(p.line_mode_restored());
 
-    // The last screen, whole: the next line starts on the cursor's row when the program left
-    // it empty, else below it, scrolling only from the bottom row.
+    // The last screen stays and the next line starts below everything on it (not above the
+    // cursor's row, where the program left that empty for it); a screen that fills the bottom
+    // row gives that row to the prompt, nothing scrolls away.
     const Expected& x = rec.last;
     int row = x.row_empty(x.row) ? x.row : x.row + 1;
-    int scrolled = row == SCREEN_ROWS ? 1 : 0;
-    EXPECT_EQ(e.scrolled(), scrolled);
-    EXPECT_EQ(differences(e, x, t, false, scrolled), "") << e.screen_text();
-    EXPECT_EQ(e.cursor_row(), row - scrolled)
+    for (int r = SCREEN_ROWS - 1; r >= 0; --r) {
+      if (!x.row_empty(r)) {
+        row = std::max(row, r + 1);
+        break;
+      }
+    }
+    row = std::min(row, SCREEN_ROWS - 1);
+    EXPECT_EQ(e.scrolled(), 0);
+    EXPECT_EQ(differences(e, x, t, false, x.row_empty(row) ? -1 : row), "") << e.screen_text();
+    EXPECT_EQ(e.cursor_row(), row)
         << printable(output.substr(output.size() - std::min<std::size_t>(output.size(), 120)));
     EXPECT_EQ(e.cursor_col(), 0);
     if (t.can_hide) {
@@ -621,6 +654,11 @@ TEST_P(TerminalMatrix, EveryScriptShowsTheProgramsScreenAndEndsCleanly) {
     }
     if (!t.shapes) {
       EXPECT_FALSE(sends_cursor_shape(output));
+    }
+    for (const SgrRule& rule : STRICT_SGR) {
+      if (std::string_view(t.term) == rule.term) {
+        EXPECT_EQ(sgr_outside(output, rule.params), "") << "SGR parameters the entry lacks";
+      }
     }
     std::error_code ec;
     fs::remove_all(work, ec);

@@ -20,12 +20,12 @@ struct SgrCase {
 
 const SgrCase SGR_CASES[] = {
     {0x07, false, ColourDepth::Sixteen, "\x1b[0;37;40m"},
-    {0x1F, false, ColourDepth::Sixteen, "\x1b[0;97;44m"},   // bright white on blue
-    {0x4C, false, ColourDepth::Sixteen, "\x1b[0;97;41m"},   // light red on red is faint: white
-    {0x6E, false, ColourDepth::Sixteen, "\x1b[0;30;43m"},   // yellow on brown is faint: black
-    {0x7F, false, ColourDepth::Sixteen, "\x1b[0;30;47m"},   // white on light grey: black
+    {0x1F, false, ColourDepth::Sixteen, "\x1b[0;97;44m"},  // bright white on blue
+    {0x4C, false, ColourDepth::Sixteen, "\x1b[0;97;41m"},  // light red on red is faint: white
+    {0x6E, false, ColourDepth::Sixteen, "\x1b[0;30;43m"},  // yellow on brown is faint: black
+    {0x7F, false, ColourDepth::Sixteen, "\x1b[0;30;47m"},  // white on light grey: black
     {0x7F, false, ColourDepth::Eight, "\x1b[0;30;47m"},
-    {0x2E, false, ColourDepth::Eight, "\x1b[0;1;33;42m"},  // yellow on green is clear enough
+    {0x2E, false, ColourDepth::Eight, "\x1b[0;1;33;42m"},   // yellow on green is clear enough
     {0x77, false, ColourDepth::Sixteen, "\x1b[0;37;47m"},   // a colour on itself, as meant
     {0x9F, false, ColourDepth::Sixteen, "\x1b[0;97;104m"},  // bright background
     {0x08, false, ColourDepth::Sixteen, "\x1b[0;90;40m"},   // the shadow

@@ -300,5 +300,50 @@ TEST_F(RendererTest, TerminalAlwaysShowsTheCellMemory) {
   }
 }
 
+// A terminal with one visible cursor (a VT220: both shapes are "cursor on") gets nothing when
+// the program changes between block and underline; hiding and showing still go out, and a
+// terminal with shapes gets each change.
+TEST_F(RendererTest, CursorShapeSentOnlyWhenTheTerminalShowsADifference) {
+  RenderCaps one_shape;
+  one_shape.cursor_hidden = "\x1b[?25l";
+  one_shape.cursor_block = "\x1b[?25h";
+  one_shape.cursor_underline = "\x1b[?25h";
+  Renderer plain(one_shape);
+  update(plain, {3, 4, CursorShape::Underline});
+  EXPECT_EQ(update(plain, {3, 4, CursorShape::Block}), "");
+  EXPECT_EQ(update(plain, {3, 4, CursorShape::Underline}), "");
+  EXPECT_EQ(update(plain, {3, 4, CursorShape::Hidden}), "\x1b[?25l");
+  EXPECT_EQ(update(plain, {3, 4, CursorShape::Block}), "\x1b[?25h");
+
+  Renderer shaped({});
+  update(shaped, {3, 4, CursorShape::Underline});
+  EXPECT_EQ(update(shaped, {3, 4, CursorShape::Block}), "\x1b[?25h\x1b[1 q");
+  EXPECT_EQ(update(shaped, {3, 4, CursorShape::Block}), "");
+}
+
+// Where the terminal ends attributes only with SGR 0, the renderer never sends 22, 24 or 27,
+// and the screen still comes out right.
+TEST_F(RendererTest, AttributesEndWithTheWholeStyleWhereTheTerminalHasNoWayToEndOne) {
+  RenderCaps vt100;
+  vt100.depth = ColourDepth::None;
+  vt100.ends_attributes_alone = false;
+  Renderer r(vt100);
+  mono_ = true;
+  for (int c = 0; c < SCREEN_COLS; ++c)
+    put(5, c, 'a', c % 3 == 0 ? 0x70 : c % 3 == 1 ? 0x0F : 0x01);
+  std::string out = update(r);
+  for (int c = 0; c < SCREEN_COLS; ++c) put(5, c, 'b', c % 2 == 0 ? 0x07 : 0x7F);
+  out += update(r);
+  for (const char* ending : {"22", "24", "27"}) {
+    EXPECT_EQ(out.find(std::string(";") + ending + "m"), std::string::npos) << ending;
+    EXPECT_EQ(out.find(std::string("[") + ending + "m"), std::string::npos) << ending;
+    EXPECT_EQ(out.find(std::string("[") + ending + ";"), std::string::npos) << ending;
+    EXPECT_EQ(out.find(std::string(";") + ending + ";"), std::string::npos) << ending;
+  }
+  TerminalModel m(100, 30);
+  m.feed(out);
+  expect_model_matches(m, ColourDepth::None, "vt100");
+}
+
 }  // namespace
 }  // namespace plat::term

@@ -39,7 +39,16 @@ TEST(TermCaps, SizeCheck) {
   EXPECT_TRUE(big_enough(200, 60));
   EXPECT_FALSE(big_enough(79, 50));
   EXPECT_FALSE(big_enough(132, 24));
-  EXPECT_EQ(too_small_message(70, 20), "needs a terminal of at least 80 x 25, this one is 70x20");
+  EXPECT_EQ(
+      too_small_message(70, 20),
+      "needs a terminal of at least 80 x 25, this one is 70x20: make it 80 x 25 (resize -s 25 "
+      "80, or the terminal's own setting)");
+  EXPECT_EQ(too_small_message(132, 24),
+            "needs a terminal of at least 80 x 25, this one is 132x24: make it 25 rows (resize -s "
+            "25 132, or the terminal's own setting)");
+  EXPECT_EQ(too_small_message(79, 30),
+            "needs a terminal of at least 80 x 25, this one is 79x30: make it 80 columns (resize "
+            "-s 30 80, or the terminal's own setting)");
 }
 
 TEST(TermCaps, SoundSetting) {
@@ -213,6 +222,8 @@ TEST_F(TermCapsEntry, CursorShapesWhereTheTerminalTakesThem) {
        "\x1b[?12l\x1b[?25h\x1b[2 q"},
       {"ansi", "", "", ""},
       {"vt220", "\x1b[?25h", "\x1b[?25h", "\x1b[?25h"},
+      // GNU screen ignores DECSCUSR: it gets none.
+      {"screen", "\x1b[34l", "\x1b[34h\x1b[?25h", "\x1b[34h\x1b[?25h"},
   };
   for (const ShapeCase& c : cases) {
     TerminalCaps caps = load(c.term);
@@ -220,6 +231,22 @@ TEST_F(TermCapsEntry, CursorShapesWhereTheTerminalTakesThem) {
     EXPECT_EQ(caps.render.cursor_block, c.block) << c.term;
     EXPECT_EQ(caps.render.cursor_underline, c.underline) << c.term;
     EXPECT_EQ(caps.cursor_restore, c.restore) << c.term;
+  }
+  // Only xterm's family is asked for the cursor style to give back, and asked to grow.
+  EXPECT_TRUE(load("xterm-256color").asks_cursor_style);
+  EXPECT_TRUE(load("xterm-256color").asks_resize);
+  for (const char* term : {"screen", "tmux-256color", "rxvt-unicode-256color", "vt220", "linux"}) {
+    EXPECT_FALSE(load(term).asks_cursor_style) << term;
+    EXPECT_FALSE(load(term).asks_resize) << term;
+  }
+}
+
+TEST_F(TermCapsEntry, AttributesEndAloneWhereTheEntryEndsUnderliningAlone) {
+  for (const char* term : {"xterm", "vt220", "linux", "screen", "tmux-256color"}) {
+    EXPECT_TRUE(load(term).render.ends_attributes_alone) << term;
+  }
+  for (const char* term : {"vt100", "ansi", "xterm-mono", "no-such-terminal-qurel"}) {
+    EXPECT_FALSE(load(term).render.ends_attributes_alone) << term;
   }
 }
 
@@ -242,7 +269,8 @@ TEST_F(TermCapsEntry, PaletteByEntryAndSetting) {
     std::string saved;
     bool had;
   };
-  Env env[] = {{"COLORTERM", "", false}, {"QUREL_PALETTE", "", false}};
+  Env env[] = {
+      {"COLORTERM", "", false}, {"QUREL_PALETTE", "", false}, {"XTERM_VERSION", "", false}};
   for (Env& e : env) {
     const char* v = std::getenv(e.name);
     e.had = v != nullptr;
@@ -250,8 +278,18 @@ TEST_F(TermCapsEntry, PaletteByEntryAndSetting) {
   }
   unsetenv("COLORTERM");
   unsetenv("QUREL_PALETTE");
+  unsetenv("XTERM_VERSION");
   EXPECT_EQ(load("xterm-256color").render.depth, ColourDepth::Indexed256);
   EXPECT_EQ(load("xterm").render.depth, ColourDepth::Eight);
+  // xterm itself under its plain TERM: its own 256 colours.
+  setenv("XTERM_VERSION", "XTerm(390)", 1);
+  EXPECT_EQ(load("xterm").render.depth, ColourDepth::Indexed256);
+  EXPECT_EQ(load("xterm-mono").render.depth, ColourDepth::None);
+  EXPECT_EQ(load("linux").render.depth, ColourDepth::Eight);
+  setenv("QUREL_PALETTE", "terminal", 1);
+  EXPECT_EQ(load("xterm").render.depth, ColourDepth::Sixteen);
+  unsetenv("QUREL_PALETTE");
+  unsetenv("XTERM_VERSION");
   setenv("COLORTERM", "truecolor", 1);
   EXPECT_EQ(load("xterm-256color").render.depth, ColourDepth::Direct);
   EXPECT_EQ(load("vt220").render.depth, ColourDepth::None);

@@ -1,0 +1,354 @@
+// INSTALL.EXE on a pseudo-terminal in the situations of older terminals and slower lines: a
+// terminal that reports its cursor style, keys split by the line, a window made too small, the
+// shell's job control, a window of 24 rows, and keys typed ahead for the document viewer. Every
+// time bound here is one the program must not beat (a wait it has to keep) or a limit for
+// something to happen at all; none asks the machine to be fast.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "matrix_kits.h"
+#include "testing/escaped_bytes.h"
+#include "testing/pty_program.h"
+#include "vterm_emulator.h"
+
+namespace qurel_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using plat::testing::PtyProgram;
+
+constexpr int ROWS = 25;
+constexpr int COLS = 80;
+constexpr int LIMIT_MS = 15000;  // for something that must happen at all
+
+const std::string PRINT_QUESTION = "Would you like to print the INSTALL.DOC file? (Y/N)";
+const std::string DISPLAY_QUESTION = "Which display setting do you prefer ? (1 or 2)?";
+const std::string MAIN_MENU = "1. Full Installation of the Qurel system";
+const std::string INTRODUCTION = "Press any OTHER key to Continue with the installation";
+const std::string CURSOR_STYLE_QUERY = "\x1bP$q q\x1b\\";
+
+int ms_since(Clock::time_point t) {
+  return static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+// env with NAME=value in place of any NAME= it had.
+void set_env(std::vector<std::string>& env, const std::string& setting) {
+  const std::string name = setting.substr(0, setting.find('=') + 1);
+  std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+  env.push_back(setting);
+}
+
+// One run of INSTALL.EXE, its output fed to an emulated terminal.
+class InstallRun {
+ public:
+  InstallRun(const std::vector<std::string>& settings, const std::string& term = "xterm-256color",
+             int rows = ROWS, int cols = COLS, bool job_control = false,
+             fs::path kit = Kits::get().kit(true, false))
+      : work_(Kits::get().root() / temp_name()), screen_(rows, cols, true) {
+    fs::create_directories(work_ / "c");
+    std::vector<std::string> env = base_env(kit, work_ / "c", term, "C.UTF-8");
+    for (const std::string& s : settings) set_env(env, s);
+    program_.emplace(kit / "INSTALL.EXE", kit, env, rows, cols, job_control);
+  }
+  ~InstallRun() {
+    program_.reset();
+    std::error_code ec;
+    fs::remove_all(work_, ec);
+  }
+
+  PtyProgram& p() { return *program_; }
+  const std::string& output() const { return output_; }
+  std::string screen() const { return screen_.screen_text(); }
+
+  void take(int ms) {
+    std::string more = program_->read(ms);
+    output_ += more;
+    screen_.feed(more);
+  }
+  // Reads until the screen shows text (false when it does not within LIMIT_MS).
+  bool wait_for_screen(const std::string& text) {
+    auto until = Clock::now() + std::chrono::milliseconds(LIMIT_MS);
+    while (screen().find(text) == std::string::npos) {
+      if (Clock::now() > until) return false;
+      take(10);
+    }
+    return true;
+  }
+  // Reads until the output from offset from on holds bytes.
+  bool wait_for_output(const std::string& bytes, std::size_t from = 0) {
+    auto until = Clock::now() + std::chrono::milliseconds(LIMIT_MS);
+    while (output_.find(bytes, from) == std::string::npos) {
+      if (Clock::now() > until) return false;
+      take(10);
+    }
+    return true;
+  }
+  bool wait_exit() {
+    std::string rest;
+    bool ended = program_->wait_exit(LIMIT_MS, rest);
+    output_ += rest;
+    screen_.feed(rest);
+    return ended;
+  }
+  // Up to the main menu, in the colour setting.
+  bool to_main_menu() {
+    if (!wait_for_screen(PRINT_QUESTION)) return false;
+    program_->type("n");
+    if (!wait_for_screen(DISPLAY_QUESTION)) return false;
+    program_->type("2");
+    return wait_for_screen(MAIN_MENU);
+  }
+
+ private:
+  fs::path work_;
+  std::optional<PtyProgram> program_;
+  VtermEmulator screen_;
+  std::string output_;
+};
+
+// The last DECSCUSR ("ESC [ n SP q") in the output, or "" for none.
+std::string last_cursor_shape(const std::string& out) {
+  std::string last;
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos;
+       at = out.find("\x1b[", at + 1)) {
+    std::size_t i = at + 2;
+    while (i < out.size() && out[i] >= '0' && out[i] <= '9') ++i;
+    if (out.compare(i, 2, " q") == 0) last = out.substr(at, i + 2 - at);
+  }
+  return last;
+}
+
+// The terminal reports an underline cursor (4), at once or only after the program has gone on
+// (a slow line); whichever way the program ends, that is the shape it leaves, not the entry's
+// own reset (Se, a steady block), and the answer is no keys.
+TEST(TerminalLines, CursorStyleTheTerminalReportedIsGivenBackOnEveryWayOut) {
+  struct WayOut {
+    const char* name;
+    bool late;
+    std::string key;
+    int signal;
+  };
+  const WayOut ways[] = {{"Esc", false, "\x1b", 0},
+                         {"SIGTERM", false, "", SIGTERM},
+                         {"SIGHUP", false, "", SIGHUP},
+                         {"late answer, Esc", true, "\x1b", 0}};
+  const std::string answer = "\x1bP1$r4 q\x1b\\\x1b[?64;1;22c";
+  for (const WayOut& way : ways) {
+    SCOPED_TRACE(way.name);
+    InstallRun run({});
+    ASSERT_TRUE(run.wait_for_output(CURSOR_STYLE_QUERY)) << printable(run.output());
+    if (!way.late) run.p().type(answer);
+    ASSERT_TRUE(run.wait_for_screen(PRINT_QUESTION)) << run.screen();
+    if (way.late) run.p().type(answer);
+    run.p().type("n");
+    ASSERT_TRUE(run.wait_for_screen(DISPLAY_QUESTION)) << run.screen();
+    if (!way.key.empty()) run.p().type(way.key);
+    if (way.signal != 0) run.p().signal(way.signal);
+    ASSERT_TRUE(run.wait_exit());
+    EXPECT_EQ(run.p().exit_signal(), way.signal);
+    EXPECT_EQ(run.p().exit_code(), way.signal == 0 ? 0 : -1);
+    EXPECT_EQ(last_cursor_shape(run.output()), "\x1b[4 q");
+  }
+}
+
+// Without an answer the program goes on and leaves the entry's own cursor.
+TEST(TerminalLines, TerminalThatDoesNotAnswerGetsTheEntrysCursor) {
+  InstallRun run({});
+  ASSERT_TRUE(run.wait_for_screen(PRINT_QUESTION)) << run.screen();
+  run.p().signal(SIGTERM);
+  ASSERT_TRUE(run.wait_exit());
+  EXPECT_EQ(last_cursor_shape(run.output()), "\x1b[2 q");  // xterm-256color's Se
+}
+
+// Only xterm's family is asked: GNU screen and the Linux console never answer.
+TEST(TerminalLines, OnlyTheXtermFamilyIsAskedForItsCursorStyle) {
+  for (const char* term : {"screen", "linux", "vt220"}) {
+    InstallRun run({}, term);
+    ASSERT_TRUE(run.wait_for_screen(PRINT_QUESTION)) << term << "\n" << run.screen();
+    run.p().signal(SIGTERM);
+    ASSERT_TRUE(run.wait_exit());
+    EXPECT_EQ(run.output().find("\x1bP$q"), std::string::npos) << term;
+  }
+}
+
+// A Down arrow at the main menu split by the line: where the wait outlasts the split it is the
+// key (the menu stays and 1 goes on to the introduction); had its Esc been taken alone, the run
+// would have ended with code 0. A split the test could not make short enough (a busy machine)
+// is made again.
+TEST(TerminalLines, KeySplitByTheLineIsStillTheKey) {
+  struct Split {
+    const char* name;
+    std::vector<std::string> settings;
+    int split_ms;
+    int wait_ms;  // the program's wait the split must stay under
+  };
+  const Split splits[] = {
+      {"local line", {}, 30, 100},
+      {"ssh", {"SSH_CONNECTION=192.0.2.1 50000 192.0.2.2 22"}, 30, 300},
+      {"ssh tty", {"SSH_TTY=/dev/pts/9"}, 30, 300},
+      {"ESCDELAY", {"ESCDELAY=1000"}, 30, 1000},
+      {"ESCDELAY over ssh",
+       {"ESCDELAY=1000", "SSH_CONNECTION=192.0.2.1 50000 192.0.2.2 22"},
+       400,
+       1000},
+  };
+  for (const Split& split : splits) {
+    SCOPED_TRACE(split.name);
+    bool judged = false;
+    for (int attempt = 0; attempt < 5 && !judged; ++attempt) {
+      InstallRun run(split.settings);
+      ASSERT_TRUE(run.to_main_menu()) << run.screen();
+      auto typed = Clock::now();
+      run.p().type("\x1b");
+      std::this_thread::sleep_for(std::chrono::milliseconds(split.split_ms));
+      int gap = ms_since(typed);
+      run.p().type("OB");
+      // The rest must come well inside the wait, or the attempt says nothing.
+      if (gap > split.split_ms + (split.wait_ms - split.split_ms) / 2) continue;
+      judged = true;
+      run.p().type("1");
+      ASSERT_TRUE(run.wait_for_screen(INTRODUCTION)) << run.screen();
+      run.p().signal(SIGTERM);
+      ASSERT_TRUE(run.wait_exit());
+      EXPECT_EQ(run.p().exit_signal(), SIGTERM);
+    }
+    EXPECT_TRUE(judged) << "the test could not split the key in time";
+  }
+}
+
+// A lone Esc is taken no sooner than the wait chosen for the line: it ends the main menu (code
+// 0) at least that long after it was typed.
+TEST(TerminalLines, LoneEscWaitsForTheLinesWait) {
+  struct Line {
+    const char* name;
+    std::vector<std::string> settings;
+    int at_least_ms;
+  };
+  const Line lines[] = {
+      {"local line", {}, 100},
+      {"ssh", {"SSH_CONNECTION=192.0.2.1 50000 192.0.2.2 22"}, 300},
+      {"ESCDELAY", {"ESCDELAY=600"}, 600},
+  };
+  for (const Line& line : lines) {
+    SCOPED_TRACE(line.name);
+    InstallRun run(line.settings);
+    ASSERT_TRUE(run.to_main_menu()) << run.screen();
+    auto typed = Clock::now();
+    run.p().type("\x1b");
+    ASSERT_TRUE(run.wait_exit());
+    EXPECT_GE(ms_since(typed), line.at_least_ms);
+    EXPECT_EQ(run.p().exit_code(), 0);
+  }
+}
+
+// At 79 x 24 only the notice shows, and an Esc typed then is kept, not obeyed, until the
+// window is large enough again: then the main menu is drawn again and the Esc ends it.
+TEST(TerminalLines, KeysWaitWhileTheWindowIsTooSmall) {
+  InstallRun run({});
+  ASSERT_TRUE(run.to_main_menu()) << run.screen();
+  std::size_t from = run.output().size();
+  run.p().resize(24, 79);
+  ASSERT_TRUE(run.wait_for_output("needs a terminal of at least 80 x 25", from));
+  run.p().type("\x1b");
+  std::string rest;
+  EXPECT_FALSE(run.p().wait_exit(600, rest)) << "the Esc was obeyed while the notice showed";
+  from = run.output().size();
+  run.p().resize(25, 80);
+  ASSERT_TRUE(run.wait_exit());
+  EXPECT_EQ(run.p().exit_code(), 0);
+  EXPECT_NE(run.output().find("Full Installation", from), std::string::npos)
+      << "the menu was not drawn again";
+}
+
+// kill -TSTP (or the shell's job control): while stopped the terminal is as the user had it
+// (line editing, echo, signal keys, cursor shown, keypad normal); continued, the program takes
+// it again and draws the whole screen. Ctrl-Z typed at the keyboard is a key, not a stop.
+TEST(TerminalLines, StopAndContinueHandTheTerminalBackAndTakeItAgain) {
+  InstallRun run({}, "xterm-256color", ROWS, COLS, true);
+  ASSERT_TRUE(run.to_main_menu()) << run.screen();
+  ASSERT_TRUE(run.p().raw_mode());
+  std::size_t from = run.output().size();
+  run.p().signal(SIGTSTP);
+  ASSERT_TRUE(run.p().wait_stopped(LIMIT_MS)) << "not stopped";
+  run.take(50);
+  EXPECT_TRUE(run.p().line_mode_restored());
+  const std::string handed = run.output().substr(from);
+  EXPECT_NE(handed.find("\x1b[?25h"), std::string::npos) << printable(handed);
+  EXPECT_NE(handed.find("\x1b[?1l"), std::string::npos) << printable(handed);  // rmkx
+
+  from = run.output().size();
+  run.p().signal(SIGCONT);
+  ASSERT_TRUE(run.wait_for_output("Full Installation", from)) << "not drawn again";
+  EXPECT_TRUE(run.p().raw_mode());
+
+  run.p().type("\x1a");
+  run.take(300);
+  EXPECT_FALSE(run.p().stopped()) << "Ctrl-Z stopped the program";
+  run.p().type("\x1b");
+  ASSERT_TRUE(run.wait_exit());
+  EXPECT_EQ(run.p().exit_code(), 0);
+}
+
+// A window of 80 x 24 in an xterm-like terminal is asked to grow by a row; the program goes on
+// once it did. Where it does not grow, or cannot be asked, the one line says how to get there.
+TEST(TerminalLines, WindowOf24RowsIsAskedToGrow) {
+  {
+    InstallRun run({}, "xterm-256color", 24, 80);
+    ASSERT_TRUE(run.wait_for_output("\x1b[8;25;80t")) << printable(run.output());
+    run.p().resize(25, 80);
+    ASSERT_TRUE(run.wait_for_screen(PRINT_QUESTION)) << run.screen();
+    run.p().signal(SIGTERM);
+    ASSERT_TRUE(run.wait_exit());
+  }
+  for (const char* term : {"xterm-256color", "screen"}) {
+    SCOPED_TRACE(term);
+    InstallRun run({}, term, 24, 80);
+    ASSERT_TRUE(run.wait_exit());
+    EXPECT_EQ(run.p().exit_code(), 1);
+    EXPECT_NE(run.output().find("this one is 80x24: make it 25 rows (resize -s 25 80, or the "
+                                "terminal's own setting)"),
+              std::string::npos)
+        << printable(run.output());
+    bool asked = run.output().find("\x1b[8;") != std::string::npos;
+    EXPECT_EQ(asked, std::string(term) != "screen");
+  }
+}
+
+// A key typed while the program pauses before it starts the viewer waits in the terminal for
+// the viewer, which reads it.
+TEST(TerminalLines, KeyTypedBeforeTheViewerStartsReachesTheViewer) {
+  const fs::path typed = Kits::get().root() / (temp_name() + ".typed");
+  const std::string viewer =
+      "#!/bin/sh\n"
+      "stty -icanon -echo min 0 time 20\n"
+      "head -c 1 >> '" +
+      typed.string() +
+      "'\n"
+      "stty icanon echo\n";
+  const fs::path kit = Kits::get().kit_with_viewer("typeahead", viewer);
+  InstallRun run({"QUREL_PACE=50"}, "xterm-256color", ROWS, COLS, false, kit);
+  ASSERT_TRUE(run.wait_for_screen("Displaying READ.ME file...")) << run.screen();
+  run.p().type("k");
+  ASSERT_TRUE(run.wait_for_screen(PRINT_QUESTION)) << run.screen();
+  run.p().signal(SIGTERM);
+  ASSERT_TRUE(run.wait_exit());
+  std::ifstream in(typed);
+  std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, "k");
+}
+
+}  // namespace
+}  // namespace qurel_test

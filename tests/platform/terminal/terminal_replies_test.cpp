@@ -1,0 +1,65 @@
+#include "platform/terminal/terminal_replies.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/escaped_bytes.h"
+
+namespace plat::term {
+namespace {
+
+using qurel_test::printable;
+
+// The terminal's input in pieces: what passes on as typed, the cursor style found, whether
+// the terminal has answered everything.
+struct ReplyCase {
+  std::vector<std::string> pieces;
+  std::string typed;
+  std::string style;  // "" for none
+  bool answered;
+};
+
+const ReplyCase REPLY_CASES[] = {
+    // xterm's answers, alone, with keys around them, and in pieces.
+    {{"\x1bP1$r4 q\x1b\\\x1b[?64;1;22c"}, "", "\x1b[4 q", true},
+    {{"n\x1bP1$r2 q\x1b\\x\x1b[?1;2cy"}, "nxy", "\x1b[2 q", true},
+    {{"\x1bP", "1$r", "0 q\x1b", "\\", "\x1b[?6", "2c"}, "", "\x1b[0 q", true},
+    {{"\x1bP0$r6 q\x1b\\"}, "", "\x1b[6 q", false},  // the DEC manuals' validity digit
+    {{"\x1bP0$r\x1b\\\x1b[?62c"}, "", "", true},     // the request was not understood
+    // Keys that begin like an answer are keys.
+    {{"\x1b[A\x1bOB"}, "\x1b[A\x1bOB", "", false},
+    {{"\x1bPa"}, "\x1bPa", "", false},
+    {{"\x1bP1$x"}, "\x1bP1$x", "", false},
+    {{"\x1b"}, "\x1b", "", false},
+    {{"\x1b[?1;2R"}, "\x1b[?1;2R", "", false},
+    // Once everything is answered nothing more is taken out.
+    {{"\x1b[?62c\x1bP1$r4 q\x1b\\"}, "\x1bP1$r4 q\x1b\\", "", true},
+};
+
+TEST(TerminalReplies, AnswersAreTakenOutOfTheInputAndKeysPassOn) {
+  for (const ReplyCase& c : REPLY_CASES) {
+    TerminalReplies r;
+    std::string typed;
+    uint64_t now = 0;
+    for (const std::string& piece : c.pieces) typed += r.feed(piece, now++);
+    std::string label;
+    for (const std::string& piece : c.pieces) label += printable(piece) + " | ";
+    EXPECT_EQ(printable(typed), printable(c.typed)) << label;
+    EXPECT_EQ(printable(r.cursor_style().value_or("")), printable(c.style)) << label;
+    EXPECT_EQ(r.answered(), c.answered) << label;
+  }
+}
+
+// A held beginning that no rest follows was typed: it passes on once its wait is over.
+TEST(TerminalReplies, HeldBeginningIsTypedAfterItsWait) {
+  TerminalReplies r;
+  EXPECT_EQ(r.feed("\x1bP", 100), "");
+  EXPECT_EQ(r.release_stale(199, 100), "");
+  EXPECT_EQ(printable(r.release_stale(200, 100)), printable("\x1bP"));
+  EXPECT_EQ(r.feed("q", 300), "q");
+}
+
+}  // namespace
+}  // namespace plat::term
