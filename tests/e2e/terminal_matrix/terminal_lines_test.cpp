@@ -56,7 +56,7 @@ class InstallRun {
  public:
   InstallRun(const std::vector<std::string>& settings, const std::string& term = "xterm-256color",
              int rows = ROWS, int cols = COLS, bool job_control = false,
-             fs::path kit = Kits::get().kit(true, false))
+             const fs::path& kit = Kits::get().kit(true, false))
       : work_(Kits::get().root() / temp_name()), screen_(rows, cols, true) {
     fs::create_directories(work_ / "c");
     std::vector<std::string> env = base_env(kit, work_ / "c", term, "C.UTF-8");
