@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -24,6 +25,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* CUPSD = "/usr/sbin/cupsd";
 constexpr const char* SOCKET_BACKEND = "/usr/lib/cups/backend/socket";
+constexpr const char* PPD_COMPILER = "/usr/bin/ppdc";
+constexpr const char* FILTERS_DRIVERS = "/usr/share/cups/drv/cupsfilters.drv";
+constexpr const char* TEXT_FILTER = "/usr/lib/cups/filter/texttotext";
 constexpr auto START_WITHIN = std::chrono::seconds(15);
 constexpr auto STOP_WITHIN = std::chrono::seconds(5);
 
@@ -71,7 +75,32 @@ std::optional<std::string> PrivateCupsServer::unavailable() {
   return std::nullopt;
 }
 
-PrivateCupsServer::PrivateCupsServer(const std::string& queue, uint16_t device_port)
+std::optional<std::string> PrivateCupsServer::text_driver_unavailable() {
+  if (auto why = unavailable()) return why;
+  for (const char* needed : {PPD_COMPILER, FILTERS_DRIVERS, TEXT_FILTER}) {
+    if (::access(needed, R_OK) != 0) return std::string(needed) + " is not installed";
+  }
+  return std::nullopt;
+}
+
+fs::path PrivateCupsServer::text_only_ppd(const fs::path& folder) {
+  const fs::path made = folder / "textonly.ppd";
+  const std::string command = std::string(PPD_COMPILER) + " -d '" + folder.string() + "' '" +
+                              FILTERS_DRIVERS + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0 || !fs::exists(made)) {
+    throw std::runtime_error("ppdc made no text-only driver");
+  }
+  std::string ppd = testing_files::file_text(made);
+  const std::string ascii = "*DefaultPrinterEncoding: ASCII";
+  const std::size_t at = ppd.find(ascii);
+  if (at == std::string::npos) throw std::runtime_error("the text-only driver has no encoding");
+  ppd.replace(at, ascii.size(), "*DefaultPrinterEncoding: CP437");
+  write_file(made, ppd);
+  return made;
+}
+
+PrivateCupsServer::PrivateCupsServer(const std::string& queue, uint16_t device_port,
+                                     const std::vector<Queue>& more)
     : queue_(queue) {
   // Its own folder, open to the unprivileged user that the server runs its backends as.
   std::string root_template = (fs::temp_directory_path() / "qurel-cups-XXXXXX").string();
@@ -106,12 +135,24 @@ PrivateCupsServer::PrivateCupsServer(const std::string& queue, uint16_t device_p
   // As root the server refuses to run its backends as root: they get the printing user.
   if (::getuid() == 0) files += "User lp\nGroup lp\n";
   write_file(root_ / "cups-files.conf", files);
-  write_file(root_ / "printers.conf", "<DefaultPrinter " + queue +
-                                          ">\nInfo Test printer\nDeviceURI socket://127.0.0.1:" +
-                                          std::to_string(device_port) +
-                                          "\nState Idle\nAccepting Yes\nShared No\n"
-                                          "</DefaultPrinter>\n");
+  auto printer = [](const char* kind, const std::string& name, uint16_t port) {
+    return std::string("<") + kind + " " + name +
+           ">\nInfo Test printer\nDeviceURI socket://127.0.0.1:" + std::to_string(port) +
+           "\nState Idle\nAccepting Yes\nShared No\n</" + kind + ">\n";
+  };
+  std::string printers = printer("DefaultPrinter", queue, device_port);
+  for (const Queue& q : more) {
+    printers += printer("Printer", q.name, q.device_port);
+    if (!q.ppd.empty()) {
+      fs::copy_file(q.ppd, root_ / "ppd" / (q.name + ".ppd"));
+      ::chmod((root_ / "ppd" / (q.name + ".ppd")).c_str(), 0644);
+    }
+  }
+  write_file(root_ / "printers.conf", printers);
+  start();
+}
 
+void PrivateCupsServer::start() {
   const std::string conf = (root_ / "cupsd.conf").string();
   const std::string files_conf = (root_ / "cups-files.conf").string();
   const std::string log = (root_ / "log/cupsd.out").string();
@@ -151,6 +192,24 @@ PrivateCupsServer::PrivateCupsServer(const std::string& queue, uint16_t device_p
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   use_print_server(address_);
+}
+
+void PrivateCupsServer::pause() {
+  ::kill(pid_, SIGSTOP);
+}
+
+void PrivateCupsServer::resume() {
+  ::kill(pid_, SIGCONT);
+}
+
+void PrivateCupsServer::kill_server() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  std::error_code ec;
+  fs::remove(address_, ec);
 }
 
 PrivateCupsServer::~PrivateCupsServer() {
@@ -196,12 +255,13 @@ void PrivateCupsServer::accept_jobs() {
   queue_request(IPP_OP_CUPS_ACCEPT_JOBS);
 }
 
-std::vector<PrivateCupsServer::Job> PrivateCupsServer::jobs() {
+std::vector<PrivateCupsServer::Job> PrivateCupsServer::jobs(const std::string& queue) {
   std::vector<Job> out;
   http_t* http = connect_to(address_);
   if (http == nullptr) return out;
   cups_job_t* found = nullptr;
-  const int n = cupsGetJobs2(http, &found, queue_.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  const int n = cupsGetJobs2(http, &found, queue.empty() ? queue_.c_str() : queue.c_str(), 0,
+                             CUPS_WHICHJOBS_ALL);
   for (int i = 0; i < n; ++i) out.push_back({found[i].id, static_cast<int>(found[i].state)});
   cupsFreeJobs(n, found);
   httpClose(http);

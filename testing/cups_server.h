@@ -1,8 +1,9 @@
 // A CUPS server of a test's own: cupsd started from a private configuration and spool folder
-// (a temporary folder of its own, removed when it stops),
-// listening on a local socket in that folder, with one raw queue whose device is a network printer
-// the test listens on. This process's CUPS clients (the spooler printer port among them) are
-// pointed at it; child programs get its address through CUPS_SERVER.
+// (a temporary folder of its own, removed when it stops), listening on a local socket in that
+// folder, with one raw queue whose device is a network printer the test listens on, and more
+// queues with a driver where the test asks for them. This process's CUPS clients (the spooler
+// printer port among them) are pointed at it; child programs get its address through
+// CUPS_SERVER. The test can pause the server, kill it and start it again.
 #pragma once
 
 #include <sys/types.h>
@@ -20,10 +21,25 @@ class PrivateCupsServer {
   // Why no server can be started on this machine (cupsd or its socket backend missing), or
   // nullopt when one can.
   static std::optional<std::string> unavailable();
+  // The same for a queue with the text-only printer driver of cups-filters.
+  static std::optional<std::string> text_driver_unavailable();
+
+  // A queue besides the default one: its device socket://127.0.0.1:device_port, and its
+  // driver (empty: raw).
+  struct Queue {
+    std::string name;
+    uint16_t device_port;
+    std::filesystem::path ppd;
+  };
+  // The text-only printer of cups-filters (a filter chain that makes pages of plain text),
+  // printing in code page 437, made into `folder`.
+  static std::filesystem::path text_only_ppd(const std::filesystem::path& folder);
 
   // Starts cupsd with the queue `queue` (the default destination) printing to
-  // socket://127.0.0.1:device_port, and waits until it answers; throws when it does not.
-  PrivateCupsServer(const std::string& queue, uint16_t device_port);
+  // socket://127.0.0.1:device_port and the `more` queues, and waits until it answers; throws
+  // when it does not.
+  PrivateCupsServer(const std::string& queue, uint16_t device_port,
+                    const std::vector<Queue>& more = {});
   // Stops cupsd and every process it started.
   ~PrivateCupsServer();
   PrivateCupsServer(const PrivateCupsServer&) = delete;
@@ -31,6 +47,13 @@ class PrivateCupsServer {
 
   // The path of the server's socket, for CUPS_SERVER.
   const std::string& address() const { return address_; }
+
+  // The server process stopped (SIGSTOP) and continued; killed (SIGKILL, its jobs' files left
+  // as they are) and started again with its spool.
+  void pause();
+  void resume();
+  void kill_server();
+  void start();
 
   // The queue as an administrator sets it: stopped or started, rejecting or accepting jobs.
   void stop_queue();
@@ -42,8 +65,8 @@ class PrivateCupsServer {
     int id;
     int state;  // the IPP job-state: 3 pending ... 7 canceled, 8 aborted, 9 completed
   };
-  // Every job of the queue, finished ones included, oldest first.
-  std::vector<Job> jobs();
+  // Every job of the queue (or of `queue`), finished ones included, oldest first.
+  std::vector<Job> jobs(const std::string& queue = "");
 
  private:
   void queue_request(int operation);

@@ -71,6 +71,21 @@ class RecordingNetworkPrinter {
   std::thread thread_;
 };
 
+// A port on 127.0.0.1 that refuses every connection (bound, not listening, so that nothing else
+// takes it while it lives): a network printer that is switched off.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
 // The reading end of a FIFO, opened without waiting for a writer.
 class FifoReader {
  public:

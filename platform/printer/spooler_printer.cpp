@@ -1,119 +1,96 @@
-// lp, lp:QUEUE: a CUPS queue, spoken to through the CUPS library. Each document is one job,
-// created when the document's first bytes go out and streamed into the spooler; the document
-// counts as printed once the job has completed. In between, the queue's and the job's state
-// are the printer's status:
+// lp, lp:QUEUE: a CUPS queue. Each document is one job, streamed to the server as it is printed
+// in a single Print-Job request, so that the job only comes into being once the whole document
+// is there: a document given up half sent (Escape, a signal, a server that went away) leaves
+// nothing in the queue. The document counts as printed once the job has completed. In between,
+// the queue's and the job's state are the printer's status:
 //   the job is taking bytes                               ready
 //   the job waits in the queue or is being printed        busy
 //   the queue is stopped, rejects jobs or does not exist  off line (not selected, I/O error)
-//   the server cannot be reached                          I/O error and time-out
+//   the server cannot be reached or does not answer       I/O error and time-out
 //   the job was cancelled, aborted, or the server went away while it was being sent
 //                                                          I/O error, for the rest of the run
-// A job is only created while the queue accepts and is not stopped, so that giving up leaves
-// nothing in the queue; a job that is given up (the program ends before it completed) is
-// cancelled. Where the CUPS library is not installed, no server can be reached.
-#include <cups/cups.h>
-#include <dlfcn.h>
+// A raw queue gets the document's bytes as they are; any other queue has a driver that makes
+// pages of text, and gets the document as UTF-8 text, form feeds as page breaks.
+//
+// Every call to the server is made by a thread of the port's own: the program's key loop only
+// hands bytes over and reads the status, so a server that stops answering can never hold it.
+// A job that is given up once it exists (the program ends before it completed) is cancelled;
+// when the server does not take the cancel at once, a small process of its own goes on asking
+// it for a while after the program has ended.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "platform/pc/clock.h"
+#include "platform/pc/cp437.h"
+#include "platform/printer/cups_library.h"
 #include "platform/printer/printer_targets.h"
 
 namespace plat {
 namespace {
 
-// The CUPS library is loaded when a spooler is first used, not at every start of the program:
-// it brings some thirty libraries whose set-up would cost a start more than the rest of it.
-// clang-format off
-#define CUPS_FUNCTIONS(F) \
-  F(cupsCancelJob2) \
-  F(cupsCreateJob) \
-  F(cupsDoRequest) \
-  F(cupsEncryption) \
-  F(cupsFinishDocument) \
-  F(cupsGetDefault2) \
-  F(cupsLastError) \
-  F(cupsServer) \
-  F(cupsSetPasswordCB2) \
-  F(cupsStartDocument) \
-  F(cupsUser) \
-  F(cupsWriteRequestData) \
-  F(httpClose) \
-  F(httpConnect2) \
-  F(ippAddString) \
-  F(ippAddStrings) \
-  F(ippDelete) \
-  F(ippFindAttribute) \
-  F(ippGetBoolean) \
-  F(ippGetInteger) \
-  F(ippGetStatusCode) \
-  F(ippNewRequest) \
-  F(ippPort)
-// clang-format on
-
-constexpr const char* CUPS_LIBRARY_FILE = "libcups.so.2";
-
-struct CupsLibrary {
-// The argument is a function's name, which cannot stand in parentheses here.
-// NOLINTNEXTLINE(bugprone-macro-parentheses)
-#define CUPS_POINTER(name) decltype(&::name) name = nullptr;
-  CUPS_FUNCTIONS(CUPS_POINTER)
-#undef CUPS_POINTER
-};
-
-CupsLibrary load_cups() {
-  CupsLibrary lib;
-  void* handle = ::dlopen(CUPS_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return lib;
-  bool all = true;
-#define CUPS_LOOKUP(name)                                         \
-  if (void* symbol = ::dlsym(handle, #name); symbol != nullptr) { \
-    std::memcpy(&lib.name, &symbol, sizeof symbol);               \
-  } else {                                                        \
-    all = false;                                                  \
-  }
-  CUPS_FUNCTIONS(CUPS_LOOKUP)
-#undef CUPS_LOOKUP
-  if (!all) return CupsLibrary{};
-  return lib;
-}
-
-// The library, or nullptr where it is not installed (then no server can be reached).
-const CupsLibrary* cups() {
-  static const CupsLibrary lib = load_cups();
-  return lib.httpConnect2 != nullptr ? &lib : nullptr;
-}
+using cups_client::CallLimit;
+using cups_client::cups;
+using cups_client::real_ms;
 
 constexpr uint8_t OFF_LINE = LPT_IO_ERROR;
 constexpr uint8_t SERVER_GONE = LPT_IO_ERROR | LPT_TIME_OUT;
-// Asking the server on every 2 ms poll would keep it busy: the answer is kept this long.
-constexpr uint64_t ASK_EVERY_MS = 200;
-constexpr int CONNECT_MS = 3000;
+// Bytes handed to the job's thread that it has not sent yet, at most.
+constexpr std::size_t OUTBOX_BYTES = 256 * 1024;
+// A queue that would not print is asked again this often; a job being printed, more often, so
+// that the program goes on soon after it has completed.
+constexpr uint64_t ASK_QUEUE_EVERY_MS = 200;
+constexpr uint64_t ASK_JOB_EVERY_MS = 20;
+// A request the server has not answered within this long is given up (and made again later).
+constexpr uint64_t REQUEST_WITHIN_MS = 5000;
+constexpr int CONNECT_MS = 2000;
+// A call under way for longer than this shows as a server that does not answer.
+constexpr uint64_t NO_ANSWER_MS = 2000;
+// At the end of the program: how long the job's thread has to end (and cancel the job), and
+// how long the process left behind goes on asking the server to cancel it.
+constexpr auto WORKER_ENDS_WITHIN = std::chrono::milliseconds(60);
+constexpr uint64_t CANCEL_AT_ONCE_MS = 40;
+constexpr unsigned CANCEL_LATER_WITHIN_S = 600;
+// Deciding the default destination takes at most this long.
+constexpr uint64_t DEFAULT_WITHIN_MS = 2000;
+constexpr int DEFAULT_CONNECT_MS = 1000;
+
 constexpr const char* JOB_TITLE = "VELDRO";
+constexpr const char* RAW_QUEUE_MODEL = "Local Raw Printer";
+constexpr const char* TEXT_FORMAT = "text/plain;charset=utf-8";
 
-// The library asks on the terminal for a password when the server wants one; here it never
-// asks (a job that needs one shows as a printer error).
-const char* no_password(const char*, http_t*, const char*, const char*, void*) {
-  return nullptr;
-}
-
-http_t* connect_to_server() {
-  if (cups() == nullptr) return nullptr;
-  cups()->cupsSetPasswordCB2(no_password, nullptr);
-  return cups()->httpConnect2(cups()->cupsServer(), cups()->ippPort(), nullptr, AF_UNSPEC,
-                              cups()->cupsEncryption(), 1, CONNECT_MS, nullptr);
+// Code page 437 text as UTF-8 for a driver that makes pages of text: the line ends, tabs and
+// form feeds stay what they are, every other code is its character.
+void append_as_text(std::string& out, const uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint8_t b = bytes[i];
+    const bool control = b == '\t' || b == '\n' || b == '\f' || b == '\r';
+    if ((b >= 0x20 && b < 0x7F) || control) {
+      out.push_back(static_cast<char>(b));
+    } else {
+      append_utf8(out, cp437_to_unicode(b));
+    }
+  }
 }
 
 class Connection {
  public:
-  Connection() = default;
+  Connection(const cups_client::ServerChoice* server, CallLimit* limit)
+      : server_(server), limit_(limit) {}
   ~Connection() { close(); }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   http_t* get() {
-    if (http_ == nullptr) http_ = connect_to_server();
+    if (http_ == nullptr) http_ = cups_client::connect_to_server(*server_, limit_, CONNECT_MS);
     return http_;
   }
   void close() {
@@ -122,128 +99,297 @@ class Connection {
   }
 
  private:
+  const cups_client::ServerChoice* server_;
+  CallLimit* limit_;
   http_t* http_ = nullptr;
 };
 
-class SpoolerPrinter final : public PrinterPort {
- public:
-  explicit SpoolerPrinter(std::string queue)
-      : PrinterPort(PRINTER_BUFFER_BYTES), queue_(std::move(queue)) {}
-  ~SpoolerPrinter() override {
-    // A document given up: its job must not print, nor wait in the queue half sent.
-    if (job_id_ != 0) lose_job();
-  }
+// What the key loop and the job's thread share.
+struct JobShare {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::vector<uint8_t> outbox;  // bytes for the job, in order
+  bool document_given = false;  // bytes of the current document were handed over
+  bool document_end = false;    // and all of them are in the outbox (until the thread takes it)
+  bool completed = false;       // the current document's job has completed
+  bool lost = false;
+  uint8_t status = LPT_BUSY;  // as the thread last found it
+  std::atomic<bool> quit{false};
+  std::atomic<uint64_t> call_since_ms{0};  // a call to the server under way since, or 0
+  // The job on the server while there is one that has not completed (0: none), and its queue:
+  // at the end, what is still to be cancelled.
+  int job_on_server = 0;
+  std::string job_queue;
+  bool thread_ended = false;
+};
 
- protected:
-  uint8_t deliver() override {
-    if (lost_) return LPT_FAILED;
-    if (job_id_ == 0) {
-      const uint8_t status = start_job();
-      if (status != LPT_READY) return status;
-    }
-    if (pending_count() == 0) return LPT_READY;
-    if (cups()->cupsWriteRequestData(job_.get(), reinterpret_cast<const char*>(pending()),
-                                     pending_count()) != HTTP_STATUS_CONTINUE) {
-      lose_job();
-      return LPT_FAILED;
-    }
-    drop_delivered(pending_count());
-    return LPT_READY;
-  }
-
-  uint8_t end_job() override {
-    if (lost_) return LPT_FAILED;
-    if (job_id_ == 0) return LPT_READY;  // nothing was printed
-    if (!sent_) {
-      if (cups()->cupsFinishDocument(job_.get(), destination_.c_str()) >
-          IPP_STATUS_OK_EVENTS_COMPLETE) {
-        lose_job();
-        return LPT_FAILED;
+// A process of its own, outliving the program, that asks the server to cancel a job until it
+// answers or the time is up. It holds nothing of the program's: no terminal, no files.
+void cancel_later(const cups_client::ServerChoice& server, int job_id,
+                  const std::string& destination) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return;
+  ::setsid();
+  const int null = ::open("/dev/null", O_RDWR);
+  for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+  ::close_range(3, ~0U, 0);
+  for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE}) ::signal(sig, SIG_IGN);
+  ::alarm(CANCEL_LATER_WITHIN_S);
+  ::signal(SIGALRM, SIG_DFL);
+  std::atomic<bool> never{false};
+  CallLimit limit{&never, 0};
+  while (true) {
+    if (http_t* http = cups_client::connect_to_server(server, &limit, CONNECT_MS)) {
+      const ipp_status_t status = cups()->cupsCancelJob2(http, destination.c_str(), job_id, 0);
+      cups()->httpClose(http);
+      if (status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE && status != IPP_STATUS_ERROR_INTERNAL) {
+        ::_exit(0);
       }
-      job_.close();
-      sent_ = true;
-      asked_ms_ = 0;
     }
-    if (!time_to_ask()) return last_status_;
-    last_status_ = job_status();
-    if (last_status_ == LPT_READY) {
-      job_id_ = 0;
-      sent_ = false;
-      asked_ms_ = 0;  // the next document's queue is asked at once
+    ::sleep(1);
+  }
+}
+
+// The thread that speaks to the server for the port.
+class JobThread {
+ public:
+  JobThread(std::shared_ptr<JobShare> share, cups_client::ServerChoice server, std::string queue)
+      : share_(std::move(share)), server_(std::move(server)), queue_(std::move(queue)) {}
+
+  void run() {
+    while (!share_->quit) {
+      step();
     }
-    return last_status_;
+    stream_.close();  // a document half sent: the server drops it
+    bool cancelled = true;
+    if (job_id_ != 0) {
+      std::atomic<bool> never{false};
+      limit_.quit = &never;
+      limit_.deadline_ms = real_ms() + CANCEL_AT_ONCE_MS;
+      http_t* http = query_.get();
+      cancelled = http != nullptr &&
+                  cups()->cupsCancelJob2(http, destination_.c_str(), job_id_, 0) == IPP_STATUS_OK;
+      query_.close();
+      limit_.quit = &share_->quit;
+    }
+    const std::lock_guard<std::mutex> lock(share_->mutex);
+    if (cancelled) share_->job_on_server = 0;
+    share_->thread_ended = true;
+    share_->wake.notify_all();
   }
 
  private:
-  bool time_to_ask() {
-    const uint64_t now = clock_ms();
-    if (asked_ms_ != 0 && now - asked_ms_ < ASK_EVERY_MS) return false;
-    asked_ms_ = now == 0 ? 1 : now;
-    return true;
+  void note_job(int id) {
+    job_id_ = id;
+    const std::lock_guard<std::mutex> lock(share_->mutex);
+    share_->job_on_server = id;
+    share_->job_queue = destination_;
   }
 
-  // The job is created only on a queue that would print it.
+  // A call to the server: marked as under way, and limited.
+  class Call {
+   public:
+    Call(JobThread& t, uint64_t within_ms) : t_(t) {
+      t_.limit_.deadline_ms = within_ms == 0 ? 0 : real_ms() + within_ms;
+      const uint64_t now = real_ms();
+      t_.share_->call_since_ms = now == 0 ? 1 : now;
+    }
+    ~Call() { t_.share_->call_since_ms = 0; }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+   private:
+    JobThread& t_;
+  };
+
+  void publish(uint8_t status) {
+    const std::lock_guard<std::mutex> lock(share_->mutex);
+    share_->status = status;
+  }
+
+  void lose_document() {
+    stream_.close();
+    streaming_ = false;
+    note_job(0);
+    const std::lock_guard<std::mutex> lock(share_->mutex);
+    share_->lost = true;
+    share_->status = LPT_FAILED;
+    share_->outbox.clear();
+  }
+
+  // Sleeps until there is something to do or `ms` have passed; true when bytes or the end of
+  // the document are waiting.
+  bool wait_for_work(uint64_t ms) {
+    std::unique_lock<std::mutex> lock(share_->mutex);
+    auto work = [&] {
+      return share_->quit || (!share_->lost && (!share_->outbox.empty() || share_->document_end));
+    };
+    if (ms == 0) {
+      share_->wake.wait(lock, work);
+    } else {
+      share_->wake.wait_for(lock, std::chrono::milliseconds(ms), work);
+    }
+    return work() && !share_->quit;
+  }
+
+  void step() {
+    if (job_id_ != 0) {
+      follow_job();
+      return;
+    }
+    if (!wait_for_work(0)) return;
+    if (!streaming_) {
+      const uint8_t status = start_job();
+      publish(status);
+      if (status != LPT_READY) wait_quietly(ASK_QUEUE_EVERY_MS);
+      return;
+    }
+    send_outbox();
+  }
+
+  void wait_quietly(uint64_t ms) {
+    std::unique_lock<std::mutex> lock(share_->mutex);
+    share_->wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return share_->quit.load(); });
+  }
+
+  // The job is only sent to a queue that would print it.
   uint8_t start_job() {
     if (cups() == nullptr) return SERVER_GONE;
-    if (!time_to_ask()) return last_status_ == LPT_READY ? LPT_BUSY : last_status_;
-    last_status_ = queue_status();
-    if (last_status_ != LPT_READY) return last_status_;
-    http_t* http = job_.get();
-    if (http == nullptr) return last_status_ = SERVER_GONE;
-    job_id_ = cups()->cupsCreateJob(http, destination_.c_str(), JOB_TITLE, 0, nullptr);
-    if (job_id_ == 0) {
-      // Refused (the queue stopped accepting since it was asked): tried again later.
-      job_.close();
-      return last_status_ = cups()->cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
-                                ? SERVER_GONE
-                                : OFF_LINE;
+    const uint8_t queue = queue_status();
+    if (queue != LPT_READY) return queue;
+    ipp_t* request = cups()->ippNewRequest(IPP_OP_PRINT_JOB);
+    const std::string uri = "ipp://localhost/printers/" + destination_;
+    cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                         uri.c_str());
+    cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                         server_.user.c_str());
+    cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, JOB_TITLE);
+    cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                         as_text_ ? TEXT_FORMAT : CUPS_FORMAT_RAW);
+    resource_ = "/printers/" + destination_;
+    http_t* http = nullptr;
+    http_status_t sent = HTTP_STATUS_ERROR;
+    {
+      const Call call(*this, REQUEST_WITHIN_MS);
+      http = stream_.get();
+      if (http != nullptr) {
+        sent = cups()->cupsSendRequest(http, request, resource_.c_str(), CUPS_LENGTH_VARIABLE);
+      }
     }
-    if (cups()->cupsStartDocument(http, destination_.c_str(), job_id_, JOB_TITLE, CUPS_FORMAT_RAW,
-                                  1) != HTTP_STATUS_CONTINUE) {
-      lose_job();
-      return LPT_FAILED;
+    cups()->ippDelete(request);
+    if (sent != HTTP_STATUS_CONTINUE) {
+      stream_.close();
+      return SERVER_GONE;
     }
+    streaming_ = true;
     return LPT_READY;
   }
 
-  // The job can no longer be completed: what was sent of it is cancelled, and the rest of the
-  // document never goes out in another job.
-  void lose_job() {
-    lost_ = true;
-    job_.close();
-    if (http_t* http = query_.get()) cups()->cupsCancelJob2(http, destination_.c_str(), job_id_, 0);
-    job_id_ = 0;
+  void send_outbox() {
+    bool end = false;
+    {
+      const std::lock_guard<std::mutex> lock(share_->mutex);
+      sending_.swap(share_->outbox);
+      share_->outbox.clear();
+      end = share_->document_end;
+      share_->document_end = false;
+      share_->wake.notify_all();
+    }
+    const char* bytes = reinterpret_cast<const char*>(sending_.data());
+    std::size_t count = sending_.size();
+    if (as_text_ && count > 0) {
+      text_.clear();
+      append_as_text(text_, sending_.data(), count);
+      bytes = text_.data();
+      count = text_.size();
+    }
+    if (count > 0) {
+      const Call call(*this, 0);
+      if (cups()->cupsWriteRequestData(stream_.get(), bytes, count) != HTTP_STATUS_CONTINUE) {
+        lose_document();
+        return;
+      }
+    }
+    sending_.clear();
+    if (end) finish_document();
+  }
+
+  void finish_document() {
+    ipp_t* response = nullptr;
+    {
+      const Call call(*this, REQUEST_WITHIN_MS);
+      response = cups()->cupsGetResponse(stream_.get(), resource_.c_str());
+    }
+    stream_.close();
+    streaming_ = false;
+    if (response == nullptr) {
+      lose_document();
+      return;
+    }
+    ipp_attribute_t* id = cups()->ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
+    const bool accepted =
+        cups()->ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE && id != nullptr;
+    note_job(accepted ? cups()->ippGetInteger(id, 0) : 0);
+    cups()->ippDelete(response);
+    if (!accepted) {
+      lose_document();
+      return;
+    }
+    publish(LPT_BUSY);
+  }
+
+  void follow_job() {
+    const uint8_t status = job_status();
+    if (job_id_ == 0) return;  // lost
+    if (status == LPT_READY) {
+      note_job(0);
+      const std::lock_guard<std::mutex> lock(share_->mutex);
+      share_->completed = true;
+      share_->status = LPT_READY;
+      return;
+    }
+    publish(status);
+    wait_quietly(status == LPT_BUSY ? ASK_JOB_EVERY_MS : ASK_QUEUE_EVERY_MS);
   }
 
   // One request on the query connection; nullptr (and the connection closed, to be made
   // afresh) when the server did not answer.
-  ipp_t* ask(ipp_t* request, const char* resource) {
+  ipp_t* ask(ipp_t* request) {
+    const Call call(*this, REQUEST_WITHIN_MS);
     http_t* http = query_.get();
     if (http == nullptr) {
       cups()->ippDelete(request);
       return nullptr;
     }
-    ipp_t* response = cups()->cupsDoRequest(http, request, resource);
+    ipp_t* response = cups()->cupsDoRequest(http, request, "/");
     if (response == nullptr) query_.close();
     return response;
   }
 
   uint8_t queue_status() {
     if (destination_.empty()) {
-      http_t* http = query_.get();
-      if (http == nullptr) return SERVER_GONE;
-      const char* name = queue_.empty() ? cups()->cupsGetDefault2(http) : queue_.c_str();
-      if (name == nullptr) return OFF_LINE;  // no default destination
+      const char* name = nullptr;
+      {
+        const Call call(*this, REQUEST_WITHIN_MS);
+        http_t* http = query_.get();
+        if (http == nullptr) return SERVER_GONE;
+        name = queue_.empty() ? cups()->cupsGetDefault2(http) : queue_.c_str();
+      }
+      if (name == nullptr) {
+        return cups()->cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ? SERVER_GONE
+                                                                               : OFF_LINE;
+      }
       destination_ = name;
     }
     ipp_t* request = cups()->ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     const std::string uri = "ipp://localhost/printers/" + destination_;
     cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                          uri.c_str());
-    static const char* const WANTED[] = {"printer-state", "printer-is-accepting-jobs"};
-    cups()->ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
+    static const char* const WANTED[] = {"printer-state", "printer-is-accepting-jobs",
+                                         "printer-make-and-model"};
+    cups()->ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3,
                           nullptr, WANTED);
-    ipp_t* response = ask(request, "/");
+    ipp_t* response = ask(request);
     if (response == nullptr) return SERVER_GONE;
     uint8_t status = OFF_LINE;
     if (cups()->ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
@@ -254,10 +400,14 @@ class SpoolerPrinter final : public PrinterPort {
           accepting != nullptr && cups()->ippGetBoolean(accepting, 0)) {
         status = LPT_READY;
       }
+      ipp_attribute_t* model =
+          cups()->ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT);
+      const char* name = model != nullptr ? cups()->ippGetString(model, 0, nullptr) : nullptr;
+      as_text_ = name != nullptr && std::strcmp(name, RAW_QUEUE_MODEL) != 0;
     }
     cups()->ippDelete(response);
     // Until a job is there, the default destination may change.
-    if (status != LPT_READY && queue_.empty() && job_id_ == 0) destination_.clear();
+    if (status != LPT_READY && queue_.empty()) destination_.clear();
     return status;
   }
 
@@ -266,34 +416,126 @@ class SpoolerPrinter final : public PrinterPort {
     const std::string uri = "ipp://localhost/jobs/" + std::to_string(job_id_);
     cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
     cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                         cups()->cupsUser());
+                         server_.user.c_str());
     cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                          nullptr, "job-state");
-    ipp_t* response = ask(request, "/");
+    ipp_t* response = ask(request);
     if (response == nullptr) return SERVER_GONE;  // the job waits on the server
     ipp_attribute_t* attr = cups()->ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
     const int state = attr != nullptr ? cups()->ippGetInteger(attr, 0) : IPP_JSTATE_ABORTED;
     cups()->ippDelete(response);
     if (state == IPP_JSTATE_COMPLETED) return LPT_READY;
     if (state >= IPP_JSTATE_CANCELED) {
-      lost_ = true;
-      job_id_ = 0;
+      lose_document();
       return LPT_FAILED;
     }
     // Waiting or printing: busy, unless the queue will not print it now.
+    const std::string destination = destination_;
     const uint8_t queue = queue_status();
+    destination_ = destination;
     return queue == LPT_READY ? LPT_BUSY : queue;
   }
 
+  std::shared_ptr<JobShare> share_;
+  cups_client::ServerChoice server_;
   std::string queue_;        // empty: the default destination
   std::string destination_;  // the queue the job goes to
-  Connection job_;           // creates and streams the job
-  Connection query_;         // the queue's and the job's state, cancelling
-  int job_id_ = 0;
-  bool sent_ = false;  // the whole document is in the job
-  bool lost_ = false;
-  uint64_t asked_ms_ = 0;
-  uint8_t last_status_ = LPT_BUSY;
+  std::string resource_;
+  CallLimit limit_{&share_->quit, 0};
+  Connection stream_{&server_, &limit_};  // carries the job
+  Connection query_{&server_, &limit_};   // the queue's and the job's state, cancelling
+  bool as_text_ = false;
+  bool streaming_ = false;
+  int job_id_ = 0;  // the job, once the whole document is in it
+  std::vector<uint8_t> sending_;
+  std::string text_;
+};
+
+class SpoolerPrinter final : public PrinterPort {
+ public:
+  explicit SpoolerPrinter(std::string queue)
+      : PrinterPort(PRINTER_BUFFER_BYTES),
+        queue_(std::move(queue)),
+        share_(std::make_shared<JobShare>()) {}
+
+  ~SpoolerPrinter() override {
+    if (!thread_.joinable()) return;
+    int left = 0;
+    std::string queue;
+    bool ended = false;
+    {
+      std::unique_lock<std::mutex> lock(share_->mutex);
+      share_->quit = true;
+      share_->wake.notify_all();
+      // A document given up: its job must not print, nor wait in the queue.
+      ended = share_->wake.wait_for(lock, WORKER_ENDS_WITHIN, [&] { return share_->thread_ended; });
+      left = share_->job_on_server;
+      queue = share_->job_queue;
+    }
+    if (ended) {
+      thread_.join();
+    } else {
+      thread_.detach();  // still in a call to a server that does not answer; it ends on its own
+    }
+    if (left != 0) cancel_later(server_, left, queue);
+  }
+
+ protected:
+  uint8_t deliver() override {
+    start_thread();
+    const std::lock_guard<std::mutex> lock(share_->mutex);
+    if (share_->lost) return LPT_FAILED;
+    const std::size_t room = OUTBOX_BYTES - std::min(OUTBOX_BYTES, share_->outbox.size());
+    const std::size_t n = std::min(room, pending_count());
+    if (n > 0) {
+      share_->outbox.insert(share_->outbox.end(), pending(), pending() + n);
+      share_->document_given = true;
+      drop_delivered(n);
+      share_->wake.notify_all();
+      return LPT_READY;
+    }
+    return waiting_status();
+  }
+
+  uint8_t end_job() override {
+    const std::lock_guard<std::mutex> lock(share_->mutex);
+    if (share_->lost) return LPT_FAILED;
+    if (!share_->document_given) return LPT_READY;  // nothing was printed
+    if (share_->completed) {
+      share_->document_given = false;
+      share_->completed = false;
+      end_handed_ = false;
+      return LPT_READY;
+    }
+    if (!end_handed_) {
+      share_->document_end = true;
+      end_handed_ = true;
+      share_->wake.notify_all();
+    }
+    return waiting_status();
+  }
+
+ private:
+  void start_thread() {
+    if (thread_.joinable()) return;
+    server_ = cups_client::server_choice();
+    thread_ = std::thread([share = share_, server = server_, queue = queue_] {
+      JobThread(share, server, queue).run();
+    });
+  }
+
+  // Under the lock: why the port takes no bytes now.
+  uint8_t waiting_status() const {
+    const uint64_t since = share_->call_since_ms;
+    if (since != 0 && real_ms() - since > NO_ANSWER_MS) return SERVER_GONE;
+    return share_->status == LPT_READY ? LPT_BUSY : share_->status;
+  }
+
+  std::string queue_;
+  cups_client::ServerChoice server_;
+  std::shared_ptr<JobShare> share_;
+  std::thread thread_;
+  bool end_handed_ = false;  // the current document's end went to the thread
 };
 
 }  // namespace
@@ -303,7 +545,11 @@ std::unique_ptr<PrinterPort> open_spooler_printer(const std::string& queue) {
 }
 
 bool spooler_has_default_destination() {
-  http_t* http = connect_to_server();
+  if (cups() == nullptr) return false;
+  const std::atomic<bool> never{false};
+  CallLimit limit{&never, real_ms() + DEFAULT_WITHIN_MS};
+  http_t* http =
+      cups_client::connect_to_server(cups_client::server_choice(), &limit, DEFAULT_CONNECT_MS);
   if (http == nullptr) return false;
   const bool found = cups()->cupsGetDefault2(http) != nullptr;
   cups()->httpClose(http);

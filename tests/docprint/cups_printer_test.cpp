@@ -2,6 +2,7 @@
 // network printer the test listens on.
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "platform/printer/printer.h"
 #include "testing/cups_server.h"
@@ -88,37 +89,108 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldQueueCase{"rejecting jobs", &Server::reject_jobs, &Server::accept_jobs}),
     case_name<HeldQueueCase>);
 
-TEST_F(CupsQueue, EscapeMidJobCancelsTheJob) {
+// A document given up half sent leaves nothing in the queue: the job only comes into being
+// once the whole document is on the server. So it is whatever the server does meanwhile.
+struct HalfSentCase {
+  const char* what;
+  void (Server::*meanwhile)();  // when page 2 begins
+  void (Server::*after)();      // once the program has ended
+};
+
+class HalfSent : public CupsQueue, public ::testing::WithParamInterface<HalfSentCase> {};
+
+TEST_P(HalfSent, LeavesNoJob) {
+  const HalfSentCase& c = GetParam();
   std::string doc;
-  for (int page = 0; page < 50; ++page) doc += std::string(40'000, 'a') + "\r\n\f";
+  for (int page = 0; page < 200; ++page) doc += std::string(40'000, 'a') + "\r\n\f";
   document("BIG.DOC", doc);
   console_.input(answers("BIG.DOC", 'Y', 'N'));
-  console_.input_after_output("\rPage 4");
+  if (c.meanwhile != nullptr) {
+    console_.when_output("\rPage 2", [&] { (server_.get()->*c.meanwhile)(); });
+    console_.input_after_output("Printer is not ready");
+  } else {
+    console_.input_after_output("\rPage 4");
+  }
   console_.input("\x1b");
   EXPECT_EQ(print(), 1);
+  const auto ending = std::chrono::steady_clock::now();
   port_.reset();  // the program has ended
-  EXPECT_EQ(job_states(), std::vector<int>{JOB_CANCELED});
+  EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds(2));
+  if (c.after != nullptr) (server_.get()->*c.after)();
+  EXPECT_EQ(job_states(), std::vector<int>{});
   EXPECT_EQ(device_.jobs(1, std::chrono::milliseconds(500)), std::vector<std::string>{});
 }
 
-TEST_F(CupsQueue, EscapeWhileTheJobWaitsInAStoppedQueueCancelsIt) {
-  // The first page is more than the port holds back: the job is under way when page 2 begins,
-  // and then the queue is stopped.
-  document("D.DOC", std::string(10'000, 'a') + "\fpage 2\f");
+INSTANTIATE_TEST_SUITE_P(
+    Server, HalfSent,
+    ::testing::Values(HalfSentCase{"Escape", nullptr, nullptr},
+                      HalfSentCase{"paused server", &Server::pause, &Server::resume},
+                      HalfSentCase{"killed server", &Server::kill_server, &Server::start}),
+    case_name<HalfSentCase>);
+
+// A job that is on the server when the program ends is cancelled, whatever the server does:
+// one that does not answer at that moment is asked again once it does.
+struct JobLeftCase {
+  const char* what;
+  void (Server::*when_waiting)();  // once the job is there, before Escape
+};
+
+class JobLeft : public VeldroRun, public ::testing::WithParamInterface<JobLeftCase> {
+ protected:
+  void SetUp() override {
+    if (const auto why = Server::unavailable()) GTEST_SKIP() << "no CUPS server: " << *why;
+    server_ = std::make_unique<Server>(QUEUE, switched_off_.port());
+    port_ = plat::open_printer(plat::parse_printer_setting(std::string("lp:") + QUEUE));
+  }
+  // The states of the queue's jobs once none is pending or printing, or after 20 s.
+  std::vector<int> settled_job_states() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (true) {
+      std::vector<int> states;
+      bool settled = true;
+      for (const Server::Job& job : server_->jobs()) {
+        states.push_back(job.state);
+        settled = settled && job.state >= JOB_CANCELED;
+      }
+      if (settled || std::chrono::steady_clock::now() >= until) return states;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  plat::testing::RefusingPort switched_off_;  // the queue's printer: the job stays printing
+  std::unique_ptr<Server> server_;
+  std::unique_ptr<plat::PrinterPort> port_;
+};
+
+TEST_P(JobLeft, IsCancelled) {
+  const JobLeftCase& c = GetParam();
+  document("D.DOC", "page 1\fpage 2\f");
   console_.input(answers("D.DOC", 'Y', 'N'));
-  std::vector<int> jobs_when_stopped;
-  console_.when_output("\rPage 2", [&] {
-    jobs_when_stopped = job_states();
-    server_->stop_queue();
+  bool job_there = false;
+  console_.when_output("Printer is not ready", [&] {
+    // The polls of an in-process run take no time: the job may still be on its way.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!job_there && std::chrono::steady_clock::now() < until) {
+      job_there = !server_->jobs().empty();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (c.when_waiting != nullptr) (server_.get()->*c.when_waiting)();
+    console_.input("\x1b");
   });
-  console_.input_after_output("Printer is not ready");
-  console_.input("\x1b");
-  EXPECT_EQ(print(), 1);
+  EXPECT_EQ(run({}, port_.get()), 1);
+  EXPECT_TRUE(job_there);
+  const auto ending = std::chrono::steady_clock::now();
   port_.reset();
-  EXPECT_EQ(jobs_when_stopped.size(), 1u);
-  EXPECT_EQ(job_states(), std::vector<int>{JOB_CANCELED});
-  EXPECT_NE(out().find("\rPrinter is not ready... (Error code 0x8)...\r\n"), std::string::npos);
+  EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds(2));
+  server_->resume();
+  EXPECT_EQ(settled_job_states(), std::vector<int>{JOB_CANCELED});
 }
+
+INSTANTIATE_TEST_SUITE_P(Server, JobLeft,
+                         ::testing::Values(JobLeftCase{"printing", nullptr},
+                                           JobLeftCase{"stopped queue", &Server::stop_queue},
+                                           JobLeftCase{"paused server", &Server::pause}),
+                         case_name<JobLeftCase>);
 
 // VELDRO.EXE with the server named in its environment.
 class CupsProgram : public ::testing::Test {

@@ -1,0 +1,73 @@
+// Loading the CUPS library, and connections to the server whose waits are limited.
+#include "platform/printer/cups_library.h"
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace plat::cups_client {
+namespace {
+
+constexpr const char* CUPS_LIBRARY_FILE = "libcups.so.2";
+
+CupsLibrary load_cups() {
+  CupsLibrary lib;
+  void* handle = ::dlopen(CUPS_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return lib;
+  bool all = true;
+#define CUPS_LOOKUP(name)                                         \
+  if (void* symbol = ::dlsym(handle, #name); symbol != nullptr) { \
+    std::memcpy(&lib.name, &symbol, sizeof symbol);               \
+  } else {                                                        \
+    all = false;                                                  \
+  }
+  CUPS_FUNCTIONS(CUPS_LOOKUP)
+#undef CUPS_LOOKUP
+  if (!all) return CupsLibrary{};
+  return lib;
+}
+
+// The library asks on the terminal for a password when the server wants one; here it never
+// asks (a job that needs one shows as a printer error).
+const char* no_password(const char*, http_t*, const char*, const char*, void*) {
+  return nullptr;
+}
+
+// The library's question after each slice of waiting: 1 to go on waiting.
+int keep_waiting(http_t*, void* data) {
+  const auto* limit = static_cast<const CallLimit*>(data);
+  if (limit->quit != nullptr && limit->quit->load()) return 0;
+  return limit->deadline_ms == 0 || real_ms() < limit->deadline_ms ? 1 : 0;
+}
+
+}  // namespace
+
+uint64_t real_ms() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+const CupsLibrary* cups() {
+  static const CupsLibrary lib = load_cups();
+  return lib.httpConnect2 != nullptr ? &lib : nullptr;
+}
+
+ServerChoice server_choice() {
+  const CupsLibrary* lib = cups();
+  if (lib == nullptr) return {};
+  return {lib->cupsServer(), lib->ippPort(), lib->cupsEncryption(), lib->cupsUser()};
+}
+
+http_t* connect_to_server(const ServerChoice& server, CallLimit* limit, int connect_ms) {
+  const CupsLibrary* lib = cups();
+  if (lib == nullptr || server.server.empty()) return nullptr;
+  lib->cupsSetPasswordCB2(no_password, nullptr);
+  http_t* http = lib->httpConnect2(server.server.c_str(), server.port, nullptr, AF_UNSPEC,
+                                   server.encryption, 1, connect_ms, nullptr);
+  if (http != nullptr) lib->httpSetTimeout(http, WAIT_SLICE_S, keep_waiting, limit);
+  return http;
+}
+
+}  // namespace plat::cups_client
