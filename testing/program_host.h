@@ -102,8 +102,11 @@ bool make_fifo(const std::filesystem::path& path);
 
 struct ProgramRun {
   int exit_code = -1;  // -1 when it did not end normally
+  int signal = 0;      // the signal that ended it, if one did
   std::string output;  // standard output
   std::string errors;  // standard error
+  // On a terminal: the time from the last step's keys (or signal) to the program's end.
+  double ms_after_last_step = 0;
 };
 
 // The environment of this process with the settings put in.
@@ -151,10 +154,12 @@ RunFromShown run_from_shown(const std::filesystem::path& program,
                             const std::string& shown, const std::string& then);
 
 // One step of a user at a terminal: once the output shows `after`, the keys' bytes are typed
-// at once (a cursor key's sequence arrives together, as from a terminal).
+// at once (a cursor key's sequence arrives together, as from a terminal), or the signal is sent
+// to the program instead.
 struct TypedKeys {
   std::string after;
   std::string keys;
+  int signal = 0;
 };
 
 // As run_with_input, on a terminal of its own (a pseudo-terminal that is the program's

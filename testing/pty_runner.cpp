@@ -26,6 +26,7 @@ ProgramRun run_on_terminal(const std::filesystem::path& program,
   ProgramRun run;
   bool timed_out = false;
   std::size_t searched_from = 0;  // each step waits for text shown after the step before
+  auto last_step = std::chrono::steady_clock::now();
   for (const TypedKeys& step : steps) {
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(STEP_TIMEOUT_MS);
@@ -39,7 +40,12 @@ ProgramRun run_on_terminal(const std::filesystem::path& program,
       break;
     }
     searched_from = at + step.after.size();
-    if (!terminal.type(step.keys)) break;
+    last_step = std::chrono::steady_clock::now();
+    if (step.signal != 0) {
+      terminal.signal(step.signal);
+    } else if (!terminal.type(step.keys)) {
+      break;
+    }
   }
   if (timed_out) terminal.signal(SIGKILL);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(STEP_TIMEOUT_MS);
@@ -48,7 +54,11 @@ ProgramRun run_on_terminal(const std::filesystem::path& program,
   }
   if (!terminal.output_ended()) terminal.signal(SIGKILL);
   terminal.wait_until_exit();
+  run.ms_after_last_step =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - last_step)
+          .count();
   run.exit_code = terminal.exit_code();
+  run.signal = terminal.exit_signal();
   return run;
 }
 

@@ -1,5 +1,6 @@
 // The console of standard input and output: UTF-8 out, and on a terminal the key modes with
-// their restoring, including when a signal arrives while a key mode is on.
+// their restoring, including when a signal arrives while a key mode is on. A signal that ends
+// the program (Ctrl-C, a closed terminal, SIGTERM) ends it through its one way out.
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/exit.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/line_console.h"
@@ -28,16 +30,40 @@ constexpr int LINE_BACKSPACE = 8;
 constexpr int LINE_DELETE = 0x7F;
 constexpr int LINE_LEFT = 'D';
 
-constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
+// The signals that end the program: they are noted, and the console's next call (the program
+// calls it all along, while it prints and while it waits) ends the program through its one way
+// out, which puts back what it changed and cancels what is pending outside.
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 // The terminal as the user had it, and the mode in force, for the signal handler: a signal
 // can arrive at any moment while a key mode is on. One console per process owns them.
 struct termios g_user_mode;
 struct termios g_key_mode;
 volatile sig_atomic_t g_key_mode_on = 0;
+volatile sig_atomic_t g_ending_signal = 0;
 struct sigaction g_previous[NSIG];
 
-void on_signal(int sig, siginfo_t* info, void* context) {
+void on_ending_signal(int sig, siginfo_t* info, void* context) {
+  const int saved_errno = errno;
+  if (g_key_mode_on) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_user_mode);
+  if (g_ending_signal == 0) g_ending_signal = sig;
+  const struct sigaction& previous = g_previous[sig];
+  if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    if (previous.sa_flags & SA_SIGINFO) {
+      previous.sa_sigaction(sig, info, context);
+    } else {
+      previous.sa_handler(sig);
+    }
+  }
+  errno = saved_errno;
+}
+
+// A signal noted since the last call: the program ends as that signal would have ended it.
+void end_on_signal() {
+  if (const int sig = g_ending_signal; sig != 0) throw ProgramExit{128 + sig, sig};
+}
+
+void on_stop_signal(int sig, siginfo_t* info, void* context) {
   const int saved_errno = errno;
   if (g_key_mode_on) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_user_mode);
   struct sigaction& previous = g_previous[sig];
@@ -72,6 +98,31 @@ bool wait_readable(int timeout_ms) {
     const int n = ::poll(&p, 1, timeout_ms);
     if (n >= 0) return n > 0;
     if (errno != EINTR) return false;
+    end_on_signal();
+  }
+}
+
+// The handlers of the ending signals for as long as the console lives; a signal that the
+// program was started with ignored stays ignored.
+void catch_ending_signals() {
+  struct sigaction mine;
+  std::memset(&mine, 0, sizeof mine);
+  mine.sa_sigaction = on_ending_signal;
+  mine.sa_flags = SA_SIGINFO;  // no restarting: a wait for input ends at once
+  sigemptyset(&mine.sa_mask);
+  for (const int sig : ENDING_SIGNALS) {
+    struct sigaction before;
+    ::sigaction(sig, nullptr, &before);
+    if (before.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &mine, &g_previous[sig]);
+  }
+}
+
+void release_ending_signals() {
+  for (const int sig : ENDING_SIGNALS) {
+    struct sigaction now;
+    ::sigaction(sig, nullptr, &now);
+    if (now.sa_sigaction == on_ending_signal) ::sigaction(sig, &g_previous[sig], nullptr);
   }
 }
 
@@ -80,13 +131,16 @@ class StdConsole final : public LineConsole {
   StdConsole() : terminal_(::isatty(STDIN_FILENO) == 1) {
     if (terminal_ && ::tcgetattr(STDIN_FILENO, &g_user_mode) != 0) terminal_ = false;
     last_flush_ms_ = clock_ms();
+    catch_ending_signals();
   }
   ~StdConsole() override {
     flush();
     set_mode(Mode::User);
+    release_ending_signals();
   }
 
   void write(std::string_view text) override {
+    end_on_signal();
     for (const char c : text) {
       const auto u = static_cast<unsigned char>(c);
       if (u < 0x80) {
@@ -111,6 +165,7 @@ class StdConsole final : public LineConsole {
   }
 
   int read_key() override {
+    end_on_signal();
     flush();
     if (!terminal_) return stream_key();
     const Mode before = mode_;
@@ -143,6 +198,7 @@ class StdConsole final : public LineConsole {
   bool key_waiting() override {
     // Called all along while the program works or waits (a few times for every page it
     // prints): what it wrote shows within moments, and the clock is read once for both.
+    end_on_signal();
     const uint64_t now = clock_ms();
     if (!out_.empty() && now - last_flush_ms_ >= FLUSH_EVERY_MS) flush();
     if (terminal_) {
@@ -160,6 +216,7 @@ class StdConsole final : public LineConsole {
   bool input_ended() override { return eof_ && available() == 0; }
 
   std::optional<std::string> read_line(std::size_t max_length) override {
+    end_on_signal();
     flush();
     if (terminal_) return edit_line(max_length);
     set_mode(Mode::User);
@@ -196,17 +253,17 @@ class StdConsole final : public LineConsole {
     if (mode == Mode::User) {
       g_key_mode_on = 0;
       ::tcsetattr(STDIN_FILENO, TCSANOW, &g_user_mode);
-      for (const int sig : HANDLED_SIGNALS) ::sigaction(sig, &g_previous[sig], nullptr);
+      ::sigaction(SIGTSTP, &g_previous[SIGTSTP], nullptr);
       mode_ = mode;
       return;
     }
     if (mode_ == Mode::User) {
       struct sigaction mine;
       std::memset(&mine, 0, sizeof mine);
-      mine.sa_sigaction = on_signal;
+      mine.sa_sigaction = on_stop_signal;
       mine.sa_flags = SA_SIGINFO;
       sigemptyset(&mine.sa_mask);
-      for (const int sig : HANDLED_SIGNALS) ::sigaction(sig, &mine, &g_previous[sig]);
+      ::sigaction(SIGTSTP, &mine, &g_previous[SIGTSTP]);
     }
     struct termios t = g_user_mode;
     t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -255,6 +312,7 @@ class StdConsole final : public LineConsole {
         return true;
       }
       if (n < 0 && errno == EINTR) {
+        end_on_signal();
         if (g_key_mode_on) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_key_mode);
         continue;
       }

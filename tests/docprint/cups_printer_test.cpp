@@ -70,7 +70,8 @@ TEST_P(HeldQueue, IsNotReadyUntilItPrintsAgain) {
   document("D.DOC", "page\r\n\f");
   console_.input(answers("D.DOC", 'Y', 'N'));
   std::vector<int> jobs_while_held{-1};
-  console_.when_output("Printer is not ready", [&] {
+  // The polls of an in-process run take no time: the queue's state shows after some of them.
+  console_.when_output("(Error code 0x8)", [&] {
     jobs_while_held = job_states();
     (server_.get()->*c.release)();
   });
@@ -96,6 +97,9 @@ struct HalfSentCase {
   void (Server::*meanwhile)();  // when page 2 begins
   void (Server::*after)();      // once the program has ended
 };
+void PrintTo(const HalfSentCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class HalfSent : public CupsQueue, public ::testing::WithParamInterface<HalfSentCase> {};
 
@@ -134,6 +138,9 @@ struct JobLeftCase {
   const char* what;
   void (Server::*when_waiting)();  // once the job is there, before Escape
 };
+void PrintTo(const JobLeftCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class JobLeft : public VeldroRun, public ::testing::WithParamInterface<JobLeftCase> {
  protected:

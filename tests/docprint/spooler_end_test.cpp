@@ -1,0 +1,116 @@
+// VELDRO.EXE printing to a CUPS server that stops answering, and ended by Escape or a signal on
+// a terminal of its own: the program ends within moments whatever the server does, and leaves
+// no job behind.
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "testing/headless_face.h"
+#include "testing/cups_server.h"
+#include "testing/program_host.h"
+#include "veldro_fixture.h"
+
+namespace veldro_test {
+namespace {
+
+using Server = plat::testing::PrivateCupsServer;
+
+constexpr int JOB_CANCELED = 7;
+// Generous: the program is to end within a tenth of a second; a loaded machine may take longer.
+constexpr double ENDS_WITHIN_MS = 2000;
+const std::string PRINT = "A.DOC\rYN\r\r\rY";
+
+class SpoolerEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const auto why = Server::unavailable()) GTEST_SKIP() << "no CUPS server: " << *why;
+    server_ = std::make_unique<Server>("office", switched_off_.port());
+    std::ofstream(folder_ / "A.DOC", std::ios::binary) << "page 1\r\n\fpage 2\r\n\f";
+  }
+
+  plat::testing::ProgramRun run(const std::vector<plat::testing::TypedKeys>& steps,
+                                const std::string& server) {
+    return plat::testing::run_on_terminal(VELDRO_EXE, {}, settings(server), folder_, steps);
+  }
+  std::map<std::string, std::string> settings(const std::string& server) const {
+    return {{"QUREL_PACE", "0"},
+            {"QUREL_DRIVE_C", folder_.string()},
+            {"QUREL_PRINTER", "lp:office"},
+            {"CUPS_SERVER", server}};
+  }
+
+  // The states of the queue's jobs once none is pending or printing, or after 20 s.
+  std::vector<int> settled_job_states() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (true) {
+      std::vector<int> states;
+      bool settled = true;
+      for (const Server::Job& job : server_->jobs()) {
+        states.push_back(job.state);
+        settled = settled && job.state >= JOB_CANCELED;
+      }
+      if (settled || std::chrono::steady_clock::now() >= until) return states;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  plat::headless::Session session_;  // only for its temporary folder
+  std::filesystem::path folder_ = session_.folder("kit");
+  plat::testing::RefusingPort switched_off_;  // the queue's printer: a job stays printing
+  std::unique_ptr<Server> server_;
+};
+
+// A server that takes the connection and never answers: a paused cupsd, or something else
+// listening where the server should be. It shows as not answering (I/O error and time-out),
+// and Escape ends the program at once.
+TEST_F(SpoolerEnd, EscapeWhileTheServerDoesNotAnswer) {
+  plat::testing::StallingNetworkPrinter silent;  // reads requests, never answers
+  silent.read_then_stop(1 << 20);
+  const std::string servers[] = {server_->address(), "127.0.0.1:" + std::to_string(silent.port())};
+  server_->pause();
+  for (const std::string& server : servers) {
+    const auto result = run({{"Which file", PRINT}, {"(Error code 0x9)", "\x1b"}}, server);
+    EXPECT_EQ(result.exit_code, 1) << server << result.output;
+    EXPECT_LT(result.ms_after_last_step, ENDS_WITHIN_MS) << server;
+  }
+  server_->resume();
+  EXPECT_EQ(settled_job_states(), std::vector<int>{});
+}
+
+// Ending while the job is on the server (its printer is switched off): Escape, Ctrl-C, the
+// terminal closed, SIGTERM. The job is cancelled, and a signal still ends the program as that
+// signal does.
+struct WayOut {
+  const char* what;
+  plat::testing::TypedKeys step;
+  int exit_code;
+  int signal;
+};
+void PrintTo(const WayOut& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class JobOnServer : public SpoolerEnd, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(JobOnServer, IsCancelledOnEveryWayOut) {
+  const WayOut& c = GetParam();
+  const auto result = run({{"Which file", PRINT}, c.step}, server_->address());
+  EXPECT_EQ(result.exit_code, c.exit_code) << result.output;
+  EXPECT_EQ(result.signal, c.signal);
+  EXPECT_LT(result.ms_after_last_step, ENDS_WITHIN_MS);
+  EXPECT_EQ(settled_job_states(), std::vector<int>{JOB_CANCELED});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, JobOnServer,
+    ::testing::Values(WayOut{"Escape", {"Printer is not ready", "\x1b"}, 1, 0},
+                      WayOut{"Ctrl_C", {"Printer is not ready", "\x03"}, -1, SIGINT},
+                      WayOut{"SIGHUP", {"Printer is not ready", "", SIGHUP}, -1, SIGHUP},
+                      WayOut{"SIGTERM", {"Printer is not ready", "", SIGTERM}, -1, SIGTERM}),
+    case_name<WayOut>);
+
+}  // namespace
+}  // namespace veldro_test
