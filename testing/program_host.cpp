@@ -20,6 +20,9 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
+
+#include "testing/descriptor_io.h"
 
 namespace plat::testing {
 
@@ -171,15 +174,7 @@ FifoReader::~FifoReader() {
 }
 
 std::string FifoReader::read_available() {
-  std::string all;
-  char buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    all.append(buffer, static_cast<std::size_t>(n));
-  }
-  return all;
+  return read_to_end(fd_);
 }
 
 bool make_fifo(const std::filesystem::path& path) {
@@ -187,29 +182,6 @@ bool make_fifo(const std::filesystem::path& path) {
 }
 
 namespace {
-
-std::string read_until_end(int fd) {
-  std::string all;
-  char buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    all.append(buffer, static_cast<std::size_t>(n));
-  }
-  return all;
-}
-
-// Writes all of bytes to fd, or as much as the reader takes before it closes its end.
-void write_until_done(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-}
 
 // Starts program in folder cwd with in_fd, out_fd and (unless it is -1) err_fd as its standard
 // input, output and error; the process id, or -1 when it cannot start.
@@ -248,7 +220,11 @@ std::vector<std::string> environment_with(const std::map<std::string, std::strin
 ProgramVectors::ProgramVectors(const std::filesystem::path& program,
                                const std::vector<std::string>& args,
                                const std::map<std::string, std::string>& settings)
-    : argv_text_{program.string()}, env_text_(environment_with(settings)) {
+    : ProgramVectors(program, args, environment_with(settings)) {}
+
+ProgramVectors::ProgramVectors(const std::filesystem::path& program,
+                               const std::vector<std::string>& args, std::vector<std::string> env)
+    : argv_text_{program.string()}, env_text_(std::move(env)) {
   argv_text_.insert(argv_text_.end(), args.begin(), args.end());
   argv_.reserve(argv_text_.size() + 1);
   for (std::string& a : argv_text_) argv_.push_back(a.data());
@@ -286,10 +262,10 @@ ProgramRun run_with_input(const std::filesystem::path& program,
     throw std::runtime_error(std::string("cannot start ") + program.string());
   }
   // The scripts are small: they fit the pipe, so writing them first cannot block for long.
-  write_until_done(in[1], input);
+  write_all(in[1], input);
   ::close(in[1]);
-  run.output = read_until_end(out[0]);
-  run.errors = read_until_end(err[0]);
+  run.output = read_to_end(out[0]);
+  run.errors = read_to_end(err[0]);
   ::close(out[0]);
   ::close(err[0]);
   int status = 0;
@@ -313,7 +289,7 @@ RunFromShown run_from_shown(const std::filesystem::path& program,
   ::close(in[0]);
   ::close(out[1]);
   if (pid < 0) throw std::runtime_error("cannot start " + program.string());
-  write_until_done(in[1], input);
+  write_all(in[1], input);
   std::string output;
   char buffer[4096];
   RunFromShown run;
@@ -330,7 +306,7 @@ RunFromShown run_from_shown(const std::filesystem::path& program,
     break;
   }
   const auto from = std::chrono::steady_clock::now();
-  write_until_done(in[1], then);
+  write_all(in[1], then);
   ::close(in[1]);
   while (::read(out[0], buffer, sizeof buffer) > 0) {
   }

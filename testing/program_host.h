@@ -113,11 +113,13 @@ struct ProgramRun {
 std::vector<std::string> environment_with(const std::map<std::string, std::string>& settings);
 
 // The argument and environment vectors of a program to start: program and args, and this
-// process's environment with the settings put in, kept alive with their texts.
+// process's environment with the settings put in (or exactly env), kept alive with their texts.
 class ProgramVectors {
  public:
   ProgramVectors(const std::filesystem::path& program, const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& settings);
+  ProgramVectors(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 std::vector<std::string> env);
   ProgramVectors(const ProgramVectors&) = delete;
   ProgramVectors& operator=(const ProgramVectors&) = delete;
 

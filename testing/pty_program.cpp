@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
+
+#include "testing/descriptor_io.h"
+#include "testing/file_helpers.h"
+#include "testing/program_host.h"
 
 namespace plat::testing {
 namespace {
@@ -75,16 +77,7 @@ PtyProgram::PtyProgram(const std::filesystem::path& program, const std::vector<s
                        int rows, int cols, bool job_control) {
   winsize size = window(rows, cols);
   // Everything for the child is made before the fork: after it only exec-safe calls.
-  std::vector<std::string> argv_text{program.string()};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(argv_text.size() + 1);
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  envp.reserve(env.size() + 1);
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
+  ProgramVectors vectors(program, args, env);
   const std::string where = dir.string();
 
   int report[2] = {-1, -1};
@@ -94,8 +87,8 @@ PtyProgram::PtyProgram(const std::filesystem::path& program, const std::vector<s
   if (pid_ < 0) throw std::runtime_error("no pseudo-terminal for " + program.string());
   if (pid_ == 0) {
     if (::chdir(where.c_str()) != 0) ::_exit(126);
-    if (job_control) run_as_job(argv[0], argv.data(), envp.data(), report);
-    ::execve(argv[0], argv.data(), envp.data());
+    if (job_control) run_as_job(vectors.argv()[0], vectors.argv(), vectors.envp(), report);
+    ::execve(vectors.argv()[0], vectors.argv(), vectors.envp());
     ::_exit(127);
   }
   program_ = pid_;
@@ -122,14 +115,7 @@ PtyProgram::~PtyProgram() {
 }
 
 bool PtyProgram::type(std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return write_all(master_, bytes);
 }
 
 bool PtyProgram::read_some(std::string& out, int ms) {
@@ -166,8 +152,7 @@ void PtyProgram::signal(int sig) {
 
 bool PtyProgram::stopped() const {
   // The state is the field after the command name, which is in parentheses.
-  std::ifstream in("/proc/" + std::to_string(program_) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string stat = testing_files::file_text("/proc/" + std::to_string(program_) + "/stat");
   const std::size_t name_end = stat.rfind(')');
   return name_end != std::string::npos && name_end + 2 < stat.size() &&
          (stat[name_end + 2] == 'T' || stat[name_end + 2] == 't');
