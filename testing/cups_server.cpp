@@ -103,10 +103,7 @@ PrivateCupsServer::PrivateCupsServer(const std::string& queue, uint16_t device_p
                                      const std::vector<Queue>& more)
     : queue_(queue) {
   // Its own folder, open to the unprivileged user that the server runs its backends as.
-  std::string root_template = (fs::temp_directory_path() / "qurel-cups-XXXXXX").string();
-  if (::mkdtemp(root_template.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = root_template;
-  ::chmod(root_.c_str(), 0755);
+  ::chmod(root_.path().c_str(), 0755);
   for (const char* dir : {"spool", "spool/tmp", "cache", "state", "log", "ppd"}) {
     fs::create_directories(root_ / dir);
     ::chmod((root_ / dir).c_str(), 0755);
@@ -126,7 +123,7 @@ PrivateCupsServer::PrivateCupsServer(const std::string& queue, uint16_t device_p
                  "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                  "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
   std::string files =
-      "ServerRoot " + root_.string() + "\nRequestRoot " + (root_ / "spool").string() +
+      "ServerRoot " + root_.path().string() + "\nRequestRoot " + (root_ / "spool").string() +
       "\nTempDir " + (root_ / "spool/tmp").string() + "\nCacheDir " + (root_ / "cache").string() +
       "\nStateDir " + (root_ / "state").string() + "\nErrorLog " +
       (root_ / "log/error_log").string() + "\nAccessLog " + (root_ / "log/access_log").string() +
@@ -232,9 +229,7 @@ void PrivateCupsServer::stop() {
     ::kill(-pid_, SIGKILL);  // anything of its group left behind
     pid_ = -1;
   }
-  std::error_code ec;
-  if (!root_.empty()) fs::remove_all(root_, ec);
-  root_.clear();
+  root_.remove();
 }
 
 void PrivateCupsServer::queue_request(int operation) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_folder.h"
+
 namespace plat::testing {
 
 class PrivateCupsServer {
@@ -74,7 +76,7 @@ class PrivateCupsServer {
 
   std::string queue_;
   std::string address_;
-  std::filesystem::path root_;
+  TempFolder root_{"qurel-cups"};
   pid_t pid_ = -1;
 };
 

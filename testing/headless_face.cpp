@@ -15,10 +15,12 @@
 #include "platform/pc/face.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
+#include "testing/temp_folder.h"
 
 namespace plat::headless {
 
 namespace fs = std::filesystem;
+using plat::testing::TempFolder;
 
 namespace {
 
@@ -72,7 +74,7 @@ struct Session::State final : Face {
   int patterns = 0;
   std::map<std::string, ChildScript> child_scripts;
   std::vector<ChildStart> children;
-  fs::path base;
+  TempFolder base{"qurel-test"};
   int folders_made = 0;
 
   void refresh() override {}
@@ -151,20 +153,12 @@ struct Session::State final : Face {
 
 Session::Session() : state_(new State) {
   reset_platform();
-  std::string templ = (fs::temp_directory_path() / "qurel-test-XXXXXX").string();
-  if (::mkdtemp(templ.data()) == nullptr) {
-    delete state_;
-    throw std::runtime_error("cannot make a temporary folder for the test");
-  }
-  state_->base = templ;
   install_face(state_);
 }
 
 Session::~Session() {
   install_face(nullptr);
   reset_platform();
-  std::error_code ec;
-  fs::remove_all(state_->base, ec);
   delete state_;
 }
 

@@ -13,15 +13,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "testing/program_host.h"
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -75,12 +76,11 @@ struct Command {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 11;
-  const fs::path dir =
-      fs::temp_directory_path() / ("veldro-bench-" + std::to_string(std::random_device{}()));
-  fs::create_directories(dir);
+  const plat::testing::TempFolder work_folder("veldro-bench");
+  const fs::path& dir = work_folder.path();
   const std::string doc = manual(megabytes * 1024 * 1024);
   std::ofstream(dir / "MANUAL.DOC", std::ios::binary) << doc;
   std::ofstream(dir / "SMALL.DOC", std::ios::binary) << manual(1024 * 1024);
@@ -168,10 +168,12 @@ int main(int argc, char** argv) {
   std::printf("  %-28s %.1f MiB (1 MB document), %.1f MiB (%zu MB)   goal <= 4 MiB, flat\n",
               "VELDRO peak memory", static_cast<double>(small_kib) / 1024,
               static_cast<double>(large_kib) / 1024, megabytes);
-  fs::remove_all(dir);
   if (!ok) {
     std::printf("VELDRO did not print the whole document\n");
     return 1;
   }
   return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "docprint_bench: %s\n", e.what());
+  return 1;
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/pc/key_words.h"
 #include "platform/pc/keyboard.h"
 #include "testing/headless_face.h"
+#include "testing/temp_folder.h"
 #include "tools/kitbuilder/sample_kit.h"
 
 namespace fs = std::filesystem;
@@ -81,13 +83,12 @@ void report(const char* label, const std::vector<double>& ms) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   if (argc == 5 && std::string(argv[1]) == "--run") return run_once(argv[2], argv[3], argv[4]);
   const int pairs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 21;
   const fs::path self = fs::canonical("/proc/self/exe");
-  const fs::path root =
-      fs::temp_directory_path() / ("qurel-image-bench-" + std::to_string(::getpid()));
-  fs::remove_all(root);
+  const plat::testing::TempFolder work_folder("qurel-image-bench");
+  const fs::path& root = work_folder.path();
 
   // The image kit, and the same files copied out of each image into a diskette folder.
   kit::KitOptions options;
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
 #ifndef __OPTIMIZE__
   std::printf("(built without optimisation: build with -DCMAKE_BUILD_TYPE=Release to measure)\n");
 #endif
-  std::error_code ec;
-  fs::remove_all(root, ec);
   return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "image_install_bench: %s\n", e.what());
+  return 1;
 }

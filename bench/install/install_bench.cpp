@@ -6,6 +6,7 @@
 //   install_bench --run KIT OUT REPORT   one installation (used by the measuring run)
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "testing/file_helpers.h"
 #include "testing/headless_face.h"
 #include "testing/shell_command.h"
+#include "testing/temp_folder.h"
 #include "tools/kitbuilder/sample_kit.h"
 
 namespace fs = std::filesystem;
@@ -94,13 +96,13 @@ bool spawn(const std::vector<std::string>& args) {
   return plat::spawn_and_wait(args[0], args, fs::current_path()) == plat::StartResult::Started;
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   if (argc == 5 && std::string(argv[1]) == "--run") return run_once(argv[2], argv[3], argv[4]);
   const int iterations = argc >= 2 ? std::atoi(argv[1]) : 20;
   const fs::path self = fs::canonical("/proc/self/exe");
   const fs::path build = self.parent_path().parent_path().parent_path();
-  const fs::path root = fs::temp_directory_path() / ("qurel-bench-" + std::to_string(std::rand()));
-  fs::create_directories(root);
+  const plat::testing::TempFolder work_folder("qurel-bench");
+  const fs::path& root = work_folder.path();
 
   kit::KitOptions options;
   options.out = root / "kit";
@@ -188,7 +190,8 @@ int main(int argc, char** argv) {
 #endif
   std::printf("installer peak memory: %.2f MiB (target <= 8)\n",
               static_cast<double>(peak) / 1024.0);
-  std::error_code ec;
-  fs::remove_all(root, ec);
   return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "install_bench: %s\n", e.what());
+  return 1;
 }

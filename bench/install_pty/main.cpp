@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -30,6 +29,7 @@
 #include "figures.h"
 #include "kits.h"
 #include "pty_run.h"
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -288,13 +288,13 @@ void print_goal(const char* what, double value, const char* op, double goal, boo
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path work;
   try {
     const Options o = parse_options(argc, argv);
-    std::random_device rd;
-    work = fs::temp_directory_path() / ("qurel-pty-bench-" + std::to_string(rd()));
+    // The outputs of a large kit are hundreds of megabytes: the folder goes however the run
+    // ends. The kits stay where --kits put them.
+    const plat::testing::TempFolder work_folder("qurel-pty-bench");
+    const fs::path& work = work_folder.path();
     const fs::path kits = o.kits.empty() ? work / "kits" : o.kits;
-    fs::create_directories(work);
     fs::create_directories(kits);
     const BuiltPrograms programs{o.install_exe, VELDRO_EXE, o.list_com, KITBUILDER};
     print_machine(work);
@@ -359,14 +359,9 @@ int main(int argc, char** argv) {
     print_goal("peak RSS at any size (largest run), MiB", peak, "<=", GOAL_PEAK_MIB,
                peak <= GOAL_PEAK_MIB);
 
-    std::error_code ec;
-    fs::remove_all(work, ec);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "install_pty_bench: %s\n", e.what());
-    // The outputs of a large kit are hundreds of megabytes; the kits stay where --kits put them.
-    std::error_code ec;
-    if (!work.empty()) fs::remove_all(work, ec);
     return 1;
   }
 }

@@ -12,10 +12,10 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +28,7 @@
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/term_caps.h"
 #include "testing/headless_face.h"
+#include "testing/temp_folder.h"
 #include "tools/kitbuilder/sample_kit.h"
 
 namespace fs = std::filesystem;
@@ -210,11 +211,10 @@ uint64_t ncurses_bytes(const std::vector<State>& states, ColourDepth depth) {
 
 }  // namespace
 
-int main() {
+int main() try {
   std::setlocale(LC_ALL, "C.UTF-8");
-  std::random_device random;
-  const fs::path root =
-      fs::temp_directory_path() / ("qurel-ncurses-bench-" + std::to_string(random()));
+  const plat::testing::TempFolder work_folder("qurel-ncurses-bench");
+  const fs::path& root = work_folder.path();
   fs::create_directories(root / "work");
   std::ofstream(root / "work" / "list.com") << "viewer";
   kit::KitOptions options;
@@ -258,7 +258,8 @@ int main() {
                 double(ours) / updates, double(theirs) / updates,
                 theirs ? double(ours) / double(theirs) : 0.0);
   }
-  std::error_code ec;
-  fs::remove_all(root, ec);
   return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "terminal_ncurses_bench: %s\n", e.what());
+  return 1;
 }

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "testing/file_helpers.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -28,9 +28,6 @@ struct PagerCase {
 class PagerFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    dir_ =
-        fs::temp_directory_path() / ("qurel-list-" + std::to_string(rd()) + std::to_string(rd()));
     fs::create_directories(dir_ / "bin");
     // A pager that notes its arguments; installed both as "recorder" and as "less".
     const std::string recorder =
@@ -40,12 +37,7 @@ class PagerFolder : public ::testing::Test {
       fs::permissions(dir_ / "bin" / name, fs::perms::owner_all, fs::perm_options::add);
     }
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  fs::path dir_;
+  plat::testing::TempFolder dir_{"qurel-list"};
 };
 
 class ListCom : public PagerFolder, public ::testing::WithParamInterface<PagerCase> {};
@@ -54,7 +46,7 @@ TEST_P(ListCom, ShowsTheDocumentWithThePager) {
   const PagerCase& c = GetParam();
   std::ofstream(dir_ / c.file_on_disk) << "text\n";
   std::string cmd =
-      "cd '" + dir_.string() + "' && PATH='" + (dir_ / "bin").string() + ":/usr/bin:/bin' ";
+      "cd '" + dir_.path().string() + "' && PATH='" + (dir_ / "bin").string() + ":/usr/bin:/bin' ";
   cmd += c.pager ? "PAGER='" + std::string(c.pager) + "' " : "env -u PAGER ";
   cmd += "'" + std::string(LIST_COM) + "' '" + c.argument + "' >/dev/null 2>&1";
   const int status = std::system(cmd.c_str());
@@ -104,9 +96,9 @@ TEST_P(ListComCharset, ShowsExtendedCharactersAsTheTerminalHasThem) {
       << (dir_ / "content").string() << "\"\n";
   fs::permissions(dir_ / "bin" / "keeper", fs::perms::owner_all, fs::perm_options::add);
 
-  const std::string cmd = "cd '" + dir_.string() + "' && PATH='" + (dir_ / "bin").string() +
+  const std::string cmd = "cd '" + dir_.path().string() + "' && PATH='" + (dir_ / "bin").string() +
                           ":/usr/bin:/bin' PAGER=keeper LC_ALL=" + c.locale + " TMPDIR='" +
-                          dir_.string() + "' '" + std::string(LIST_COM) +
+                          dir_.path().string() + "' '" + std::string(LIST_COM) +
                           "' INSTALL.DOC >/dev/null 2>&1";
   const int status = std::system(cmd.c_str());
   ASSERT_NE(status, -1);
@@ -116,7 +108,7 @@ TEST_P(ListComCharset, ShowsExtendedCharactersAsTheTerminalHasThem) {
   std::string seen = file_text(dir_ / "seen");
   if (!seen.empty() && seen.back() == '\n') seen.pop_back();
   EXPECT_EQ(fs::path(seen).filename(), "INSTALL.DOC");
-  EXPECT_NE(fs::path(seen).parent_path(), dir_) << "the document itself was shown";
+  EXPECT_NE(fs::path(seen).parent_path(), dir_.path()) << "the document itself was shown";
   EXPECT_FALSE(fs::exists(fs::path(seen).parent_path())) << "the copy was left behind";
   EXPECT_EQ(file_text(dir_ / "INSTALL.DOC"), document);
 }

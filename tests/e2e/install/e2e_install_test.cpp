@@ -6,19 +6,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "testing/file_helpers.h"
 #include "testing/shell_command.h"
+#include "testing/temp_folder.h"
 #include "testing/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using plat::testing::shell_quoted;
+using plat::testing::TempFolder;
 using plat::testing::TmuxSession;
 using testing_files::file_text;
 using testing_files::put_text;
@@ -42,10 +43,7 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
  protected:
   void SetUp() override {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    std::random_device rd;
-    const std::string tag = std::to_string(rd()) + std::to_string(rd());
-    root_ = fs::temp_directory_path() / ("qurel-e2e-" + tag);
-    terminal_.emplace("qurel-e2e-" + tag, root_ / "tmux.conf");
+    terminal_.emplace(root_.path().filename().string(), root_ / "tmux.conf");
     kit_ = root_ / "kit";
     fs::create_directories(kit_);
     fs::create_directories(root_ / "c");
@@ -61,11 +59,8 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
              "set -g default-terminal tmux-256color\n");
   }
 
-  void TearDown() override {
-    terminal_.reset();
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
+  // The terminal's programs go before their folder.
+  void TearDown() override { terminal_.reset(); }
 
   void start() {
     put_text(root_ / "run.sh", "#!/bin/sh\ncd " + shell_quoted(kit_.string()) +
@@ -111,7 +106,8 @@ class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
   }
 
   static constexpr int HISTORY_ROWS = 25;
-  fs::path root_, kit_;
+  TempFolder root_{"qurel-e2e"};
+  fs::path kit_;
   std::optional<TmuxSession> terminal_;
   std::string extra_settings_;  // more lines of the script that starts INSTALL
 };

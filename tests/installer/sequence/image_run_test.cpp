@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +18,7 @@
 #include "platform/pc/keyboard.h"
 #include "testing/fat_images.h"
 #include "testing/file_helpers.h"
+#include "testing/temp_folder.h"
 #include "tests/installer/sequence/sequence_fixture.h"
 #include "tools/kitbuilder/sample_kit.h"
 
@@ -33,19 +32,14 @@ class ImageRun : public DriverTest {
  protected:
   // One image kit for the whole suite: the archiver takes seconds to make it.
   static void SetUpTestSuite() {
-    kit_root_ = fs::temp_directory_path() / ("qurel-image-kit-" + std::to_string(::getpid()));
-    fs::remove_all(kit_root_);
-    fs::create_directories(kit_root_);
-    std::ofstream(kit_root_ / "list.com") << "viewer";
-    options_.out = kit_root_ / "kit";
+    const plat::testing::TempFolder& root = kit_root_.emplace("qurel-image-kit");
+    std::ofstream(root / "list.com") << "viewer";
+    options_.out = root / "kit";
     options_.images = true;
-    options_.list_com = kit_root_ / "list.com";
+    options_.list_com = root / "list.com";
     kit::build_sample_kit(options_);
   }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(kit_root_, ec);
-  }
+  static void TearDownTestSuite() { kit_root_.reset(); }
 
   // The three diskettes in drive A:, the program's folder as D:, an empty hard disk C:.
   void SetUp() override {
@@ -92,7 +86,7 @@ class ImageRun : public DriverTest {
     return s.screen_text().find(text) != std::string::npos;
   }
 
-  static inline fs::path kit_root_;
+  static inline std::optional<plat::testing::TempFolder> kit_root_;
   static inline kit::KitOptions options_;
   std::vector<fs::path> inputs_;
   std::vector<std::vector<uint8_t>> input_bytes_;

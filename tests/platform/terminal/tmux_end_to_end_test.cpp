@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "platform/terminal/attribute_map.h"
 #include "testing/file_helpers.h"
 #include "testing/shell_command.h"
+#include "testing/temp_folder.h"
 #include "testing/terminal_model.h"
 #include "testing/tmux_session.h"
 
@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using plat::testing::run_shell;
 using plat::testing::shell_quoted;
+using plat::testing::TempFolder;
 using plat::testing::TmuxSession;
 using testing_files::file_text;
 
@@ -50,20 +51,12 @@ class TmuxPane : public ::testing::Test {
  public:
   void SetUp() override {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    static int counter = 0;
-    std::random_device random;
-    std::string name = "qurel-term-" + std::to_string(random()) + "-" + std::to_string(++counter);
-    dir_ = fs::temp_directory_path() / name;
-    fs::create_directories(dir_);
     dump_ = dir_ / "screen.txt";
-    pane_.emplace(name);
+    pane_.emplace(dir_.path().filename().string());
   }
 
-  void TearDown() override {
-    pane_.reset();
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
+  // The pane's programs go before their folder.
+  void TearDown() override { pane_.reset(); }
 
   void stop() { pane_->stop(); }
 
@@ -148,7 +141,8 @@ class TmuxPane : public ::testing::Test {
     }
   }
 
-  fs::path dir_, dump_;
+  TempFolder dir_{"qurel-term"};
+  fs::path dump_;
   std::optional<TmuxSession> pane_;
   bool mono_ = false;
 };
