@@ -403,8 +403,17 @@ void Volume::put_entry(uint32_t offset, std::string_view name, uint8_t attrib, u
 std::optional<uint32_t> Volume::free_slot(DirId dir) {
   auto all = slots(dir);
   if (!all) return std::nullopt;
-  for (uint32_t offset : *all) {
-    if (bytes_[offset] == 0 || bytes_[offset] == DELETED_MARK) return offset;
+  for (std::size_t i = 0; i < all->size(); ++i) {
+    const uint32_t offset = (*all)[i];
+    if (bytes_[offset] == DELETED_MARK) return offset;
+    if (bytes_[offset] != 0) continue;
+    // The end mark moves one slot on before this one is used, so that whatever stale bytes lie
+    // past it never read as entries.
+    if (i + 1 < all->size() && bytes_[(*all)[i + 1]] != 0) {
+      bytes_[(*all)[i + 1]] = 0;
+      if (!flush((*all)[i + 1], 1)) return std::nullopt;
+    }
+    return offset;
   }
   if (dir == ROOT) return std::nullopt;
   // A subdirectory grows by a zeroed cluster at the end of its chain.
