@@ -397,6 +397,12 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedImage,
                                            DamageCase{"FatBeyondTheImage", 22, {0x60, 0xEA}},
                                            DamageCase{"TooManyClustersForFat12", 19, {0xFF, 0xFF}},
                                            DamageCase{"BadMediaByte", 21, {0x12}},
+                                           // A boot sector with a jump but values no disk has
+                                           // is damaged, not a disk of its size's format.
+                                           DamageCase{"NoBytesPerSector", 11, {0, 0}},
+                                           DamageCase{"BytesPerSector300", 11, {0x2C, 0x01}},
+                                           DamageCase{"NoSectorsPerCluster", 13, {0}},
+                                           DamageCase{"ThreeSectorsPerCluster", 13, {3}},
                                            DamageCase{"NoParametersAndNoFat", 0,
                                                       std::vector<uint8_t>(2048, 0)}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
@@ -423,9 +429,67 @@ TEST_F(ImageDrive, ABrokenClusterChainIsAReadErrorNotACrash) {
   EXPECT_EQ(open_file("B:\\LOOP.DAT")->read(buffer.data(), buffer.size()), -1);
   EXPECT_EQ(open_file("B:\\WILD.DAT")->read(buffer.data(), buffer.size()), -1);
   // Replacing the broken files frees what can be freed, and the rest of the disk still works.
+  // The loop 2-3-2 frees its two clusters once each; 4 to 6, which nothing reaches, stay taken.
+  const uint32_t free_before = disk_free(2).avail_clusters;
   EXPECT_TRUE(delete_file("B:\\LOOP.DAT"));
+  EXPECT_EQ(disk_free(2).avail_clusters, free_before + 2);
   EXPECT_TRUE(write_all("B:\\WILD.DAT", pattern(3000, 62)));
   EXPECT_EQ(read_all("B:\\WILD.DAT"), pattern(3000, 62));
+}
+
+// Names as DOS lists them: code-page letters from 0x80, and a first byte 0x05 that stands for
+// 0xE5 (which would otherwise mark the entry deleted).
+TEST_F(ImageDrive, CodePageNamesAreListed) {
+  const fs::path img = make_image(work_ / "names.img", "720");
+  put(img, host_file("a", pattern(100, 1)), "CAFE.DAT");
+  put(img, host_file("b", pattern(100, 2)), "XBC.DAT");
+  auto data = file_bytes(img);
+  auto rename_entry = [&](std::string_view from, std::string_view to) {
+    auto at = std::search(data.begin(), data.end(), from.begin(), from.end());
+    ASSERT_NE(at, data.end()) << from;
+    std::copy(to.begin(), to.end(), at);
+  };
+  rename_entry("CAFE    DAT", "CAF\x90    DAT");
+  rename_entry("XBC     DAT",
+               "\x05"
+               "BC     DAT");
+  put_file(img, data);
+  map('B', {img});
+  EXPECT_EQ(names_of(find_all("B:\\*.*")), (std::set<std::string>{"CAF\x90.DAT",
+                                                                  "\xE5"
+                                                                  "BC.DAT"}));
+}
+
+// A new entry may need a cluster for its directory: the room a file takes counts it, and a full
+// root directory takes no entry at all.
+TEST_F(ImageDrive, ANewEntryCountsTheClusterItsDirectoryGrowsBy) {
+  const fs::path img = make_image(work_ / "dirs.img", "720");
+  ASSERT_EQ(make_dir(img, "SUB").status, 0);
+  map('B', {img});
+  EXPECT_EQ(entry_room("B:\\"), 0u);
+  EXPECT_EQ(entry_room("B:\\SUB"), 0u);
+  // 1024-byte clusters hold 32 entries: "." and ".." and 30 files fill the first one.
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(create_file("B:\\SUB\\F" + std::to_string(i))) << i;
+  EXPECT_EQ(entry_room("B:\\SUB"), 1024u);
+  for (int i = 0; i < 111; ++i) ASSERT_TRUE(create_file("B:\\R" + std::to_string(i))) << i;
+  EXPECT_EQ(entry_room("B:\\"), std::nullopt);
+  EXPECT_EQ(entry_room("B:\\NONE"), std::nullopt);
+}
+
+// A file made only anew: a name that anything bears, in any case, is refused.
+TEST_F(ImageDrive, AFileMadeAnewNeverTakesAnExistingName) {
+  const fs::path img = make_image(work_ / "new.img", "720");
+  put(img, host_file("a", pattern(300, 3)), "KEEP.DAT");
+  ASSERT_EQ(make_dir(img, "DIR.TMP").status, 0);
+  map('B', {img});
+  EXPECT_FALSE(create_new_file("B:\\keep.dat"));
+  EXPECT_FALSE(create_new_file("B:\\DIR.TMP"));
+  EXPECT_EQ(read_all("B:\\KEEP.DAT"), pattern(300, 3));
+  auto f = create_new_file("B:\\FRESH.DAT");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->write("x", 1), 1);
+  EXPECT_TRUE(f->close());
+  EXPECT_EQ(check(img).status, 0);
 }
 
 }  // namespace
