@@ -339,4 +339,142 @@ TEST_F(NeverLoseAFile, FailedAtEveryChangeOnAFullImage) {
   every_change(Stop::Fail);
 }
 
+// Whatever another user of a shared output folder puts under a temporary name (a link to a file
+// or a folder elsewhere, a link to nothing, a folder) is never written through or renamed into
+// place: the installation goes on under another staging name, and the configuration keeps the
+// old file where its temporary name cannot be cleared.
+TEST_F(NeverLoseAFile, NamesPlantedUnderTheTemporaryNamesAreNotWrittenThrough) {
+  enum class Plant { FileLink, FolderLink, DanglingLink, Folder };
+  struct Case {
+    std::vector<std::string> names;
+    Plant plant;
+    bool config_written;  // the configuration's temporary name could be cleared
+  };
+  const std::vector<std::string> every_staging = {"QUREL$$$.TMP", "qurel$$1.tmp", "QUREL$$2.TMP",
+                                                  "QUREL$$3.TMP"};
+  const Case cases[] = {
+      {{"QUREL$$$.TMP"}, Plant::FileLink, true},     {{"qurel$$$.tmp"}, Plant::FolderLink, true},
+      {{"QUREL$$$.TMP"}, Plant::DanglingLink, true}, {{"QUREL$$$.TMP"}, Plant::Folder, true},
+      {{"QUREL.$$$"}, Plant::FileLink, true},        {{"qurel.$$$"}, Plant::DanglingLink, true},
+      {{"QUREL.$$$"}, Plant::Folder, false},         {every_staging, Plant::Folder, true},
+  };
+  lay_out_folder();
+  const fs::path elsewhere = s.folder("elsewhere");
+  const std::vector<uint8_t> theirs(100, 't');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.names.front() << " x" << c.names.size() << " plant "
+                                    << static_cast<int>(c.plant));
+    restore_old();
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere / "folder");
+    put_file(elsewhere / "theirs.dat", theirs);
+    for (const std::string& name : c.names) {
+      const fs::path at = out_root_ / "QUREL" / name;
+      switch (c.plant) {
+        case Plant::FileLink:
+          fs::create_symlink(elsewhere / "theirs.dat", at);
+          break;
+        case Plant::FolderLink:
+          fs::create_symlink(elsewhere / "folder", at);
+          break;
+        case Plant::DanglingLink:
+          fs::create_symlink(elsewhere / "nothing.dat", at);
+          break;
+        case Plant::Folder:
+          fs::create_directory(at);
+          break;
+      }
+    }
+    EXPECT_EQ(child_run(Stop::None, 0), 0);
+    EXPECT_EQ(file_bytes(elsewhere / "theirs.dat"), theirs);
+    EXPECT_TRUE(fs::is_empty(elsewhere / "folder"));
+    EXPECT_FALSE(fs::exists(elsewhere / "nothing.dat"));
+    const bool staging_left = c.names.size() == every_staging.size();
+    for (const auto& [name, data] : new_files_) {
+      const fs::path p = out_root_ / "QUREL" / name;
+      EXPECT_FALSE(fs::is_symlink(p)) << name;
+      if (staging_left) {
+        // Every staging name is a folder: nothing can be installed, and the old files stay.
+        if (old_files_.count(name)) {
+          EXPECT_EQ(file_bytes(p), old_files_[name]) << name;
+        }
+      } else {
+        EXPECT_EQ(file_bytes(p), data) << name;
+      }
+    }
+    const std::vector<uint8_t> config = file_bytes(out_root_ / "QUREL" / "QUREL.CFG");
+    EXPECT_EQ(config != old_files_["QUREL.CFG"], c.config_written);
+    EXPECT_FALSE(fs::is_symlink(out_root_ / "QUREL" / "QUREL.CFG"));
+  }
+}
+
+// A final name that is a link (to a file elsewhere) is refused as a file that cannot be written:
+// the link and what it leads to stay as they were.
+TEST_F(NeverLoseAFile, AFinalNameThatIsALinkIsRefused) {
+  lay_out_folder();
+  const fs::path elsewhere = s.folder("elsewhere");
+  const std::vector<uint8_t> theirs(100, 't');
+  put_file(elsewhere / "theirs.exe", theirs);
+  const fs::path link = out_root_ / "QUREL" / "QUREL.EXE";
+  fs::remove(link);
+  fs::create_symlink(elsewhere / "theirs.exe", link);
+  s.drive('A', plat::dos::DiskType::Hard, {}, kit_);
+  s.drive('C', plat::dos::DiskType::Hard, {}, out_root_);
+  const std::string screen = screen_at_key_wait([this] { reinstall(); });
+  EXPECT_TRUE(contains(screen, "I couldn't install QUREL.EXE")) << screen;
+  EXPECT_TRUE(contains(screen, "The file cannot be written on C: (extracting from")) << screen;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(file_bytes(elsewhere / "theirs.exe"), theirs);
+  for (const auto& e : fs::directory_iterator(out_root_ / "QUREL")) {
+    EXPECT_FALSE(is_temporary(e.path().filename().string())) << e.path();
+  }
+}
+
+// An old QUREL.CFG that cannot be read holds the user's settings all the same: it is kept as it
+// is, one line says so, and no new file is written. Run as another user where the tests run as
+// root, whom no permission stops.
+TEST_F(NeverLoseAFile, AnUnreadableConfigurationIsKept) {
+  lay_out_folder();
+  const fs::path config = out_root_ / "QUREL" / "QUREL.CFG";
+  fs::permissions(config, fs::perms::none);
+  if (::geteuid() == 0) {
+    // The other user must reach the folder: every folder of the session, below the host's
+    // temporary folder, is opened to all.
+    const fs::path top = fs::temp_directory_path();
+    for (fs::path p = out_root_ / "QUREL"; p != top && p != p.root_path(); p = p.parent_path()) {
+      ::chmod(p.c_str(), 0777);
+    }
+  }
+  for (const bool press_key : {false, true}) {
+    SCOPED_TRACE(press_key ? "after the key" : "at the pause");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      constexpr uid_t NOBODY = 65534;
+      if (::geteuid() == 0 && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) ::_exit(THREW);
+      s.drive('C', plat::dos::DiskType::Hard, {}, out_root_);
+      std::strcpy(install_state.output_drive, "C:");
+      std::strcpy(install_state.output_dir, "\\QUREL\\");
+      if (press_key) s.key(key_word_for_char('s'));
+      int result = 99;
+      try {
+        s.run([&result] {
+          set_config_defaults();
+          result = convert_old_config();
+        });
+      } catch (const plat::headless::KeysExhausted&) {
+        const bool said = contains(s.screen_text(), "I cannot read the old QUREL.CFG file on") &&
+                          contains(s.screen_text(), "it is left as it is");
+        ::_exit(said ? KEYS_OUT : THREW);
+      }
+      ::_exit(result == CONVERT_KEPT && install_state.keep_existing_config == 1 ? 0 : THREW);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), press_key ? 0 : KEYS_OUT);
+  }
+  fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(file_bytes(config), old_files_["QUREL.CFG"]);
+}
+
 }  // namespace
