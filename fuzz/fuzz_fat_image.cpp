@@ -1,17 +1,24 @@
 // libFuzzer target for the diskette image parser: any bytes as an image. A parsed image is
 // walked (every directory, every file read whole) and then changed (files created, written,
-// renamed and deleted, a directory made), after which its free-cluster count must still be the
-// one a fresh parse of the changed bytes finds. Crashes, sanitizer reports and a broken count
-// are findings.
+// renamed, replaced and deleted, a directory made). The image's last byte chooses a change to
+// stop at, as a killed process stops (1-127), or one to fail, as a failed write fails
+// (128-255). Oracles: after every change the free count is the FAT's own; an image that was
+// sound stays sound after every change, in memory and on the "disk" of the writes that got
+// through, with nothing worse than lost clusters (no cluster with two owners, no entry that
+// reaches a free cluster); a fresh parse of the final bytes finds the same free count.
+// Crashes and sanitizer reports are findings too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/fat_volume.h"
+#include "testing/fat_check.h"
 
 namespace {
 
@@ -41,6 +48,25 @@ void walk(const Volume& v) {
   walk(v, plat::dos::fat::ROOT, seen);
 }
 
+// The bytes the writer let through: what a disk would hold after a stop or a failed write.
+struct Disk {
+  std::vector<uint8_t> bytes;
+  int step = 0;
+  int stop_at = 0;  // 0: never
+  int fail_at = 0;  // 0: never
+  bool stopped = false;
+};
+
+void judge(const Volume& v, bool sound, const char* where) {
+  const fat_check::Verdict verdict = fat_check::judge(v);
+  for (const std::string& fault : verdict.faults) {
+    // A damaged image may stay damaged; only the free count is always the FAT's own.
+    if (sound || fault.rfind("free count", 0) == 0) {
+      qurel_fuzz::fail(std::string(where) + ": " + fault);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -51,26 +77,66 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   }
   Volume& v = *parsed;
+  const bool sound = fat_check::judge(v).faults.empty();
   walk(v);
+
+  Disk disk;
+  disk.bytes = v.bytes();
+  const uint8_t choice = size > 0 ? data[size - 1] : 0;
+  if (choice >= 128) {
+    disk.fail_at = choice - 127;
+  } else {
+    disk.stop_at = choice;
+  }
+  v.set_writer([&disk, &v](std::size_t offset, std::size_t count) {
+    ++disk.step;
+    if (disk.step == disk.fail_at) return false;
+    if (disk.step == disk.stop_at) disk.stopped = true;
+    if (!disk.stopped) {
+      std::copy(v.bytes().begin() + static_cast<long>(offset),
+                v.bytes().begin() + static_cast<long>(offset + count),
+                disk.bytes.begin() + static_cast<long>(offset));
+    }
+    return true;
+  });
+  // After a change: the volume in memory, and the disk as the writes left it.
+  const auto after = [&](const char* what) {
+    judge(v, sound, what);
+    std::string reason;
+    auto on_disk = Volume::parse(disk.bytes, reason);
+    if (!on_disk) qurel_fuzz::fail(std::string(what) + ": the disk no longer reads: " + reason);
+    judge(*on_disk, sound, what);
+  };
 
   std::vector<uint8_t> text(5000, 'q');
   if (auto e = v.create(plat::dos::fat::ROOT, "NEW.TXT")) {
+    after("create");
     v.write(*e, 0, text.data(), text.size());
+    after("write");
     v.write(*e, e->size, text.data(), 700);
+    after("append");
   }
   v.make_directory(plat::dos::fat::ROOT, "SUB");
+  after("make_directory");
   if (auto sub = v.directory({"SUB"}, 1)) {
     for (const char* name : {"A.DAT", "B.DAT"}) {
-      if (auto e = v.create(*sub, name)) v.write(*e, 0, text.data(), 1500);
+      if (auto e = v.create(*sub, name, true)) v.write(*e, 0, text.data(), 1500);
+      after("create in SUB");
     }
     v.rename(*sub, "A.DAT", *sub, "B.DAT", true);
+    after("replace");
     v.rename(plat::dos::fat::ROOT, "NEW.TXT", *sub, "MOVED.TXT", false);
+    after("move");
   }
   for (const Entry& e : v.list(plat::dos::fat::ROOT)) {
     if (auto again = v.create(plat::dos::fat::ROOT, e.name)) v.write(*again, 0, text.data(), 10);
+    after("rewrite");
     v.remove(plat::dos::fat::ROOT, e.name);
+    after("remove");
   }
   walk(v);
+  v.recover();
+  after("recover");
 
   auto reread = Volume::parse(v.bytes(), error);
   if (!reread || reread->free_clusters() != v.free_clusters()) std::abort();

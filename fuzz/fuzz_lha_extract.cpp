@@ -1,7 +1,10 @@
 // LHA extraction of any archive from drive A: into C:\OUT\ (the first byte chooses the member
-// pattern). Oracle: nothing is written outside the output folder, no file is left under the
-// staging name, and every member counted as installed is there, unless a later member of the
-// same name replaced it.
+// pattern), a folder that already holds an old installation and names planted by someone else:
+// a link under the staging name to a file outside, a folder under the next staging name, a link
+// under a member's name. Oracle: nothing is written outside the output folder, nothing through a
+// link, no file is left under a staging name, every file there is an old file as it was or a
+// whole member (the length and CRC of a member of its name, read from the archive's headers
+// apart), and every member counted as installed is there.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,9 +14,13 @@
 #include <string>
 #include <vector>
 
+#include <lhasa.h>
+
 #include "fuzz/fuzz_input.h"
 #include "installer/files/lha_extract.h"
 #include "installer/files/staged_file.h"
+#include "platform/dos/dos_path.h"
+#include "testing/file_helpers.h"
 #include "testing/headless_face.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +37,34 @@ std::set<std::string> entries(const fs::path& folder) {
   return found;
 }
 
+struct MemberCheck {
+  uint64_t length;
+  uint16_t crc;
+};
+
+// Every member's length and CRC as its header gives them, by DOS name.
+std::multimap<std::string, MemberCheck> member_checks(const fs::path& archive) {
+  std::multimap<std::string, MemberCheck> checks;
+  std::string path = archive.string();
+  LHAInputStream* stream = lha_input_stream_from(path.data());
+  if (!stream) return checks;
+  if (LHAReader* reader = lha_reader_new(stream)) {
+    while (LHAFileHeader* h = lha_reader_next_file(reader)) {
+      if (h->filename != nullptr) {
+        checks.emplace(plat::dos::upper(h->filename), MemberCheck{h->length, h->crc});
+      }
+    }
+    lha_reader_free(reader);
+  }
+  lha_input_stream_free(stream);
+  return checks;
+}
+
+const std::map<std::string, std::vector<uint8_t>> OLD_FILES = {
+    {"QUREL.EXE", std::vector<uint8_t>(3000, 'o')},
+    {"README.DOC", std::vector<uint8_t>(200, 'r')},
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -42,8 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const fs::path output = session.drive('C');
   fs::create_directory(output / "OUT");
   std::ofstream(output / "KEEP.TXT") << "stays";
+  std::ofstream(output / "THEIRS.DOC") << "theirs";
+  for (const auto& [name, bytes] : OLD_FILES) testing_files::put_file(output / "OUT" / name, bytes);
+  fs::create_symlink(output / "KEEP.TXT", output / "OUT" / "QUREL$$$.TMP");
+  fs::create_directory(output / "OUT" / "QUREL$$1.TMP");
+  fs::create_symlink(output / "THEIRS.DOC", output / "OUT" / "MAN01.DOC");
   std::ofstream(input / "KIT@.EXE", std::ios::binary) << archive;
   const std::set<std::string> input_before = entries(input);
+  const std::multimap<std::string, MemberCheck> checks = member_checks(input / "KIT@.EXE");
 
   // Members in the order they were written, with the length each one has when whole.
   std::vector<std::string> started;
@@ -58,27 +99,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (entries(input) != input_before) qurel_fuzz::fail("the archive's drive was written to");
   const std::set<std::string> output_entries = entries(output);
   for (const std::string& e : output_entries) {
-    if (e != "OUT" && e != "KEEP.TXT" && e.rfind("OUT/", 0) != 0)
+    if (e != "OUT" && e != "KEEP.TXT" && e != "THEIRS.DOC" && e.rfind("OUT/", 0) != 0)
       qurel_fuzz::fail("written outside the output folder: " + e);
   }
-  const std::set<std::string> installed = entries(output / "OUT");
+  if (testing_files::file_text(output / "KEEP.TXT") != "stays" ||
+      testing_files::file_text(output / "THEIRS.DOC") != "theirs") {
+    qurel_fuzz::fail("a file outside the output folder was written through a link");
+  }
+  if (!fs::is_directory(output / "OUT" / "QUREL$$1.TMP") ||
+      !fs::is_empty(output / "OUT" / "QUREL$$1.TMP")) {
+    qurel_fuzz::fail("the folder planted under a staging name was changed");
+  }
+  if (!fs::is_symlink(output / "OUT" / "MAN01.DOC"))
+    qurel_fuzz::fail("the link planted under a member's name was replaced");
+
   const std::set<std::string> names(started.begin(), started.end());
-  for (const std::string& name : installed) {
-    if (is_staging_name(name)) qurel_fuzz::fail("a file is left under the staging name");
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(output / "OUT")) {
+    const std::string name = e.path().filename().string();
+    if (e.is_symlink() || e.is_directory()) continue;  // the planted ones, checked above
+    if (is_staging_name(name)) qurel_fuzz::fail("a file is left under a staging name: " + name);
+    const std::vector<uint8_t> bytes = testing_files::file_bytes(e.path());
+    auto old = OLD_FILES.find(name);
+    if (old != OLD_FILES.end() && bytes == old->second) continue;  // whole-old
     if (names.count(name) == 0) qurel_fuzz::fail("a file that no member was written as: " + name);
-    if (fs::is_directory(output / "OUT" / name)) qurel_fuzz::fail("a folder was made: " + name);
-  }
-  // A file of a member whose name no other member shares is the whole member.
-  if (started.size() == names.size()) {
-    for (const std::string& name : installed) {
-      if (fs::file_size(output / "OUT" / name) != length[name])
-        qurel_fuzz::fail("an installed member is not whole: " + name);
+    // Whole-new: the length and CRC of one of the members of its name.
+    const uint16_t crc = lha_crc16(0, bytes.data(), bytes.size());
+    bool whole = false;
+    auto [from, to] = checks.equal_range(name);
+    for (auto it = from; it != to; ++it) {
+      whole = whole || (it->second.length == bytes.size() && it->second.crc == crc);
     }
+    if (!whole) qurel_fuzz::fail("an installed file is no whole member: " + name);
+    if (bytes.size() != length[name] && checks.count(name) == 1)
+      qurel_fuzz::fail("an installed member is not whole: " + name);
+    ++files;
   }
-  // Members that share a name leave one file: the count can only exceed the files by those.
-  const std::size_t repeated = started.size() - names.size();
-  if (result.installed < 0 ||
-      static_cast<std::size_t>(result.installed) > installed.size() + repeated) {
+  // Of members that share a name only the first is installed.
+  if (result.installed < 0 || static_cast<std::size_t>(result.installed) > files) {
     qurel_fuzz::fail("more members counted as installed than are there");
   }
   if (result.status == ExtractStatus::Ok && result.installed == 0)
