@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "commands.h"
 #include "figures.h"
 #include "kits.h"
+#include "platform/terminal/key_decoder.h"
 #include "pty_run.h"
 #include "testing/temp_folder.h"
 
@@ -50,6 +52,12 @@ constexpr int GOAL_LARGE_FACTOR = 100;
 constexpr double GOAL_FIRST_QUESTION_MS = 15;
 constexpr double GOAL_KEY_ANSWER_MS = 1;
 constexpr double GOAL_PEAK_MIB = 8;
+
+// A lone Esc is taken once nothing has followed it for this long: the user's time, which no
+// program can shorten (it cannot tell the key from the start of a cursor key sooner), so it is
+// set explicitly and kept out of INSTALL's wall time.
+constexpr uint64_t LONE_ESC_WAIT_MS = plat::term::KeyDecoder::LOCAL_ESC_WAIT_MS;
+const std::string LONE_ESC = "\x1b";
 
 const std::string KEY_DOWN = "\x1bOB";  // the cursor keys in keypad-transmit mode
 const std::string KEY_UP = "\x1bOA";
@@ -116,7 +124,7 @@ std::vector<DialogStep> installation_dialog(bool timed) {
       {"Where can I find the Input files? (Drive and directory)", {}, "\r"},
       {"Where shall I put the Output files? (Drive and directory)", {}, "\r"},
       {"Choose the TNC Help File to be installed", probe, "\r", timed ? IDLE_MS : 0},
-      {"Esc when all finished", probe, "\x1b"},
+      {"Esc when all finished", probe, LONE_ESC},
       {"Eg:  VELDRO MAN01.DOC.", {}, "\r"},
   };
 }
@@ -129,7 +137,8 @@ PtyProgram install_program(const Kit& kit, const fs::path& drive_c) {
   p.env = {"PATH=/usr/bin:/bin", std::string("HOME=") + (home ? home : "/"), "TERM=xterm-256color",
            "LANG=C.UTF-8", "QUREL_PACE=0", "QUREL_SOUND=off",
            // The kit's viewer returns at once: reading the documents is not measured.
-           "PAGER=true", "QUREL_DRIVE_A=" + kit.folder.string(), "QUREL_DRIVE_A_TYPE=hd",
+           "PAGER=true", "ESCDELAY=" + std::to_string(LONE_ESC_WAIT_MS),
+           "QUREL_DRIVE_A=" + kit.folder.string(), "QUREL_DRIVE_A_TYPE=hd",
            "QUREL_DRIVE_C=" + drive_c.string(), "QUREL_DRIVE_C_TYPE=hd"};
   return p;
 }
@@ -222,7 +231,14 @@ SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path&
       install.peak_mib = r.own_peak_mib;
       f.first_question.add(r.first_question_ms);
       f.shown.resize(r.shown_ms.size());
-      for (std::size_t s = 0; s < r.shown_ms.size(); ++s) f.shown[s].add(r.shown_ms[s]);
+      // The lone Escs typed before each question are the user's time, not the program's.
+      const std::vector<DialogStep> dialog = installation_dialog(false);
+      double escs_before = 0;
+      for (std::size_t s = 0; s < r.shown_ms.size(); ++s) {
+        f.shown[s].add(r.shown_ms[s] - escs_before * static_cast<double>(LONE_ESC_WAIT_MS));
+        if (s < dialog.size() && dialog[s].answer == LONE_ESC) ++escs_before;
+      }
+      install.wall_ms -= escs_before * static_cast<double>(LONE_ESC_WAIT_MS);
       fs::remove_all(c);
     };
     auto run_by_hand = [&] {
@@ -258,6 +274,8 @@ void print_steps(const SizeFigures& f) {
 }
 
 void print_size(const SizeFigures& f, int pairs) {
+  std::printf("\n(INSTALL's times leave out the lone Esc's wait, %llu ms for each Esc typed)\n",
+              static_cast<unsigned long long>(LONE_ESC_WAIT_MS));
   std::printf("\nkit x%d: %d archives (%s), %zu files installed, %.2f MB; %d pairs\n",
               f.kit.size_factor, f.kit.archives, f.kit.compressed ? "-lh5-" : "stored",
               f.installed_files, f.installed_mb, pairs);
