@@ -150,6 +150,10 @@ void PtyProgram::signal(int sig) {
   if (pid_ > 0 && !exited_) ::kill(program_, sig);
 }
 
+void PtyProgram::signal_group(int sig) {
+  if (pid_ > 0 && !exited_) ::kill(-::getpgid(program_), sig);
+}
+
 bool PtyProgram::stopped() const {
   // The state is the field after the command name, which is in parentheses.
   const std::string stat = testing_files::file_text("/proc/" + std::to_string(program_) + "/stat");

@@ -44,6 +44,8 @@ class PtyProgram {
   bool output_ended() const { return output_ended_; }
 
   void signal(int sig);
+  // To the program's whole process group, as the terminal's stop key sends it.
+  void signal_group(int sig);
   // A new window size: the program learns it as from a terminal emulator (SIGWINCH).
   void resize(int rows, int cols);
 

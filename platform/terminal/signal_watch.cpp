@@ -80,6 +80,15 @@ SignalWatch::Pending SignalWatch::take() {
   return p;
 }
 
+void SignalWatch::catch_stops(bool catching) {
+  if (!installed_) return;
+  struct sigaction sa {};
+  sa.sa_handler = catching ? note_signal : SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &sa, nullptr);
+}
+
 void SignalWatch::stop_process() {
   struct sigaction ours {};
   struct sigaction plain {};

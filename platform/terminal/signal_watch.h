@@ -30,6 +30,9 @@ class SignalWatch {
 
   // Stops the process as SIGTSTP does by default and returns once it is continued.
   void stop_process();
+  // With false, SIGTSTP stops the process at once, as it would without us (while a child
+  // program has the terminal); with true it is noted again.
+  void catch_stops(bool catching);
 
   // Puts the previous handlers back (once the program ends, a signal raised again must do
   // what it would have done without us).

@@ -164,12 +164,16 @@ class TerminalFace final : public Face {
     refresh();
     hand_over();
     StartResult result = StartResult::Other;
+    // The child and this program stop together, as one job, when the shell stops it.
+    signals_->catch_stops(false);
     try {
       result = spawn_and_wait(program, args, cwd);
     } catch (...) {
+      signals_->catch_stops(true);
       take_terminal();
       throw;
     }
+    signals_->catch_stops(true);
     // Ctrl-C at the child went to the child: it does not end this program. A hang-up or a
     // termination request still does, at the next key check.
     term::SignalWatch::Pending p = signals_->take();
@@ -360,14 +364,15 @@ class TerminalFace final : public Face {
   }
 
   // Sleeps until the terminal or a signal has something, or timeout_ms (-1: no limit) passes;
-  // an unfinished escape sequence limits the wait to its deadline.
+  // an unfinished escape sequence or answer limits the wait to its deadline.
   void wait_for_input(int timeout_ms) {
-    if (decoder_.holding()) {
+    auto limit = [&](uint64_t due) {
       uint64_t now = steady_ms();
-      uint64_t due = decoder_.hold_deadline();
       int hold = due > now ? static_cast<int>(due - now) : 0;
       timeout_ms = timeout_ms < 0 ? hold : std::min(timeout_ms, hold);
-    }
+    };
+    if (decoder_.holding()) limit(decoder_.hold_deadline());
+    if (replies_.holding()) limit(replies_.hold_deadline(caps_.esc_wait_ms));
     pollfd p[2] = {{IN_FD, POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}};
     poll(p, 2, timeout_ms);
   }

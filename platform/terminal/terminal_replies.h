@@ -22,6 +22,8 @@ class TerminalReplies {
   std::string feed(std::string_view bytes, uint64_t now_ms);
   // A piece that may begin an answer is held; after hold_ms without the rest it was typed.
   std::string release_stale(uint64_t now_ms, uint64_t hold_ms);
+  bool holding() const { return !held_.empty(); }
+  uint64_t hold_deadline(uint64_t hold_ms) const { return held_since_ + hold_ms; }
 
   // The device attributes have come: the terminal has answered everything.
   bool answered() const { return answered_; }

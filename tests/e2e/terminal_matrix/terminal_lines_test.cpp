@@ -302,6 +302,24 @@ TEST(TerminalLines, StopAndContinueHandTheTerminalBackAndTakeItAgain) {
   EXPECT_EQ(run.p().exit_code(), 0);
 }
 
+// Stopped while a child program has the terminal (the shell's stop key goes to the whole job),
+// the program stops with it rather than keeping the job running, and goes on when continued.
+TEST(TerminalLines, StopWhileAChildRunsStopsTheProgramToo) {
+  const fs::path started = Kits::get().root() / (temp_name() + ".viewer");
+  const std::string viewer = "#!/bin/sh\n: > '" + started.string() + "'\nsleep 1\n";
+  const fs::path kit = Kits::get().kit_with_viewer("slowviewer", viewer);
+  InstallRun run({}, "xterm-256color", ROWS, COLS, true, kit);
+  auto until = Clock::now() + std::chrono::milliseconds(LIMIT_MS);
+  while (!fs::exists(started) && Clock::now() < until) run.take(10);
+  ASSERT_TRUE(fs::exists(started)) << "the viewer did not start";
+  run.p().signal_group(SIGTSTP);
+  EXPECT_TRUE(run.p().wait_stopped(LIMIT_MS)) << "the program went on with its job stopped";
+  run.p().signal_group(SIGCONT);
+  ASSERT_TRUE(run.wait_for_screen(PRINT_QUESTION)) << run.screen();
+  run.p().signal(SIGTERM);
+  ASSERT_TRUE(run.wait_exit());
+}
+
 // A window of 80 x 24 in an xterm-like terminal is asked to grow by a row; the program goes on
 // once it did. Where it does not grow, or cannot be asked, the one line says how to get there.
 TEST(TerminalLines, WindowOf24RowsIsAskedToGrow) {

@@ -56,8 +56,11 @@ TEST(TerminalReplies, AnswersAreTakenOutOfTheInputAndKeysPassOn) {
 TEST(TerminalReplies, HeldBeginningIsTypedAfterItsWait) {
   TerminalReplies r;
   EXPECT_EQ(r.feed("\x1bP", 100), "");
+  EXPECT_TRUE(r.holding());
+  EXPECT_EQ(r.hold_deadline(100), 200u);
   EXPECT_EQ(r.release_stale(199, 100), "");
   EXPECT_EQ(printable(r.release_stale(200, 100)), printable("\x1bP"));
+  EXPECT_FALSE(r.holding());
   EXPECT_EQ(r.feed("q", 300), "q");
 }
 
