@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "commands.h"
+#include "platform/terminal/terminal_replies.h"
 #include "testing/pty_program.h"
 #include "testing/terminal_model.h"
 
@@ -17,6 +18,10 @@ constexpr int COLS = 80;
 constexpr int ROWS = 25;
 // A screen that has sent nothing more for this long has answered the key in full.
 constexpr int ANSWER_SILENCE_MS = 30;
+// xterm's answers to the cursor style and device attribute questions: a blinking block, a
+// VT420 with xterm's features.
+constexpr const char* XTERM_CURSOR_STYLE_ANSWER =
+    "\x1bP1$r1 q\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 
 std::string screen_text(const TerminalModel& model) {
   std::string text;
@@ -124,6 +129,11 @@ class PtySession {
     if (!terminal_.read_some(chunk_, timeout_ms)) return -1;
     const double at = now_ms();
     model_.feed(chunk_);
+    // The terminal answers the program's question for its cursor style at once, as xterm
+    // does; the model itself answers nothing.
+    if (chunk_.find(plat::term::CURSOR_STYLE_QUERY) != std::string::npos) {
+      type(XTERM_CURSOR_STYLE_ANSWER);
+    }
     return at;
   }
 
