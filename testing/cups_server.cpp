@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "testing/file_helpers.h"
+#include "testing/shell_command.h"
 
 namespace plat::testing {
 namespace {
@@ -84,9 +85,9 @@ std::optional<std::string> PrivateCupsServer::text_driver_unavailable() {
 }
 
 fs::path PrivateCupsServer::text_only_ppd(const fs::path& folder) {
-  const fs::path made = folder / "textonly.ppd";
-  const std::string command = std::string(PPD_COMPILER) + " -d '" + folder.string() + "' '" +
-                              FILTERS_DRIVERS + "' >/dev/null 2>&1";
+  fs::path made = folder / "textonly.ppd";
+  const std::string command = std::string(PPD_COMPILER) + " -d " + shell_quoted(folder.string()) +
+                              " " + shell_quoted(FILTERS_DRIVERS) + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0 || !fs::exists(made)) {
     throw std::runtime_error("ppdc made no text-only driver");
   }
