@@ -4,10 +4,12 @@
 #include <random>
 
 #include "testing/file_helpers.h"
+#include "testing/shell_command.h"
 
 namespace qurel_test {
 
 namespace fs = std::filesystem;
+using plat::testing::shell_quoted;
 using testing_files::put_text;
 
 namespace {
@@ -44,12 +46,7 @@ fs::path Kits::kit_with_viewer(const std::string& name, const std::string& viewe
   return k;
 }
 
-Kits::~Kits() {
-  std::error_code ec;
-  fs::remove_all(root_, ec);
-}
-
-Kits::Kits() : root_(fs::temp_directory_path() / temp_name()) {
+Kits::Kits() {
   for (const char* name : {"minimal", "bare"}) {
     fs::path k = root_ / name;
     fs::create_directories(k);
@@ -57,9 +54,9 @@ Kits::Kits() : root_(fs::temp_directory_path() / temp_name()) {
   }
   put_text(root_ / "minimal" / "READ.ME", "About this kit.\r\n");
   put_text(root_ / "minimal" / "INSTALL.DOC", "How to install.\r\n");
-  const std::string build = std::string(KITBUILDER) + " --single --stored --list '" +
-                            (root_ / "minimal" / "LIST.COM").string() + "' '" +
-                            (root_ / "sample").string() + "' >/dev/null";
+  const std::string build = std::string(KITBUILDER) + " --single --stored --list " +
+                            shell_quoted((root_ / "minimal" / "LIST.COM").string()) + " " +
+                            shell_quoted((root_ / "sample").string()) + " >/dev/null";
   if (std::system(build.c_str()) == 0) add_programs(root_ / "sample");
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_folder.h"
+
 namespace qurel_test {
 
 // A fresh name for a folder of the test's own.
@@ -17,16 +19,15 @@ class Kits {
  public:
   static Kits& get();
   std::filesystem::path kit(bool documents, bool sample) const;
-  const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path& root() const { return root_.path(); }
   // A minimal kit of its own whose viewer is the shell script viewer.
   std::filesystem::path kit_with_viewer(const std::string& name, const std::string& viewer) const;
-  ~Kits();
   Kits(const Kits&) = delete;
   Kits& operator=(const Kits&) = delete;
 
  private:
   Kits();
-  std::filesystem::path root_;
+  plat::testing::TempFolder root_{"qurel-matrix"};
 };
 
 // The variables of a run on drive A: kit and C: c_drive without pauses: nothing of the test's

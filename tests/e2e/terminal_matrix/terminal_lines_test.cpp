@@ -9,8 +9,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -19,7 +17,9 @@
 
 #include "matrix_kits.h"
 #include "testing/escaped_bytes.h"
+#include "testing/file_helpers.h"
 #include "testing/pty_program.h"
+#include "testing/shell_command.h"
 #include "vterm_emulator.h"
 
 namespace qurel_test {
@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using plat::testing::PtyProgram;
+using plat::testing::shell_quoted;
 
 constexpr int ROWS = 25;
 constexpr int COLS = 80;
@@ -352,9 +353,9 @@ TEST(TerminalLines, KeyTypedBeforeTheViewerStartsReachesTheViewer) {
   const std::string viewer =
       "#!/bin/sh\n"
       "stty -icanon -echo min 0 time 20\n"
-      "head -c 1 >> '" +
-      typed.string() +
-      "'\n"
+      "head -c 1 >> " +
+      shell_quoted(typed.string()) +
+      "\n"
       "stty icanon echo\n";
   const fs::path kit = Kits::get().kit_with_viewer("typeahead", viewer);
   InstallRun run({"QUREL_PACE=50"}, "xterm-256color", ROWS, COLS, false, kit);
@@ -363,9 +364,7 @@ TEST(TerminalLines, KeyTypedBeforeTheViewerStartsReachesTheViewer) {
   ASSERT_TRUE(run.wait_for_screen(PRINT_QUESTION)) << run.screen();
   run.p().signal(SIGTERM);
   ASSERT_TRUE(run.wait_exit());
-  std::ifstream in(typed);
-  std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(got, "k");
+  EXPECT_EQ(testing_files::file_text(typed), "k");
 }
 
 }  // namespace
