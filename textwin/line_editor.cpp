@@ -59,11 +59,6 @@ const EditKey* find_edit_key(uint16_t key) {
   return nullptr;
 }
 
-void show_mode_cursor() {
-  plat::set_cursor_shape(insert_mode == 1 ? plat::CursorShape::Block
-                                          : plat::CursorShape::Underline);
-}
-
 void remove_at(char* work, int at) {
   const int len = static_cast<int>(std::strlen(work));
   if (at < len) std::memmove(work + at, work + at + 1, static_cast<size_t>(len - at));
@@ -85,6 +80,11 @@ void type_char(char* work, int width, int cursor, char ch) {
 }
 
 }  // namespace
+
+void show_mode_cursor() {
+  plat::set_cursor_shape(insert_mode == 1 ? plat::CursorShape::Block
+                                          : plat::CursorShape::Underline);
+}
 
 int edit_line(char* text, int attr, int width, int row, int col) {
   if (width < 1) width = 1;

@@ -119,6 +119,8 @@ int menu_place(int id, MenuItem** items, int first, int last, int selected, int 
 // ---- Line editor and prompts ----
 
 extern int16_t insert_mode;
+// The cursor of the editor's mode: a solid block in insert mode, the normal underline otherwise.
+void show_mode_cursor();
 
 inline constexpr int EDIT_ACCEPTED = 0;
 inline constexpr int EDIT_ESC = -1;

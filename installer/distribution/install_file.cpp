@@ -360,10 +360,7 @@ int row_done() {
 }  // namespace
 
 int drive_number(const char* drive) {
-  char letter = drive[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  if (letter < 'A' || letter > 'Z') return 0;
-  return letter - 'A' + 1;
+  return plat::dos::drive_index(drive[0]) + 1;
 }
 
 int32_t bytes_free_on_drive(int drive_number) {

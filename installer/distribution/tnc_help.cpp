@@ -7,6 +7,7 @@
 #include "installer/state/exit_codes.h"
 #include "installer/state/exit_paths.h"
 #include "installer/state/install_state.h"
+#include "installer/status/menu_items.h"
 #include "installer/status/status_messages.h"
 #include "platform/pc/screen.h"
 
@@ -51,20 +52,11 @@ constexpr MenuItem TNC_HELP_CHOICES[TNC_HELP_CHOICE_COUNT] = {
 // clang-format on
 
 int choose_tnc_help() {
-  // The menu's items live to the end of the run; a later run in the same process (the tests)
-  // gets fresh ones.
   static std::unique_ptr<MenuItem> items[TNC_HELP_CHOICE_COUNT];
   MenuItem* list[TNC_HELP_CHOICE_COUNT];
-  for (int i = 0; i < TNC_HELP_CHOICE_COUNT; ++i) {
-    items[i].reset(new (std::nothrow) MenuItem(TNC_HELP_CHOICES[i]));
-    if (!items[i]) {
-      show_error_and_wait("Insufficient memory to create TNC menu");
-      leave_program(EXIT_CANNOT_GO_ON);
-    }
-    list[i] = items[i].get();
-  }
+  allocate_menu_items(TNC_HELP_CHOICES, items, list, "Insufficient memory to create TNC menu");
 
-  plat::set_cursor_shape(plat::CursorShape::Hidden);
+  hide_cursor();
   show_message(0, "Installing the TNC Help File...", DELAY_KEEP, MSG_DISPLAY);
   show_message(1, "If in doubt, choose the Standard TAPR TNC", DELAY_KEEP, MSG_DISPLAY);
   show_message(2, "Diskette users might prefer to choose 'None' and skip this Help File",

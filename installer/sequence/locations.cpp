@@ -75,7 +75,7 @@ bool drive_letter_valid(const std::string& drive) {
 // drive check refuses it.
 bool make_absolute(Answer& a) {
   if (!drive_letter_valid(a.drive)) return true;
-  const int drive = a.drive[0] - 'A';
+  const int drive = plat::dos::drive_index(a.drive[0]);
   if (!plat::dos::drive_valid(drive)) return true;
   std::string dir = a.dir;
   if (dir.empty() || dir.front() != '\\') {
@@ -206,9 +206,9 @@ std::optional<int> query_drive_allocation(int drive_number) {
 }
 
 std::optional<int> classify_drive(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  if (letter < 'A' || letter > 'Z') return std::nullopt;
-  std::optional<int> descriptor = query_drive_allocation(letter - 'A' + 1);
+  const int drive = plat::dos::drive_index(letter);
+  if (drive < 0) return std::nullopt;
+  std::optional<int> descriptor = query_drive_allocation(drive + 1);
   if (!descriptor) return std::nullopt;
   switch (*descriptor) {
     case 0xFC:

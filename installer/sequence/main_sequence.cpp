@@ -27,16 +27,13 @@
 #include "installer/status/status_messages.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_path.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 #include "platform/pc/screen.h"
 #include "textwin/textwin.h"
 
 namespace {
-
-void hide_cursor() {
-  plat::set_cursor_shape(plat::CursorShape::Hidden);
-}
 
 // A key typed while a file was being installed: Esc ends the run, anything else is dropped.
 void check_for_quit_key() {
@@ -60,8 +57,8 @@ void install_distribution() {
 // The output location becomes current so that the configuration and the manual are written
 // there. output_dir keeps its final backslash; a failed change is not fatal here.
 void enter_output_location() {
-  const char letter = install_state.output_drive[0];
-  if (letter >= 'A' && letter <= 'Z') plat::dos::set_current_drive(letter - 'A');
+  const int drive = plat::dos::drive_index(install_state.output_drive[0]);
+  if (drive >= 0) plat::dos::set_current_drive(drive);
   // The root keeps its backslash; any other directory loses its final one.
   std::string_view dir = install_state.output_dir;
   if (dir.size() > 1 && dir.back() == '\\') dir.remove_suffix(1);

@@ -3,7 +3,6 @@
 // colours of the chosen setting, the main menu and the introduction.
 #include "installer/sequence/start_screen.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,12 +12,14 @@
 #include "installer/config/config_values.h"
 #include "installer/sequence/title_banner.h"
 #include "installer/state/exit_codes.h"
+#include "installer/state/exit_paths.h"
 #include "installer/state/install_state.h"
 #include "installer/state/results.h"
 #include "installer/state/screen_constants.h"
 #include "installer/state/window_set.h"
 #include "installer/status/console_text.h"
 #include "installer/status/key_wait.h"
+#include "installer/status/menu_items.h"
 #include "installer/status/status_messages.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_files.h"
@@ -88,10 +89,6 @@ void write_at(const ScreenText& t) {
   plat::console_write(t.text);
 }
 
-void hide_cursor() {
-  plat::set_cursor_shape(plat::CursorShape::Hidden);
-}
-
 // A find-first with all attributes that matches a directory.
 bool names_directory(const std::string& path) {
   if (path.empty()) return false;
@@ -149,8 +146,8 @@ void probe_extended_keyboard() {
 int enter_program_directory(const char* path) {
   const plat::dos::PathParts parts = plat::dos::split_path(path);
   if ((parts.flags & plat::dos::HAS_DRIVE) && !parts.drive.empty()) {
-    const int letter = std::toupper(static_cast<unsigned char>(parts.drive[0]));
-    if (letter >= 'A' && letter <= 'Z') plat::dos::set_current_drive(letter - 'A');
+    const int drive = plat::dos::drive_index(parts.drive[0]);
+    if (drive >= 0) plat::dos::set_current_drive(drive);
   }
   std::string dir = parts.dir;
   if (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
@@ -192,14 +189,8 @@ int start_screen(const std::vector<std::string>& args) {
 
 void main_menu() {
   MenuItem* items[MAIN_MENU_ITEM_COUNT];
-  for (int i = 0; i < MAIN_MENU_ITEM_COUNT; ++i) {
-    main_menu_items[i].reset(new (std::nothrow) MenuItem(MAIN_MENU_ITEMS[i]));
-    if (!main_menu_items[i]) {
-      show_error_and_wait("Insufficient memory to create Main Menu");
-      leave_program(EXIT_CANNOT_GO_ON);
-    }
-    items[i] = main_menu_items[i].get();
-  }
+  allocate_menu_items(MAIN_MENU_ITEMS, main_menu_items, items,
+                      "Insufficient memory to create Main Menu");
 
   hide_cursor();
   show_window(WIN_MAIN_MENU);

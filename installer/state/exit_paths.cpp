@@ -9,8 +9,11 @@
 #include "textwin/textwin.h"
 
 void restore_cursor() {
-  plat::set_cursor_shape(insert_mode == 1 ? plat::CursorShape::Block
-                                          : plat::CursorShape::Underline);
+  show_mode_cursor();
+}
+
+void hide_cursor() {
+  plat::set_cursor_shape(plat::CursorShape::Hidden);
 }
 
 void close_progress_window() {

@@ -6,5 +6,7 @@
 
 #include "textwin/program_hooks.h"  // leave_program, restore_cursor
 
+// The cursor hidden while a screen has no field to type in.
+void hide_cursor();
 // Hides the progress window, then restore_cursor.
 void close_progress_window();

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "platform/dos/dos_path.h"
+
 char* upper_case_in_place(char* text) {
   for (std::size_t i = std::strlen(text); i-- > 0;) {
-    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+    text[i] = plat::dos::upper_char(text[i]);
   }
   return text;
 }

@@ -201,9 +201,8 @@ std::optional<DosLocation> locate(std::string_view path, bool pattern_last) {
   DosLocation where;
   where.drive = current;
   if (path.size() >= 2 && path[1] == ':') {
-    const char letter = upper(path.substr(0, 1))[0];
-    if (letter < 'A' || letter > 'Z') return std::nullopt;
-    where.drive = letter - 'A';
+    where.drive = drive_index(path[0]);
+    if (where.drive < 0) return std::nullopt;
     path.remove_prefix(2);
   }
   if (!drive_valid(where.drive)) return std::nullopt;
@@ -291,7 +290,7 @@ void clear_drives() {
 }
 
 void configure_drive(char letter, DriveMapping mapping) {
-  const int d = upper(std::string(1, letter))[0] - 'A';
+  const int d = drive_index(letter);
   if (d < 0 || d >= DRIVE_COUNT) return;
   for (fs::path& folder : mapping.diskettes) folder = host_folder(folder);
   if (mapping.programs) mapping.programs = host_folder(*mapping.programs);
@@ -350,7 +349,7 @@ bool enter_host_directory(const fs::path& folder) {
   if (!dos) return false;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return false;
-  current = (*dos)[0] - 'A';
+  current = drive_index((*dos)[0]);
   drive_at(current).cwd = dos->substr(2);
   return true;
 }

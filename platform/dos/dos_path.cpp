@@ -21,10 +21,6 @@ bool is_separator(char ch) {
   return ch == '\\' || ch == '/';
 }
 
-char upper_char(char ch) {
-  return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
-}
-
 // Name characters; bytes from 0x80 are refused too (unless stored says the name comes from a
 // FAT directory), since a host name holding them could not be told apart from another spelling
 // of itself.

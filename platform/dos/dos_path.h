@@ -27,8 +27,17 @@ struct PathParts {
 // "A:\KIT\INSTALL.EXE" gives "A:", "\KIT\", "INSTALL", ".EXE". Both '\' and '/' separate.
 PathParts split_path(std::string_view path);
 
-// Letters a-z to A-Z; other bytes stay.
+// Letters a-z to A-Z; other bytes (code page 437 letters too) stay, as DOS compares names.
+constexpr char upper_char(char ch) {
+  return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
 std::string upper(std::string_view text);
+
+// A drive letter in either case as DOS numbers drives from 0 (A: is 0); -1 for anything else.
+constexpr int drive_index(char letter) {
+  const char up = upper_char(letter);
+  return up >= 'A' && up <= 'Z' ? up - 'A' : -1;
+}
 
 // One path component that DOS accepts as a file name: 1-8 name characters, an optional dot and
 // 0-3 extension characters, none of the characters DOS refuses, no wildcard, not a device name
