@@ -30,12 +30,18 @@ using testing_files::file_bytes;
 
 class ImageRun : public DriverTest {
  protected:
-  // One image kit for the whole suite: the archiver takes seconds to make it.
+  // The archiver takes seconds to make an image kit. ctest runs each test as a process of its
+  // own and makes the kit once for all of them (IMAGE_KIT); a run of the program by hand makes
+  // one for the whole suite.
   static void SetUpTestSuite() {
+    options_.images = true;
+    if (fs::exists(fs::path(IMAGE_KIT) / "DISK3.IMG")) {
+      options_.out = IMAGE_KIT;
+      return;
+    }
     const plat::testing::TempFolder& root = kit_root_.emplace("qurel-image-kit");
     std::ofstream(root / "list.com") << "viewer";
     options_.out = root / "kit";
-    options_.images = true;
     options_.list_com = root / "list.com";
     kit::build_sample_kit(options_);
   }
