@@ -3,7 +3,9 @@
 # first installation of the sample kit, with a PNG of each main screen saved into docs/.
 # Runs by hand (not in CI); as root it installs what it needs.
 #
-#   bash scripts/screenshots.sh [BUILD_DIR]      (default build/dev)
+#   bash scripts/screenshots.sh [BUILD_DIR]
+#
+# Without BUILD_DIR it uses the developer build (build/dev), making it first when needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -20,6 +22,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+if [ -z "${1:-}" ]; then
+  cmake --preset dev >/dev/null
+  cmake --build --preset dev --target install_exe kitbuilder
+fi
 for program in "$build/installer/INSTALL.EXE" "$build/tools/kitbuilder/kitbuilder"; do
   [ -x "$program" ] || { echo "build the kit first: $program is missing" >&2; exit 1; }
 done
