@@ -6,6 +6,10 @@
 #
 #   bash scripts/test.sh           everything, as CI runs it
 #   bash scripts/test.sh --quick   the developer build (build/dev) and its tests only
+#
+# The builds, clang-tidy and the ARM compile only need the compile commands, so they run side
+# by side; the tests run once the machine is quiet again. Each step's output goes to
+# build/logs/<step>.log and is shown when the step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,24 +23,10 @@ esac
 bash scripts/deps.sh test
 jobs=$(nproc)
 
-# Each step's wall time, so that a slow step shows where it is.
-step() {
-  local name=$1; shift
-  local start=$SECONDS
-  echo "== $name"
-  "$@"
-  echo "   ($name: $((SECONDS - start)) s)"
-}
-
-build_and_test() {
-  local preset=$1
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
-}
-
 if [ "$quick" = 1 ]; then
-  step "build and test (build/dev)" build_and_test dev
+  cmake --preset dev >/dev/null
+  cmake --build --preset dev -j "$jobs"
+  ctest --preset dev -j "$jobs"
   exit 0
 fi
 
@@ -48,7 +38,8 @@ for tool in clang-format clang-tidy run-clang-tidy clang++ aarch64-linux-gnu-g++
   fi
 done
 
-format_check() { git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror; }
+logs=build/logs
+mkdir -p "$logs"
 
 # run-clang-tidy names every file it starts on and clang-tidy counts the warnings it did not
 # show; only the findings are worth reading.
@@ -58,7 +49,7 @@ tidy() {
   if ! run-clang-tidy -p build/ci -j "$jobs" -quiet \
     "^$PWD/(platform|testing|textwin|installer|docprint|tools|tests|bench|fuzz)/" >"$log" 2>&1; then
     sed -E 's/\x1b\[[0-9;]*m//g' "$log" |
-      grep -v -E '^clang-tidy(-[0-9]+)? |^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' >&2 ||
+      grep -v -E '^clang-tidy(-[0-9]+)? |^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' ||
       true
     rm -f "$log"
     return 1
@@ -67,13 +58,11 @@ tidy() {
 }
 
 # The fuzz build makes only the fuzz targets (and the libraries they link), not the programs.
-fuzz_targets() {
-  cmake --preset fuzz >/dev/null
+fuzz_build() {
   local targets
   targets=$(sed -n 's/^qurel_fuzz_target(\([a-z_0-9]*\).*/\1/p' fuzz/CMakeLists.txt)
   # shellcheck disable=SC2086
   cmake --build --preset fuzz -j "$jobs" --target $targets
-  ctest --preset fuzz -j "$jobs"
 }
 
 # The programs' own sources for 64-bit and 32-bit ARM boards (where size_t and long may have 32
@@ -82,10 +71,49 @@ arm_compile() {
   python3 scripts/cross_compile.py build/ci aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++
 }
 
+# Runs the named steps side by side, each into its log; says how each ended and how long it
+# took, shows the log of each that failed, and fails when one did.
+failed=0
+side_by_side() {
+  local names=() pids=() starts=()
+  while [ $# -gt 0 ]; do
+    local name=$1 fn=$2
+    shift 2
+    "$fn" >"$logs/$name.log" 2>&1 &
+    names+=("$name")
+    pids+=($!)
+    starts+=("$SECONDS")
+  done
+  local i
+  for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then
+      echo "   ${names[$i]}: passed ($((SECONDS - starts[i])) s)"
+    else
+      echo "   ${names[$i]}: FAILED ($((SECONDS - starts[i])) s); its output:"
+      sed 's/^/     /' "$logs/${names[$i]}.log"
+      failed=1
+    fi
+  done
+}
+
+ci_build() { cmake --build --preset ci -j "$jobs"; }
+ci_tests() { ctest --preset ci -j "$jobs"; }
+fuzz_runs() { ctest --preset fuzz -j "$jobs"; }
+
 total=$SECONDS
-step "source layout (clang-format)" format_check
-step "build and test under ASan + UBSan, warnings as errors (build/ci)" build_and_test ci
-step "fuzz targets, a short fixed number of inputs each (clang, ASan + UBSan)" fuzz_targets
-step "clang-tidy" tidy
-step "the programs' sources compiled for 64-bit and 32-bit ARM (not linked)" arm_compile
+echo "== source layout (clang-format)"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+cmake --preset ci >/dev/null
+cmake --preset fuzz >/dev/null
+
+echo "== builds (ASan + UBSan, warnings as errors; the fuzz targets in clang), clang-tidy and" \
+  "the programs compiled for 64-bit and 32-bit ARM"
+side_by_side build ci_build fuzz-build fuzz_build clang-tidy tidy arm-compile arm_compile
+[ "$failed" = 0 ] || exit 1
+
+echo "== every test under ASan + UBSan, and each fuzz target for a short fixed number of inputs"
+side_by_side tests ci_tests fuzz-runs fuzz_runs
+[ "$failed" = 0 ] || exit 1
+# What ctest said at the end of each run, for whoever reads only the end.
+grep -h -E '^[0-9]+% tests passed' "$logs/fuzz-runs.log" "$logs/tests.log"
 echo "== all checks passed in $((SECONDS - total)) s"
