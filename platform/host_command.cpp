@@ -1,6 +1,7 @@
 // Running a kit program from a front command, with termination requests passed on.
 #include "platform/host_command.h"
 
+#include <langinfo.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
@@ -122,8 +124,10 @@ int run_host_command(const HostCommand& command) {
   sigset_t before;
   sigprocmask(SIG_BLOCK, &passed_on, &before);
   pid_t pid = 0;
-  const int error =
-      posix_spawn(&pid, command.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  const int error = command.search_path ? posix_spawnp(&pid, command.program.c_str(), &actions,
+                                                       &attributes, argv.data(), envp.data())
+                                        : posix_spawn(&pid, command.program.c_str(), &actions,
+                                                      &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error == 0) running_child = pid;
@@ -137,6 +141,20 @@ int run_host_command(const HostCommand& command) {
   }
   if (WIFSIGNALED(status)) return EXIT_SIGNAL_BASE + WTERMSIG(status);
   return WEXITSTATUS(status);
+}
+
+std::optional<fs::path> make_private_folder(std::string_view prefix) {
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec) return std::nullopt;
+  std::string pattern = (temp / (std::string(prefix) + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
+  return fs::path(pattern);
+}
+
+bool locale_is_utf8() {
+  std::setlocale(LC_CTYPE, "");
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 }  // namespace plat

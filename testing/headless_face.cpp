@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_host.h"
 #include "platform/dos/dos_path.h"
 #include "platform/exit.h"
 #include "platform/pc/clock.h"

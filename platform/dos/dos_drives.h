@@ -86,6 +86,10 @@ void set_diskette_change_listener(std::function<void()> listener);
 // The host folder whose programs stand in for those in the drive's root, if it has one.
 std::optional<std::filesystem::path> drive_programs(int drive);
 
+// The DOS form of a host entry's name ("readme." gives "README"), or empty when the name is not
+// a valid DOS name and so is not seen.
+std::string dos_form(std::string_view host_name);
+
 // The DOS path of the running program, such as "A:\KIT\INSTALL.EXE".
 std::string program_path();
 

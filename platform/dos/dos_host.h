@@ -22,10 +22,6 @@ struct DosLocation {
 // name DOS refuses; with pattern_last the last name may hold wildcards.
 std::optional<DosLocation> locate(std::string_view dos_path, bool pattern_last = false);
 
-// The DOS form of a host entry's name ("readme." gives "README"), or empty when the name is not
-// a valid DOS name and so is not seen.
-std::string dos_form(std::string_view host_name);
-
 // Every entry of a host folder but "." and "..", by its host name, in the folder's own order.
 void list_host_folder(const std::filesystem::path& folder,
                       const std::function<void(const std::string& name)>& each);

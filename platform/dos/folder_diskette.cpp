@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/dos/diskette.h"
+#include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_host.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_faults.h"

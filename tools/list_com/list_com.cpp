@@ -4,15 +4,7 @@
 // folder, as the installer names its documents in upper case. The kit's documents are code page
 // 437 text: one with box-drawing or other extended characters is shown from a copy in the
 // terminal's own characters, as a pager would take it for a binary file otherwise.
-#include <langinfo.h>
-#include <signal.h>
-#include <strings.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_path.h"
+#include "platform/host_command.h"
 #include "platform/pc/cp437.h"
 
 namespace {
@@ -45,7 +39,7 @@ std::string find_document(const std::string& name) {
   if (std::filesystem::exists(name, ec) || name.find('/') != std::string::npos) return name;
   for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
     std::string candidate = entry.path().filename().string();
-    if (strcasecmp(candidate.c_str(), name.c_str()) == 0) return candidate;
+    if (plat::dos::upper(candidate) == plat::dos::upper(name)) return candidate;
   }
   return name;
 }
@@ -64,8 +58,7 @@ std::optional<std::string> readable_text(const std::string& document) {
   auto next = std::find_if(text.begin(), text.end(), is_extended);
   if (next == text.end()) return std::nullopt;
 
-  std::setlocale(LC_CTYPE, "");
-  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const bool utf8 = plat::locale_is_utf8();
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   // Line ends, tabs and form feeds stay what they are; only the extended codes change, so the
@@ -93,10 +86,9 @@ class ReadableCopy {
   explicit ReadableCopy(const std::string& document) {
     std::optional<std::string> text = readable_text(document);
     if (!text) return;
-    std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "list-XXXXXX").string();
-    if (ec || mkdtemp(pattern.data()) == nullptr) return;
-    folder_ = pattern;
+    std::optional<std::filesystem::path> folder = plat::make_private_folder("list-");
+    if (!folder) return;
+    folder_ = *folder;
     const std::filesystem::path copy = folder_ / std::filesystem::path(document).filename();
     std::ofstream out(copy, std::ios::binary);
     out << *text;
@@ -130,36 +122,14 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> words = pager_command();
   words.push_back(copy.path().empty() ? document : copy.path());
-  std::vector<char*> child_argv;
-  child_argv.reserve(words.size() + 1);
-  for (std::string& w : words) child_argv.push_back(w.data());
-  child_argv.push_back(nullptr);
-
-  // While the pager runs, the keyboard's interrupt and quit keys are the pager's business.
-  struct sigaction ignore {
-  }, old_int{}, old_quit{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-
-  const pid_t pid = fork();
-  if (pid < 0) {
-    std::fprintf(stderr, "LIST.COM: cannot start %s: %s\n", words[0].c_str(), std::strerror(errno));
-    return 1;
+  plat::HostCommand pager;
+  pager.program = words[0];
+  pager.args.assign(words.begin() + 1, words.end());
+  pager.search_path = true;
+  try {
+    return plat::run_host_command(pager);
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "LIST.COM: %s\n", e.what());
+    return 127;
   }
-  if (pid == 0) {
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
-    execvp(child_argv[0], child_argv.data());
-    std::fprintf(stderr, "LIST.COM: cannot start %s: %s\n", child_argv[0], std::strerror(errno));
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 1;
 }
