@@ -85,10 +85,16 @@ TEST_P(Range, PrintsThePagesOfTheRangeAndKind) {
 
 const std::string FOUR = "1\f2\f3\f4\f";
 const std::string FIVE = "1\f2\f3\f4\f5\f";
+// A run of one letter, made at run time: as part of a constant the compiler would spend
+// seconds evaluating strings of this size.
+std::string run_of(std::size_t count, char letter) {
+  return std::string(count, letter);
+}
+
 // Pages longer than one read of the document, with form feeds at the last byte of the first
 // 256 KiB and at the first byte after it; the last page is not ended.
-const std::string LONG_PAGES = std::string(262143, 'a') + "\f" + "\f" + std::string(100000, 'c') +
-                               "\f" + std::string(70000, 'd') + "\f" + std::string(1000, 'e');
+const std::string LONG_PAGES = run_of(262143, 'a') + "\f" + "\f" + run_of(100000, 'c') + "\f" +
+                               run_of(70000, 'd') + "\f" + run_of(1000, 'e');
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, Range,
@@ -312,8 +318,8 @@ TEST_F(VeldroRun, ADocumentCutShortWhileItIsCopiedEndsWhereItWasCut) {
   EXPECT_EQ(printer.received, std::string(1000, 'a') + "\f");
 }
 
-const std::string ODD_LONG_PAGES = std::string(262143, 'a') + "\f" + std::string(100000, 'c') +
-                                   "\f" + std::string(1000, 'e') + "\f";
+const std::string ODD_LONG_PAGES =
+    run_of(262143, 'a') + "\f" + run_of(100000, 'c') + "\f" + run_of(1000, 'e') + "\f";
 INSTANTIATE_TEST_SUITE_P(
     Budgets, CopiesStop,
     ::testing::Values(CopyCase{"never", 0, 'N', LONG_PAGES + "\f"},
