@@ -75,22 +75,28 @@ arm_compile() {
 # took, shows the log of each that failed, and fails when one did.
 failed=0
 side_by_side() {
-  local names=() pids=() starts=()
+  local names=() pids=()
   while [ $# -gt 0 ]; do
     local name=$1 fn=$2
     shift 2
-    "$fn" >"$logs/$name.log" 2>&1 &
+    (
+      start=$SECONDS
+      status=0
+      "$fn" >"$logs/$name.log" 2>&1 || status=$?
+      echo "$((SECONDS - start))" >"$logs/$name.seconds"
+      exit "$status"
+    ) &
     names+=("$name")
     pids+=($!)
-    starts+=("$SECONDS")
   done
   local i
   for i in "${!pids[@]}"; do
+    local name=${names[$i]}
     if wait "${pids[$i]}"; then
-      echo "   ${names[$i]}: passed ($((SECONDS - starts[i])) s)"
+      echo "   $name: passed ($(cat "$logs/$name.seconds") s)"
     else
-      echo "   ${names[$i]}: FAILED ($((SECONDS - starts[i])) s); its output:"
-      sed 's/^/     /' "$logs/${names[$i]}.log"
+      echo "   $name: FAILED ($(cat "$logs/$name.seconds") s); its output:"
+      sed 's/^/     /' "$logs/$name.log"
       failed=1
     fi
   done
