@@ -3,7 +3,7 @@
 
 #include <system_error>
 
-#include "platform/dos/dos_host.h"
+#include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_path.h"
 
 namespace kit {

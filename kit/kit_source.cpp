@@ -8,8 +8,8 @@
 #include "installer/files/dist_files.h"
 #include "kit/kit_error.h"
 #include "kit/zip_kit.h"
-#include "platform/dos/diskette.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/loose_diskette.h"
 
 namespace kit {
 
@@ -27,22 +27,20 @@ bool is_image_name(const fs::path& p) {
 }
 
 // The diskette behind a folder or an image; an image that cannot be read is the user's fault.
-std::shared_ptr<plat::dos::Diskette> open_diskette(const fs::path& p) {
-  std::error_code ec;
-  if (fs::is_directory(p, ec)) return plat::dos::folder_diskette(p, plat::dos::DiskType::Hard);
+plat::dos::LooseDiskette open_diskette(const fs::path& p) {
   std::string why;
-  auto image = plat::dos::image_diskette(p, why);
-  if (!image) throw KitError(p.string() + ": not a FAT12 diskette image (" + why + ")");
-  return image;
+  std::optional<plat::dos::LooseDiskette> disk = plat::dos::LooseDiskette::open(p, why);
+  if (!disk) throw KitError(p.string() + ": not a FAT12 diskette image (" + why + ")");
+  return std::move(*disk);
 }
 
 // Whether a diskette holds any file of the kit: a distribution file or one of its documents.
-bool holds_kit_files(plat::dos::Diskette& disk) {
+bool holds_kit_files(const plat::dos::LooseDiskette& disk) {
   for (const DistFileEntry& row : DIST_FILES) {
-    if (disk.exists({row.archive_name})) return true;
+    if (disk.has(row.archive_name)) return true;
   }
   return std::any_of(std::begin(KIT_DOCUMENTS), std::end(KIT_DOCUMENTS),
-                     [&](const char* name) { return disk.exists({name}); });
+                     [&](const char* name) { return disk.has(name); });
 }
 
 // Within an unpacked zip: its diskette images, or else the folders that hold kit files, in
@@ -51,13 +49,13 @@ std::vector<fs::path> diskettes_in(const fs::path& unpacked) {
   std::vector<fs::path> images;
   std::vector<fs::path> folders;
   std::error_code ec;
-  if (holds_kit_files(*open_diskette(unpacked))) folders.push_back(unpacked);
+  if (holds_kit_files(open_diskette(unpacked))) folders.push_back(unpacked);
   for (auto it = fs::recursive_directory_iterator(unpacked, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     const fs::path& p = it->path();
     if (it->is_regular_file(ec) && is_image_name(p)) {
       images.push_back(p);
-    } else if (it->is_directory(ec) && holds_kit_files(*open_diskette(p))) {
+    } else if (it->is_directory(ec) && holds_kit_files(open_diskette(p))) {
       folders.push_back(p);
     }
   }
@@ -92,8 +90,8 @@ KitDiskettes kit_diskettes(const std::vector<fs::path>& given, const fs::path& u
   }
   // Each diskette must be readable, and the first must be the kit's.
   for (const fs::path& p : diskettes) {
-    auto disk = open_diskette(p);
-    if (&p == &diskettes.front() && !holds_kit_files(*disk)) {
+    const plat::dos::LooseDiskette disk = open_diskette(p);
+    if (&p == &diskettes.front() && !holds_kit_files(disk)) {
       throw KitError(p.string() + ": not the first diskette of a Qurel kit (no READ.ME, " +
                      "INSTALL.DOC or distribution file)");
     }

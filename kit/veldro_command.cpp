@@ -13,7 +13,7 @@
 #include "kit/program_folder.h"
 #include "kit/work_folder.h"
 #include "platform/command_line.h"
-#include "platform/dos/dos_host.h"
+#include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_path.h"
 #include "platform/host_command.h"
 

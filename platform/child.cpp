@@ -2,33 +2,12 @@
 #include "platform/child.h"
 
 #include "platform/dos/dos_drives.h"
-#include "platform/dos/dos_host.h"
 #include "platform/pc/face.h"
 
 namespace plat {
 
-namespace {
-
-// A program in a drive's root that the drive's program folder stands in for, and that folder.
-struct StandIn {
-  std::filesystem::path program;
-  std::filesystem::path folder;
-};
-
-std::optional<StandIn> stand_in_program(std::string_view dos_name) {
-  auto where = dos::locate(dos_name);
-  if (!where || where->names.size() != 1) return std::nullopt;
-  auto programs = dos::drive_programs(where->drive);
-  if (!programs) return std::nullopt;
-  auto program = dos::find_host_entry(*programs, where->names.front());
-  if (!program) return std::nullopt;
-  return StandIn{*program, *programs};
-}
-
-}  // namespace
-
 StartResult start_program(std::string_view dos_name, const std::vector<std::string>& args) {
-  if (auto stand_in = stand_in_program(dos_name)) {
+  if (auto stand_in = dos::stand_in_program(dos_name)) {
     return face().run_child(stand_in->program, args, stand_in->folder);
   }
   auto program = dos::resolve_existing(dos_name);

@@ -12,8 +12,8 @@ import sys
 
 ROOT = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-ABOVE_PLATFORM = ("textwin", "installer", "docprint", "tools")
-PROGRAMS = ("platform", "textwin", "installer", "docprint", "tools")
+ABOVE_PLATFORM = ("textwin", "installer", "docprint", "tools", "kit")
+PROGRAMS = ("platform", "textwin", "installer", "docprint", "tools", "kit")
 HOST_HEADER = re.compile(
     r"(unistd|fcntl|termios|poll|pty|signal|curses|ncurses|term|dirent|pthread|dlfcn|netdb|"
     r"spawn|langinfo|strings|utmp|sys/.*|arpa/.*|netinet/.*|cups/.*)\.h")

@@ -440,6 +440,16 @@ std::optional<fs::path> drive_programs(int drive) {
   return drive_at(drive).mapping.programs;
 }
 
+std::optional<StandInProgram> stand_in_program(std::string_view dos_name) {
+  auto where = locate(dos_name);
+  if (!where || where->names.size() != 1) return std::nullopt;
+  auto programs = drive_programs(where->drive);
+  if (!programs) return std::nullopt;
+  auto program = find_host_entry(*programs, where->names.front());
+  if (!program) return std::nullopt;
+  return StandInProgram{*program, *programs};
+}
+
 std::string program_path() {
   return own_path;
 }

@@ -85,6 +85,13 @@ void set_diskette_change_listener(std::function<void()> listener);
 
 // The host folder whose programs stand in for those in the drive's root, if it has one.
 std::optional<std::filesystem::path> drive_programs(int drive);
+// A program named in a drive's root ("A:INSTALL.EXE") that the drive's program folder stands
+// in for: the host program and that folder.
+struct StandInProgram {
+  std::filesystem::path program;
+  std::filesystem::path folder;
+};
+std::optional<StandInProgram> stand_in_program(std::string_view dos_name);
 
 // The DOS form of a host entry's name ("readme." gives "README"), or empty when the name is not
 // a valid DOS name and so is not seen.
