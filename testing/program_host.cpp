@@ -164,6 +164,26 @@ RefusingPort::~RefusingPort() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+UnansweringPort::UnansweringPort() {
+  listener_ = listen_on_loopback(0, 0, port_);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port_);
+  // A queue of length 0 holds one connection (made to the end); a second makes sure it is full.
+  for (const int flags : {0, static_cast<int>(SOCK_NONBLOCK)}) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+    if (fd < 0) continue;
+    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    waiting_.push_back(fd);
+  }
+}
+
+UnansweringPort::~UnansweringPort() {
+  for (const int fd : waiting_) ::close(fd);
+  if (listener_ >= 0) ::close(listener_);
+}
+
 FifoReader::FifoReader(const std::filesystem::path& fifo) {
   fd_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) throw std::runtime_error("cannot open " + fifo.string());

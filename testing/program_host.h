@@ -86,6 +86,22 @@ class RefusingPort {
   uint16_t port_ = 0;
 };
 
+// A port on 127.0.0.1 whose connection attempts go unanswered (its queue of connections is
+// full and nothing takes them): a printer behind a firewall that drops them.
+class UnansweringPort {
+ public:
+  UnansweringPort();
+  ~UnansweringPort();
+  UnansweringPort(const UnansweringPort&) = delete;
+  UnansweringPort& operator=(const UnansweringPort&) = delete;
+  uint16_t port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  std::vector<int> waiting_;  // the connections that fill its queue
+  uint16_t port_ = 0;
+};
+
 // The reading end of a FIFO, opened without waiting for a writer.
 class FifoReader {
  public:

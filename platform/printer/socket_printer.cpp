@@ -1,6 +1,9 @@
 // socket:HOST:PORT: a network printer's raw port. One connection per document; the port is
 // ready while the connection takes bytes at once, and a document counts as printed when the
-// printer has acknowledged every byte of it. A connection that breaks once bytes of a document
+// printer has acknowledged every byte of it. Every address the name has is tried in turn, each
+// for a few seconds at most, as the field's clients do: a name with an IPv6 and an IPv4 address
+// reaches a printer that listens on one of them, and one that drops the attempts is an I/O
+// error within seconds rather than busy for the system's two minutes. A connection that breaks once bytes of a document
 // went over it loses what was queued on it: the rest of that document never goes out on a new
 // connection (the printer would print a fragment), and the port stays in error until the user
 // gives up.
@@ -15,7 +18,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/pc/clock.h"
 #include "platform/printer/printer_targets.h"
@@ -23,9 +29,39 @@
 namespace plat {
 namespace {
 
-// A printer that refused or could not be reached is tried again after this long, not on every
-// poll.
+// A printer none of whose addresses took the connection is tried again after this long, not
+// on every poll.
 constexpr uint64_t RECONNECT_MS = 1000;
+// One address that has not answered within this long is given up for the next one.
+constexpr auto CONNECT_WITHIN = std::chrono::seconds(3);
+
+struct Address {
+  sockaddr_storage addr;
+  socklen_t length;
+  int family;
+  int protocol;
+};
+
+std::vector<Address> addresses_of(const std::string& host, uint16_t port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  std::vector<Address> all;
+  if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return all;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    Address one{};
+    std::memcpy(&one.addr, a->ai_addr, a->ai_addrlen);
+    one.length = a->ai_addrlen;
+    one.family = a->ai_family;
+    one.protocol = a->ai_protocol;
+    all.push_back(one);
+  }
+  ::freeaddrinfo(found);
+  return all;
+}
 
 class SocketPrinter final : public PrinterPort {
  public:
@@ -39,20 +75,7 @@ class SocketPrinter final : public PrinterPort {
  protected:
   uint8_t deliver() override {
     if (broken_) return LPT_FAILED;
-    if (fd_ < 0 && !connect_now()) return LPT_FAILED;
-    if (connecting_) {
-      pollfd p{fd_, POLLOUT, 0};
-      if (::poll(&p, 1, 0) == 0) return LPT_BUSY;
-      int err = 0;
-      socklen_t len = sizeof err;
-      ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
-      if (err != 0) {
-        disconnect();
-        return LPT_FAILED;
-      }
-      connecting_ = false;
-    }
-    failed_once_ = false;
+    if (const uint8_t status = connected(); status != LPT_READY) return status;
     if (pending_count() == 0) return LPT_READY;
     const ssize_t n = ::send(fd_, pending(), pending_count(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
@@ -67,7 +90,7 @@ class SocketPrinter final : public PrinterPort {
   uint8_t end_job() override {
     if (broken_) return LPT_FAILED;
     if (fd_ < 0) return LPT_READY;
-    if (connecting_) return LPT_BUSY;
+    if (const uint8_t status = connected(); status != LPT_READY) return status;
     if (!connection_open()) return connection_lost();
     int unacknowledged = 0;
     if (::ioctl(fd_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) return LPT_BUSY;
@@ -92,32 +115,68 @@ class SocketPrinter final : public PrinterPort {
     return LPT_FAILED;
   }
 
-  bool connect_now() {
-    const uint64_t now = clock_ms();
-    if (failed_once_ && now - last_failure_ms_ < RECONNECT_MS) return false;
-    failed_once_ = true;  // until the connection is made
-    last_failure_ms_ = now;
+  // LPT_READY once a connection is made; while the addresses are being tried, busy, or an I/O
+  // error once all of them have failed (until one takes the connection).
+  uint8_t connected() {
+    while (true) {
+      if (fd_ < 0 && !connect_next()) return LPT_FAILED;
+      if (!connecting_) return LPT_READY;
+      pollfd p{fd_, POLLOUT, 0};
+      if (::poll(&p, 1, 0) == 0) {
+        if (std::chrono::steady_clock::now() - attempt_started_ < CONNECT_WITHIN) {
+          return round_failed_ ? LPT_FAILED : LPT_BUSY;
+        }
+        give_up_address();  // no answer
+        continue;
+      }
+      int err = 0;
+      socklen_t len = sizeof err;
+      ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
+      if (err != 0) {
+        give_up_address();  // refused or unreachable
+        continue;
+      }
+      connecting_ = false;
+      round_failed_ = false;
+      next_address_ = addresses_.size();  // the next connection starts a round afresh
+      return LPT_READY;
+    }
+  }
 
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port_);
-    if (::getaddrinfo(host_.c_str(), service.c_str(), &hints, &found) != 0) return false;
-    for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-      const int fd =
-          ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+  void give_up_address() {
+    disconnect();
+    if (next_address_ >= addresses_.size()) round_failed_ = true;
+  }
+
+  // Starts connecting to the next address of the name (the name is looked up again for each
+  // round); false when none is left in this round.
+  bool connect_next() {
+    if (next_address_ >= addresses_.size()) {
+      const uint64_t now = clock_ms();
+      if (round_failed_ && now - round_started_ms_ < RECONNECT_MS) return false;
+      round_started_ms_ = now;
+      addresses_ = addresses_of(host_, port_);
+      next_address_ = 0;
+      if (addresses_.empty()) {
+        round_failed_ = true;
+        return false;
+      }
+    }
+    while (next_address_ < addresses_.size()) {
+      const Address& a = addresses_[next_address_++];
+      const int fd = ::socket(a.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, a.protocol);
       if (fd < 0) continue;
-      const int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
+      const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.length);
       if (rc == 0 || errno == EINPROGRESS) {
         fd_ = fd;
         connecting_ = rc != 0;
-        break;
+        attempt_started_ = std::chrono::steady_clock::now();
+        return true;
       }
       ::close(fd);
     }
-    ::freeaddrinfo(found);
-    return fd_ >= 0;
+    round_failed_ = true;
+    return false;
   }
 
   void disconnect() {
@@ -130,8 +189,11 @@ class SocketPrinter final : public PrinterPort {
   uint16_t port_;
   int fd_ = -1;
   bool connecting_ = false;
-  bool failed_once_ = false;
-  uint64_t last_failure_ms_ = 0;
+  std::chrono::steady_clock::time_point attempt_started_;
+  std::vector<Address> addresses_;
+  std::size_t next_address_ = 0;
+  bool round_failed_ = false;  // every address of the last round failed
+  uint64_t round_started_ms_ = 0;
   bool sent_ = false;    // bytes of the current document went over the connection
   bool broken_ = false;  // and then it broke
 };

@@ -1,5 +1,7 @@
 // VELDRO with real printer targets: a full disk, and network printers that stop reading, read
 // again and drop the connection.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -8,6 +10,8 @@
 #include "platform/pc/clock.h"
 #include "platform/printer/printer.h"
 #include "platform/settings/setup_error.h"
+#include "testing/file_helpers.h"
+#include "testing/headless_face.h"
 #include "testing/program_host.h"
 #include "veldro_fixture.h"
 
@@ -120,6 +124,58 @@ TEST_F(VeldroRun, ANetworkPrinterThatDropsTheConnectionIsAnErrorUntilEscape) {
   EXPECT_EQ(out().find("(Error code 0x10)"), std::string::npos);
   EXPECT_EQ(out().find("Printing completed"), std::string::npos);
   EXPECT_EQ(network.later_connections(), 0);
+}
+
+// VELDRO.EXE printing to network printers by name and by address.
+class NetworkProgram : public ::testing::Test {
+ protected:
+  plat::testing::ProgramRun run(const std::string& printer, const std::string& input,
+                                const std::string& pace = "0") {
+    return plat::testing::run_with_input(VELDRO_EXE, {}, settings(printer, pace), folder_, input);
+  }
+  std::map<std::string, std::string> settings(const std::string& printer,
+                                              const std::string& pace) const {
+    return {{"QUREL_PACE", pace},
+            {"QUREL_DRIVE_C", folder_.string()},
+            {"QUREL_PRINTER", printer}};
+  }
+
+  plat::headless::Session session_;  // only for its temporary folder
+  std::filesystem::path folder_ = session_.folder("kit");
+};
+
+// A name with two addresses, the first of which refuses (the printer listens on IPv4 only, and
+// the name is first ::1, as Debian's localhost is): the second takes the document. The name is
+// given in a hosts file of the program's own, in a mount namespace of its own.
+TEST_F(NetworkProgram, EveryAddressOfTheNameIsTried) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a hosts file of its own needs root";
+  if (::access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "no unshare";
+  plat::testing::RecordingNetworkPrinter network;
+  const std::filesystem::path hosts = session_.folder("etc") / "hosts";
+  ASSERT_TRUE(testing_files::put_text(hosts, "::1 dual-printer\n127.0.0.1 dual-printer\n"));
+  ASSERT_TRUE(testing_files::put_text(folder_ / "A.DOC", "page 1\r\n\fpage 2\r\n\f"));
+  const std::string printer = "socket:dual-printer:" + std::to_string(network.port());
+  const auto result = plat::testing::run_with_input(
+      "/usr/bin/unshare",
+      {"-m", "sh", "-c", "mount --bind \"$1\" /etc/hosts && exec \"$2\"", "sh", hosts.string(),
+       VELDRO_EXE},
+      settings(printer, "0"), folder_, "A.DOC\nYN\n\n\nYN");
+  EXPECT_EQ(result.exit_code, 0) << result.output << result.errors;
+  EXPECT_EQ(network.jobs(1), std::vector<std::string>{"page 1\r\n\fpage 2\r\n\f"});
+}
+
+// A printer that drops connection attempts: each address is given up after a few seconds and
+// the printer is in error (I/O error) from then on, not busy. With pauses of 1 ms the message
+// comes after 10 s of waiting, when the first attempt has long been given up.
+TEST_F(NetworkProgram, APrinterThatDropsConnectionAttemptsIsAnError) {
+  plat::testing::UnansweringPort unanswering;
+  ASSERT_TRUE(testing_files::put_text(folder_ / "A.DOC", "text\f"));
+  const auto result = run("socket:127.0.0.1:" + std::to_string(unanswering.port()),
+                          "A.DOC\nYN\n\n\nY", "50");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.output.find("\rPrinter is not ready... (Error code 0x8)...\r\n"),
+            std::string::npos)
+      << result.output;
 }
 
 }  // namespace
