@@ -11,6 +11,9 @@
 namespace veldro {
 namespace {
 
+constexpr const char* NO_PRINTER =
+    "No printer found: printing goes to the file LPT1 in the current folder.";
+
 int upper_key(int key) {
   return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
 }
@@ -133,6 +136,11 @@ void handle_document(Veldro& v) {
     v.run.file_name = "NONE";
     return;
   }
+  // A file printer that is the document would print it into itself without end.
+  if (const auto stamp = v.document.file().stamp(); stamp && v.printer().writes_into(*stamp)) {
+    v.console.print("I can't print %s into itself: it is the printer's file.\r\n", name.c_str());
+    plat::exit_program(EXIT_PRINTING_GIVEN_UP);
+  }
   count_pages(v);
   if (!v.document.open(name)) {
     v.console.print("\n\rI can't open %s.\n", name.c_str());
@@ -204,9 +212,11 @@ void run_veldro(plat::LineConsole& console, plat::PrinterPort& printer,
 }
 
 void run_veldro(plat::LineConsole& console, PrinterOpener printer,
-                const std::vector<std::string>& args) {
+                const std::vector<std::string>& args,
+                const DefaultFileQuestion& printing_to_default_file) {
   Veldro v(console, std::move(printer));
   console.write(opening_text());
+  if (printing_to_default_file && printing_to_default_file()) console.print("%s\r\n", NO_PRINTER);
   if (args.size() > 1) v.run.file_name = plat::dos::upper(args[1].substr(0, ANSWER_LENGTH));
   while (true) handle_document(v);
 }

@@ -1,4 +1,6 @@
 // VELDRO.EXE [document]
+#include <future>
+
 #include "docprint/veldro.h"
 #include "platform/command_line.h"
 #include "platform/exit.h"
@@ -26,16 +28,24 @@ Exit codes: 0 the dialog ended, 1 printing was given up.
 int main(int argc, char** argv) {
   if (auto answered = plat::answer_command_line(argc, argv, USAGE)) return *answered;
   return plat::run_program(argc, argv, {}, [](const std::vector<std::string>& args) -> int {
-    // A bad setting ends the run at once; the port itself is opened when the first byte is due.
-    const std::optional<plat::PrinterSetting> setting = plat::printer_setting_from_environment();
+    // A bad setting ends the run at once. Without one, the print server is asked for its
+    // default destination while the opening text goes out (for two seconds at most); the port
+    // itself is opened when it is first needed.
+    std::optional<plat::PrinterSetting> setting = plat::printer_setting_from_environment();
+    std::future<plat::PrinterSetting> default_setting;
+    if (!setting) default_setting = std::async(std::launch::async, plat::default_printer_setting);
+    auto decided = [&]() -> const plat::PrinterSetting& {
+      if (!setting) setting = default_setting.get();
+      return *setting;
+    };
     std::unique_ptr<plat::PrinterPort> printer;
     const std::unique_ptr<plat::LineConsole> console = plat::open_line_console();
     veldro::run_veldro(
         *console,
         [&]() -> plat::PrinterPort& {
-          printer = plat::open_printer(setting);
+          printer = plat::open_printer(decided());
           return *printer;
         },
-        args);
+        args, [&] { return decided().for_want_of_a_printer; });
   });
 }

@@ -61,10 +61,15 @@ struct Veldro {
   int not_ready_polls = 0;
 };
 
+// Asked once the opening text is out: whether printing goes to the file LPT1 in the current
+// folder for want of a printer (the user is told so before the first question).
+using DefaultFileQuestion = std::function<bool()>;
+
 // The whole dialog; args[1], when given, is the first document's name. Ends only through
 // plat::exit_program with EXIT_DIALOG_ENDED or EXIT_PRINTING_GIVEN_UP.
 [[noreturn]] void run_veldro(plat::LineConsole& console, PrinterOpener printer,
-                             const std::vector<std::string>& args);
+                             const std::vector<std::string>& args,
+                             const DefaultFileQuestion& printing_to_default_file = {});
 [[noreturn]] void run_veldro(plat::LineConsole& console, plat::PrinterPort& printer,
                              const std::vector<std::string>& args);
 

@@ -104,7 +104,7 @@ bool ScriptedConsole::key_waiting() {
 }
 
 bool ScriptedConsole::input_ended() {
-  return ended_ && input_left() == 0;
+  return ended_;
 }
 
 std::optional<std::string> ScriptedConsole::read_line(std::size_t max_length) {

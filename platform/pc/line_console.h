@@ -41,7 +41,8 @@ class LineConsole {
   virtual int read_key_echo() = 0;
   // A key is waiting; read_key then takes it without waiting.
   virtual bool key_waiting() = 0;
-  // Input has ended (as found by the last key test or read): no key will ever come.
+  // Input has ended: nothing will come beyond what has been read so far (of which some may not
+  // have been taken yet), so no key that is not already there will ever come.
   virtual bool input_ended() = 0;
   // One line without its line end, cut to max_length bytes; nullopt when input has ended.
   virtual std::optional<std::string> read_line(std::size_t max_length) = 0;

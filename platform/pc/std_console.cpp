@@ -213,7 +213,12 @@ class StdConsole final : public LineConsole {
     return available() > 0 && static_cast<unsigned char>(in_[pos_]) == CONSOLE_ESCAPE;
   }
 
-  bool input_ended() override { return eof_ && available() == 0; }
+  // A script's end is found even with answers of it still unread: they can never be the key
+  // that a wait for the printer needs.
+  bool input_ended() override {
+    if (!terminal_ && !eof_) fill(0);
+    return eof_;
+  }
 
   std::optional<std::string> read_line(std::size_t max_length) override {
     end_on_signal();

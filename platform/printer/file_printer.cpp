@@ -23,6 +23,13 @@ class FilePrinter final : public PrinterPort {
     if (fd_ >= 0) ::close(fd_);
   }
 
+  bool writes_into(const dos::FileStamp& document) const override {
+    struct stat st {};
+    const bool known = fd_ >= 0 ? ::fstat(fd_, &st) == 0 : ::stat(path_.c_str(), &st) == 0;
+    return known && static_cast<uint64_t>(st.st_dev) == document.device &&
+           static_cast<uint64_t>(st.st_ino) == document.inode;
+  }
+
  protected:
   uint8_t deliver() override {
     if (fd_ < 0 && !open_target()) return errno == ENXIO ? LPT_BUSY : LPT_FAILED;

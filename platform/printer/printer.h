@@ -89,6 +89,13 @@ class PrinterPort {
   // busy.
   virtual void rest();
 
+  // Whether the printer's bytes go into the file that `document` describes: printing it would
+  // feed it into itself.
+  virtual bool writes_into(const dos::FileStamp& document) const {
+    (void)document;
+    return false;
+  }
+
  protected:
   // capacity 0: every poll and every byte goes to the target (print_direct).
   explicit PrinterPort(std::size_t capacity);
@@ -150,11 +157,15 @@ struct PrinterSetting {
   std::string queue;  // Spooler: empty for the default printer
   std::string host;   // Socket
   uint16_t port = 0;  // Socket
+  // The file LPT1 in the current folder, for want of a printer: QUREL_PRINTER is unset and no
+  // print server names a default destination.
+  bool for_want_of_a_printer = false;
 };
 
 // Reads a QUREL_PRINTER value; throws SetupError with a one-line message for a bad one.
 PrinterSetting parse_printer_setting(std::string_view text);
-// What an unset QUREL_PRINTER means on this machine.
+// What an unset QUREL_PRINTER means on this machine; asks the print server, for two seconds at
+// most.
 PrinterSetting default_printer_setting();
 
 std::unique_ptr<PrinterPort> open_printer(const PrinterSetting& setting);

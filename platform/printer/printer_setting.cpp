@@ -96,6 +96,7 @@ PrinterSetting default_printer_setting() {
   } else {
     s.kind = PrinterSetting::Kind::File;
     s.path = absolute_host_path("LPT1");
+    s.for_want_of_a_printer = true;
   }
   return s;
 }

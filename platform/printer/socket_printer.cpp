@@ -3,10 +3,10 @@
 // printer has acknowledged every byte of it. Every address the name has is tried in turn, each
 // for a few seconds at most, as the field's clients do: a name with an IPv6 and an IPv4 address
 // reaches a printer that listens on one of them, and one that drops the attempts is an I/O
-// error within seconds rather than busy for the system's two minutes. A connection that breaks once bytes of a document
-// went over it loses what was queued on it: the rest of that document never goes out on a new
-// connection (the printer would print a fragment), and the port stays in error until the user
-// gives up.
+// error within seconds rather than busy for the system's two minutes. A connection that breaks once
+// bytes of a document went over it loses what was queued on it: the rest of that document never
+// goes out on a new connection (the printer would print a fragment), and the port stays in error
+// until the user gives up.
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netdb.h>

@@ -236,9 +236,13 @@ TEST_F(CupsProgram, TheDefaultIsTheServersDefaultDestination) {
     EXPECT_EQ(jobs[3 * i + 2], "second\f");
     EXPECT_EQ(result.errors, "") << settings[i];
     EXPECT_FALSE(std::filesystem::exists(folder_ / "LPT1"));
+    EXPECT_EQ(result.output.find("No printer found"), std::string::npos);
   }
   EXPECT_EQ(server_->jobs().size(), 6u);
 }
+
+const std::string NO_PRINTER =
+    "No printer found: printing goes to the file LPT1 in the current folder.\r\n";
 
 TEST(CupsServerGone, PrintingWaitsAndTheDefaultIsAFile) {
   plat::headless::Session session;
@@ -252,10 +256,33 @@ TEST(CupsServerGone, PrintingWaitsAndTheDefaultIsAFile) {
   EXPECT_NE(result.output.find("\rPrinter is not ready... (Error code 0x9)...\r\n"),
             std::string::npos)
       << result.output;
-  settings["QUREL_PRINTER"] = "";
-  result = plat::testing::run_with_input(VELDRO_EXE, {}, settings, folder, "A.DOC\nYN\n\n\nYN");
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(testing_files::file_text(folder / "LPT1"), "text\f");
+  EXPECT_EQ(result.output.find("No printer found"), std::string::npos);
+}
+
+// Without QUREL_PRINTER and without a server that names a default destination (none there, or
+// one that takes the connection and never answers), printing goes to LPT1, and the user is told
+// so before the first question.
+TEST(CupsServerGone, TheDefaultFileIsNamedBeforeTheFirstQuestion) {
+  plat::headless::Session session;
+  const std::filesystem::path folder = session.folder("kit");
+  std::ofstream(folder / "A.DOC", std::ios::binary) << "text\f";
+  plat::testing::StallingNetworkPrinter silent;
+  silent.read_then_stop(1 << 20);
+  for (const std::string& server :
+       {std::string("127.0.0.1:1"), "127.0.0.1:" + std::to_string(silent.port())}) {
+    std::filesystem::remove(folder / "LPT1");
+    const std::map<std::string, std::string> settings{{"QUREL_PACE", "0"},
+                                                      {"QUREL_DRIVE_C", folder.string()},
+                                                      {"CUPS_SERVER", server},
+                                                      {"QUREL_PRINTER", ""}};
+    const auto result =
+        plat::testing::run_with_input(VELDRO_EXE, {}, settings, folder, "A.DOC\nYN\n\n\nYN");
+    EXPECT_EQ(result.exit_code, 0) << server;
+    const std::size_t notice = result.output.find(NO_PRINTER);
+    EXPECT_NE(notice, std::string::npos) << server << result.output;
+    EXPECT_LT(notice, result.output.find("Which file would you like to print?")) << server;
+    EXPECT_EQ(testing_files::file_text(folder / "LPT1"), "text\f") << server;
+  }
 }
 
 }  // namespace

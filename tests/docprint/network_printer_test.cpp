@@ -135,9 +135,7 @@ class NetworkProgram : public ::testing::Test {
   }
   std::map<std::string, std::string> settings(const std::string& printer,
                                               const std::string& pace) const {
-    return {{"QUREL_PACE", pace},
-            {"QUREL_DRIVE_C", folder_.string()},
-            {"QUREL_PRINTER", printer}};
+    return {{"QUREL_PACE", pace}, {"QUREL_DRIVE_C", folder_.string()}, {"QUREL_PRINTER", printer}};
   }
 
   plat::headless::Session session_;  // only for its temporary folder
@@ -170,8 +168,8 @@ TEST_F(NetworkProgram, EveryAddressOfTheNameIsTried) {
 TEST_F(NetworkProgram, APrinterThatDropsConnectionAttemptsIsAnError) {
   plat::testing::UnansweringPort unanswering;
   ASSERT_TRUE(testing_files::put_text(folder_ / "A.DOC", "text\f"));
-  const auto result = run("socket:127.0.0.1:" + std::to_string(unanswering.port()),
-                          "A.DOC\nYN\n\n\nY", "50");
+  const auto result =
+      run("socket:127.0.0.1:" + std::to_string(unanswering.port()), "A.DOC\nYN\n\n\nY", "50");
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.output.find("\rPrinter is not ready... (Error code 0x8)...\r\n"),
             std::string::npos)

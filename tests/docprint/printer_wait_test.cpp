@@ -158,7 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
         EndedInputCase{"first byte", "ab\f", answers("D.DOC", 'Y', 'N'), 0, ""},
         EndedInputCase{"top margin", "ab\f", answers("D.DOC", 'Y', 'N', "3"), 1, "\n"},
         EndedInputCase{"within a page", "abc\f", answers("D.DOC", 'Y', 'N'), 2, "ab"},
-        EndedInputCase{"closing form feed", "abc", answers("D.DOC", 'Y', 'N'), 3, "abc"}),
+        EndedInputCase{"closing form feed", "abc", answers("D.DOC", 'Y', 'N'), 3, "abc"},
+        // The answer to "any more to print?" is still unread: it can never be Escape.
+        EndedInputCase{"answers left unread", "ab\f", answers("D.DOC", 'Y', 'N') + "N", 1, "a"}),
     case_name<EndedInputCase>);
 
 TEST_F(VeldroRun, EndedInputDoesNotStopAPrinterThatIsOnlyBusyForAMoment) {

@@ -1,5 +1,7 @@
 // VELDRO.EXE itself, scripted through a pipe, with the drives and the printer set in its
 // environment.
+#include <unistd.h>
+
 #include <fstream>
 
 #include "testing/file_helpers.h"
@@ -135,10 +137,54 @@ INSTANTIATE_TEST_SUITE_P(
         EndedInputCase{"missing device", "device:/no/such/device", "A.DOC\nYN\n\n\nY",
                        "(Error code 0x8)"},
         EndedInputCase{"full disk", "file:/dev/full", "A.DOC\nYN\n\n\nY", "(Error code 0x8)"},
+        // The documented script: its last answer is left unread.
+        EndedInputCase{"full disk, answers left", "file:/dev/full", "A.DOC\nYN\n\n\nYN",
+                       "(Error code 0x8)"},
         EndedInputCase{"test sample on a full disk", "file:/dev/full", "TEST\n",
                        "(Error code 0x8)"},
         EndedInputCase{"no print server", "lp:office", "A.DOC\nYN\n\n\nY", "(Error code 0x9)"}),
     case_name<EndedInputCase>);
+
+// The documented script on a small file system that is full (a tmpfs of the program's own, in
+// a mount namespace of its own): it ends at the printer wait, its last answer left unread.
+TEST_F(Program, TheDocumentedScriptEndsOnAFullDisk) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+  if (::access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "no unshare";
+  std::string doc;
+  for (int page = 0; page < 40; ++page) doc += std::string(2000, 'm') + "\r\n\f";
+  ASSERT_TRUE(testing_files::put_text(folder_ / "MAN02.DOC", doc));
+  const std::filesystem::path full = session_.folder("full");
+  const std::string script =
+      "mount -t tmpfs -o size=64k tmpfs \"$1\" && head -c 1M /dev/zero > \"$1/fill\" 2>/dev/null;"
+      " exec \"$2\" MAN02.DOC";
+  const auto result = plat::testing::run_with_input(
+      "/usr/bin/unshare", {"-m", "sh", "-c", script, "sh", full.string(), VELDRO_EXE},
+      {{"QUREL_PRINTER", "file:" + (full / "out.prn").string()},
+       {"QUREL_PACE", "0"},
+       {"QUREL_DRIVE_C", folder_.string()}},
+      folder_, "\nYN\n\n\nYN");
+  EXPECT_EQ(result.exit_code, 1) << result.output << result.errors;
+  EXPECT_NE(result.output.find("\rPrinter is not ready... (Error code 0x8)...\r\n"),
+            std::string::npos);
+}
+
+// A file printer that is the document itself (by its name or through a link) is refused at
+// once with one line: printing would feed the document into itself without end.
+TEST_F(Program, AFilePrinterThatIsTheDocumentIsRefused) {
+  const std::string doc = "no form feed in this document";
+  std::filesystem::create_symlink(folder_ / "SELF.DOC", folder_ / "link.prn");
+  for (const char* printer : {"file:SELF.DOC", "file:link.prn"}) {
+    ASSERT_TRUE(testing_files::put_text(folder_ / "SELF.DOC", doc));
+    const auto result = run({"SELF.DOC"}, "\nYN\n\n\nYN", {{"QUREL_PRINTER", printer}});
+    EXPECT_EQ(result.exit_code, 1) << printer;
+    EXPECT_NE(
+        result.output.find("I can't print SELF.DOC into itself: it is the printer's file.\r\n"),
+        std::string::npos)
+        << printer << result.output;
+    EXPECT_EQ(result.output.find("Counting the pages"), std::string::npos) << printer;
+    EXPECT_EQ(testing_files::file_text(folder_ / "SELF.DOC"), doc) << printer;
+  }
+}
 
 }  // namespace
 }  // namespace veldro_test

@@ -8,8 +8,8 @@
 #include <memory>
 #include <thread>
 
-#include "testing/headless_face.h"
 #include "testing/cups_server.h"
+#include "testing/headless_face.h"
 #include "testing/program_host.h"
 #include "veldro_fixture.h"
 
