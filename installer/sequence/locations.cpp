@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "installer/distribution/tnc_help.h"
+#include "installer/files/output_dir.h"
+#include "installer/files/staged_file.h"
 #include "installer/state/exit_codes.h"
 #include "installer/state/exit_paths.h"
 #include "installer/state/install_state.h"
@@ -141,6 +143,20 @@ bool file_in_the_way(const Answer& a) {
     ++end;
   }
   return false;
+}
+
+// Whether a file can be made where the output goes: in its directory, or, when that is still
+// to be made, in the nearest one above it that exists. A test file is made and removed again,
+// so that a location nothing can be written in is said once here, not by every file.
+bool location_writable(const Answer& a) {
+  std::string dir = a.drive + a.dir;
+  while (!output_directory_exists(dir)) {
+    const std::size_t up = dir.rfind('\\', dir.size() - 2);
+    if (up == std::string::npos || dir.size() <= 3) return false;
+    dir.erase(up + 1);
+  }
+  StagedFile probe(dir);
+  return probe.is_open() && probe.write("x", 1);
 }
 
 void refuse(const char* text) {
@@ -299,6 +315,10 @@ int ask_locations() {
     }
     if (file_in_the_way(a)) {
       refuse("There is a file of that name there: please choose another directory");
+      continue;
+    }
+    if (!location_writable(a)) {
+      refuse("Files cannot be written there: please choose another directory");
       continue;
     }
     st.output_kind = static_cast<int16_t>(*kind);

@@ -8,6 +8,7 @@
 #include "installer/distribution/tnc_help.h"
 #include "installer/sequence/locations.h"
 #include "installer/state/upper_case.h"
+#include "testing/fat_images.h"
 #include "tests/installer/installer_fixture.h"
 
 using plat::dos::DiskType;
@@ -347,6 +348,23 @@ INSTANTIATE_TEST_SUITE_P(Answers, BlockedOutput,
                                            BlockedCase{"Folder", "c:\\tools\\qurel", true},
                                            BlockedCase{"NewFolders", "c:\\new\\qurel", true}),
                          [](const auto& case_info) { return std::string(case_info.param.label); });
+
+// An output location where nothing can be written (a write-protected diskette image) is found
+// out by a test write at the question, said once, and asked again; the image stays unchanged.
+TEST_F(InstallerTest, AnOutputThatCannotBeWrittenIsAskedAgain) {
+  s.drive('A', DiskType::D360);
+  const fs::path image = fat_images::make_image(s.folder("img") / "LOCKED.IMG", "1440");
+  fs::permissions(image, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::vector<uint8_t> before = file_bytes(image);
+  plat::dos::configure_drive('D', plat::dos::DriveMapping{{image}, {}, {}});
+  answer("a:");
+  answer("d:\\qurel");
+  const std::string screen = screen_at_key_wait([] { ask_locations(); });
+  EXPECT_TRUE(contains(screen, "Where shall I put the Output files?")) << screen;
+  const auto& pauses = s.pauses();
+  EXPECT_EQ(std::count(pauses.begin(), pauses.end(), 3000u), 1);
+  EXPECT_EQ(file_bytes(image), before);
+}
 
 TEST(DriveClasses, MediaDescriptorsAndUpperCase) {
   plat::headless::Session s;
