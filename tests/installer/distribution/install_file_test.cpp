@@ -10,6 +10,7 @@
 #include "installer/files/dist_files.h"
 #include "installer/status/message_fit.h"
 #include "platform/dos/dos_drives.h"
+#include "testing/fat_images.h"
 #include "tests/installer/installer_fixture.h"
 #include "tools/kitbuilder/lzh_writer.h"
 #include "tools/kitbuilder/sample_kit.h"
@@ -425,6 +426,95 @@ TEST_F(InstallFile, CorruptMemberLeavesNoPartialFile) {
   EXPECT_EQ(install_state.install_errors, 1);
   EXPECT_FALSE(fs::exists(out_dir() / "QUREL.EXE"));
   EXPECT_FALSE(fs::exists(out_dir() / "QUREL$$$.TMP"));
+}
+
+// Of two members of one name the first, checked whole, is installed and the row is done: a
+// damaged second copy cannot leave an installed file behind a reported failure.
+TEST_F(InstallFile, ADamagedSecondCopyOfAMemberIsPassedOver) {
+  lay_out(DiskType::Hard);
+  const std::vector<uint8_t> first(9000, 'f');
+  std::vector<uint8_t> archive = kit::program_stub();
+  std::vector<uint8_t> lzh =
+      kit::stored_archive({{"QUREL.EXE", first}, {"QUREL.EXE", std::vector<uint8_t>(9000, 's')}});
+  lzh[lzh.size() - 100] ^= 0x40;  // inside the second copy's data
+  archive.insert(archive.end(), lzh.begin(), lzh.end());
+  put_file(kit::disk_folder(kit_, 1) / "QUREL6@.EXE", archive);
+  int result = 99;
+  EXPECT_EQ(install(ROW_QUREL_EXE, &result), std::nullopt);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(install_state.install_errors, 0);
+  EXPECT_EQ(file_bytes(out_dir() / "QUREL.EXE"), first);
+}
+
+// The room a row needs: a plain file its real size (not the table's), whole clusters, and a
+// pattern row counts the old files it replaces, all but the largest, which the last new file
+// must still fit beside.
+TEST_F(InstallFile, TheRoomCheckCountsWhatTheRowReallyTakes) {
+  struct Case {
+    const char* label;
+    int row;
+    std::vector<std::pair<std::string, uint32_t>> old_files;
+    int64_t free;  // from the row's own need
+    std::optional<int> exit;
+  };
+  const int64_t pattern_size = DIST_FILES[ROW_CFG_PATTERN].size;
+  const Case cases[] = {
+      {"PlainFileOfItsRealSize", ROW_LHA_EXE, {}, 0, std::nullopt},
+      {"PlainFileOneByteShort", ROW_LHA_EXE, {}, -1, 4},
+      {"PatternOverOldFiles",
+       ROW_CFG_PATTERN,
+       {{"QURELCFG.HLP", 20000}, {"QURELCFG.OLD", 9000}},
+       -9000,
+       std::nullopt},
+      {"PatternOverOldFilesShort",
+       ROW_CFG_PATTERN,
+       {{"QURELCFG.HLP", 20000}, {"QURELCFG.OLD", 9000}},
+       -9001,
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    const std::vector<uint8_t> small(500, 'p');
+    const int64_t need = c.row == ROW_LHA_EXE ? 500 : pattern_size;
+    lay_out(DiskType::Hard, static_cast<uint32_t>(need + c.free));
+    put_file(kit::disk_folder(kit_, 1) / "LHA.EXE", small);
+    // The whole kit on the first diskette: a hard disk input asks for no other.
+    fs::copy_file(kit::disk_folder(kit_, 2) / "CFGHELP@.EXE",
+                  kit::disk_folder(kit_, 1) / "CFGHELP@.EXE");
+    fs::create_directories(out_dir());
+    for (const auto& [name, size] : c.old_files) {
+      put_file(out_dir() / name, std::vector<uint8_t>(size, 'o'));
+    }
+    int result = 99;
+    EXPECT_EQ(install(c.row, &result), c.exit) << s.screen_text();
+    if (c.exit) continue;
+    EXPECT_EQ(result, 0);
+    if (c.row == ROW_LHA_EXE) {
+      EXPECT_EQ(file_bytes(out_dir() / "LHA.EXE"), small);
+    }
+  }
+}
+
+// A read error in an archive is said as such, not as damage: here the archive's cluster chain
+// on an image ends half-way.
+TEST_F(InstallFile, AnArchiveThatCannotBeReadIsSaidToBeUnreadable) {
+  lay_out(DiskType::Hard);
+  const fs::path img = fat_images::make_image(s.folder("in") / "IN.IMG", "720");
+  ASSERT_EQ(fat_images::put(img, kit::disk_folder(kit_, 1) / "QUREL6@.EXE", "QUREL6@.EXE").status,
+            0);
+  std::vector<uint8_t> bytes = file_bytes(img);
+  // 720 KB: the FAT from byte 512; the archive's chain from cluster 2, cut at cluster 5.
+  const std::size_t at = 512 + 5 + 5 / 2;
+  bytes[at] = static_cast<uint8_t>((bytes[at] & 0x0F) | 0x70);
+  bytes[at + 1] = 0x00;
+  put_file(img, bytes);
+  plat::dos::configure_drive('A', plat::dos::DriveMapping{{img}, DiskType::Hard, {}});
+  install_state.input_kind = 0;
+  const std::string screen = screen_at_key_wait([] { install_file(ROW_QUREL_EXE); });
+  EXPECT_TRUE(contains(screen, "I couldn't install QUREL.EXE")) << screen;
+  EXPECT_TRUE(contains(screen, "QUREL6@.EXE cannot be read")) << screen;
+  EXPECT_FALSE(fs::exists(out_dir() / "QUREL.EXE"));
 }
 
 }  // namespace
