@@ -1,4 +1,4 @@
-// The idle hook on its own, so that a host program that defines idle_routine itself keeps its
+// The idle hook on its own, so that a program that defines idle_routine itself keeps its
 // definition: this one is then never linked in.
 #include "textwin/textwin.h"
 

@@ -16,7 +16,7 @@ uint16_t get_key() {
 
 namespace {
 
-// While nothing is typed, the host's idle routine gets a turn at least this often (a tick of
+// While nothing is typed, the program's idle routine gets a turn at least this often (a tick of
 // the PC's timer); between turns the wait sleeps until a key comes.
 constexpr uint32_t IDLE_TURN_MS = 55;
 

@@ -1,5 +1,5 @@
 // A question in the status window with an editing field under it; the answer is left in the
-// host's work text.
+// program's work text.
 #include <cstring>
 
 #include "textwin/textwin.h"

@@ -78,7 +78,7 @@ void release_save_buffer(int id);
 // ---- Keyboard, idle hook and sounds ----
 
 extern int16_t use_enhanced_keyboard;
-// Called by wait_key while no key is waiting; the host program sets it (or defines it with its
+// Called by wait_key while no key is waiting; the program sets it (or defines it with its
 // own initial value). Null, as the library starts it, means there is nothing to do meanwhile.
 extern void (*idle_routine)();
 

@@ -39,7 +39,7 @@ extern InstallState install_state;
 // The output path: output_drive followed by output_dir, ending with a backslash.
 std::string output_path();
 
-// message_text, the 80-character work text, is declared in textwin/host.h.
+// message_text, the 80-character work text, is declared in textwin/program_hooks.h.
 
 // A fresh run's state (all zero, message_text empty), for tests.
 void reset_install_state();
