@@ -1,8 +1,9 @@
 // The plain console of a line program: code page 437 text out on standard output (shown as
-// UTF-8), lines in from standard input, and single keys. On a terminal a key is read without
-// echo in a raw mode that lasts for that key only (the terminal is always put back, also when a
-// signal ends the program); the key-waiting test keeps the keys unechoed and unbuffered until
-// the next line or key is read. When standard input is not a terminal, keys and lines come from
+// UTF-8), lines in from standard input, and single keys. On a terminal the keys are unechoed
+// and unbuffered while the console lives, so that keys typed ahead wait for the program as in
+// the PC's keyboard buffer; a key is read in a raw mode that lasts for that key only (Ctrl-C is
+// then a key), and the terminal is put back as the user had it at the end, also when a signal
+// ends the program. When standard input is not a terminal, keys and lines come from
 // the same byte stream, so that a dialog can be scripted through a pipe: a key is one byte,
 // carriage return or line feed is Enter, and the key-waiting test only reports an Escape that is
 // next in the stream (the other bytes are answers to later questions).

@@ -132,6 +132,10 @@ class StdConsole final : public LineConsole {
     if (terminal_ && ::tcgetattr(STDIN_FILENO, &g_user_mode) != 0) terminal_ = false;
     last_flush_ms_ = clock_ms();
     catch_ending_signals();
+    // Keys typed ahead wait unechoed, as in the PC's keyboard buffer, from the start to the
+    // end: the terminal's own line editing would echo them, or take a Backspace itself, before
+    // the program reads them.
+    set_mode(Mode::KeyTest);
   }
   ~StdConsole() override {
     flush();
@@ -168,7 +172,6 @@ class StdConsole final : public LineConsole {
     end_on_signal();
     flush();
     if (!terminal_) return stream_key();
-    const Mode before = mode_;
     if (available() == 0) {
       set_mode(Mode::OneKey);
       fill(-1);
@@ -182,7 +185,7 @@ class StdConsole final : public LineConsole {
         key = CONSOLE_ENTER;
       }
     }
-    set_mode(before == Mode::KeyTest ? Mode::KeyTest : Mode::User);
+    set_mode(Mode::KeyTest);
     return key;
   }
 
@@ -405,7 +408,7 @@ class StdConsole final : public LineConsole {
         echo(std::string_view(&line.back(), 1));
       }
     }
-    set_mode(Mode::User);
+    set_mode(Mode::KeyTest);
     return result;
   }
 
