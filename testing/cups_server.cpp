@@ -265,6 +265,20 @@ std::vector<PrivateCupsServer::Job> PrivateCupsServer::jobs(const std::string& q
   return out;
 }
 
+std::vector<int> PrivateCupsServer::settled_job_states(std::chrono::milliseconds within) {
+  const auto until = std::chrono::steady_clock::now() + within;
+  while (true) {
+    std::vector<int> states;
+    bool settled = true;
+    for (const Job& job : jobs()) {
+      states.push_back(job.state);
+      settled = settled && job.state >= JOB_CANCELED;
+    }
+    if (settled || std::chrono::steady_clock::now() >= until) return states;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 void use_print_server(const std::string& address) {
   cupsSetServer(address.c_str());
 }

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -69,6 +70,11 @@ class PrivateCupsServer {
   };
   // Every job of the queue (or of `queue`), finished ones included, oldest first.
   std::vector<Job> jobs(const std::string& queue = "");
+  // The first IPP job-state of a job that has ended.
+  static constexpr int JOB_CANCELED = 7;
+  // The states of the queue's jobs, oldest first, once every one has ended or `within` has
+  // passed.
+  std::vector<int> settled_job_states(std::chrono::milliseconds within = std::chrono::seconds(20));
 
  private:
   void queue_request(int operation);

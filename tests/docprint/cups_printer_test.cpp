@@ -15,7 +15,6 @@ namespace {
 
 using Server = plat::testing::PrivateCupsServer;
 
-constexpr int JOB_CANCELED = 7;
 constexpr int JOB_COMPLETED = 9;
 const char* const QUEUE = "office";
 
@@ -149,20 +148,6 @@ class JobLeft : public VeldroRun, public ::testing::WithParamInterface<JobLeftCa
     server_ = std::make_unique<Server>(QUEUE, switched_off_.port());
     port_ = plat::open_printer(plat::parse_printer_setting(std::string("lp:") + QUEUE));
   }
-  // The states of the queue's jobs once none is pending or printing, or after 20 s.
-  std::vector<int> settled_job_states() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (true) {
-      std::vector<int> states;
-      bool settled = true;
-      for (const Server::Job& job : server_->jobs()) {
-        states.push_back(job.state);
-        settled = settled && job.state >= JOB_CANCELED;
-      }
-      if (settled || std::chrono::steady_clock::now() >= until) return states;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
 
   plat::testing::RefusingPort switched_off_;  // the queue's printer: the job stays printing
   std::unique_ptr<Server> server_;
@@ -190,7 +175,7 @@ TEST_P(JobLeft, IsCancelled) {
   port_.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds(2));
   server_->resume();
-  EXPECT_EQ(settled_job_states(), std::vector<int>{JOB_CANCELED});
+  EXPECT_EQ(server_->settled_job_states(), std::vector<int>{Server::JOB_CANCELED});
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, JobLeft,

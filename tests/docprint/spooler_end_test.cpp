@@ -18,7 +18,6 @@ namespace {
 
 using Server = plat::testing::PrivateCupsServer;
 
-constexpr int JOB_CANCELED = 7;
 // Generous: the program is to end within a tenth of a second; a loaded machine may take longer.
 constexpr double ENDS_WITHIN_MS = 2000;
 const std::string PRINT = "A.DOC\rYN\r\r\rY";
@@ -42,21 +41,6 @@ class SpoolerEnd : public ::testing::Test {
             {"CUPS_SERVER", server}};
   }
 
-  // The states of the queue's jobs once none is pending or printing, or after 20 s.
-  std::vector<int> settled_job_states() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (true) {
-      std::vector<int> states;
-      bool settled = true;
-      for (const Server::Job& job : server_->jobs()) {
-        states.push_back(job.state);
-        settled = settled && job.state >= JOB_CANCELED;
-      }
-      if (settled || std::chrono::steady_clock::now() >= until) return states;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
   plat::headless::Session session_;  // only for its temporary folder
   std::filesystem::path folder_ = session_.folder("kit");
   plat::testing::RefusingPort switched_off_;  // the queue's printer: a job stays printing
@@ -77,7 +61,7 @@ TEST_F(SpoolerEnd, EscapeWhileTheServerDoesNotAnswer) {
     EXPECT_LT(result.ms_after_last_step, ENDS_WITHIN_MS) << server;
   }
   server_->resume();
-  EXPECT_EQ(settled_job_states(), std::vector<int>{});
+  EXPECT_EQ(server_->settled_job_states(), std::vector<int>{});
 }
 
 // Ending while the job is on the server (its printer is switched off): Escape, Ctrl-C, the
@@ -101,7 +85,7 @@ TEST_P(JobOnServer, IsCancelledOnEveryWayOut) {
   EXPECT_EQ(result.exit_code, c.exit_code) << result.output;
   EXPECT_EQ(result.signal, c.signal);
   EXPECT_LT(result.ms_after_last_step, ENDS_WITHIN_MS);
-  EXPECT_EQ(settled_job_states(), std::vector<int>{JOB_CANCELED});
+  EXPECT_EQ(server_->settled_job_states(), std::vector<int>{Server::JOB_CANCELED});
 }
 
 INSTANTIATE_TEST_SUITE_P(
