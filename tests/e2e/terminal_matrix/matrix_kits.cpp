@@ -33,8 +33,9 @@ Kits& Kits::get() {
   return kits;
 }
 
-fs::path Kits::kit(bool documents, bool sample) const {
-  return sample ? root_ / "sample" : documents ? root_ / "minimal" : root_ / "bare";
+fs::path Kits::kit(bool documents, bool sample, bool file_missing) const {
+  if (sample) return root_ / (file_missing ? "incomplete" : "sample");
+  return documents ? root_ / "minimal" : root_ / "bare";
 }
 
 fs::path Kits::kit_with_viewer(const std::string& name, const std::string& viewer) const {
@@ -57,7 +58,12 @@ Kits::Kits() {
   const std::string build = std::string(KITBUILDER) + " --single --stored --list " +
                             shell_quoted((root_ / "minimal" / "LIST.COM").string()) + " " +
                             shell_quoted((root_ / "sample").string()) + " >/dev/null";
-  if (std::system(build.c_str()) == 0) add_programs(root_ / "sample");
+  if (std::system(build.c_str()) == 0) {
+    add_programs(root_ / "sample");
+    std::error_code ec;
+    fs::copy(root_ / "sample", root_ / "incomplete", fs::copy_options::recursive, ec);
+    fs::remove(root_ / "incomplete" / "QUREL.ICO", ec);
+  }
 }
 
 std::vector<std::string> base_env(const fs::path& kit, const fs::path& c_drive,

@@ -13,12 +13,13 @@ namespace qurel_test {
 // A fresh name for a folder of the test's own.
 std::string temp_name();
 
-// A minimal kit (the documents and a viewer that returns at once), a bare one (no documents)
-// and the sample kit; each holds INSTALL.EXE and the screen-dumping INSTDUMP.EXE.
+// A minimal kit (the documents and a viewer that returns at once), a bare one (no documents),
+// the sample kit and the sample kit without its QUREL.ICO; each holds INSTALL.EXE and the
+// screen-dumping INSTDUMP.EXE.
 class Kits {
  public:
   static Kits& get();
-  std::filesystem::path kit(bool documents, bool sample) const;
+  std::filesystem::path kit(bool documents, bool sample, bool file_missing = false) const;
   const std::filesystem::path& root() const { return root_.path(); }
   // A minimal kit of its own whose viewer is the shell script viewer.
   std::filesystem::path kit_with_viewer(const std::string& name, const std::string& viewer) const;

@@ -142,6 +142,7 @@ struct Script {
   std::vector<Step> steps;
   int exit_code = 0;
   int exit_signal = 0;
+  bool file_missing = false;  // the sample kit without one of its plain files
 };
 
 const char* const ESC = "\x1b";
@@ -263,6 +264,26 @@ std::vector<Script> scripts() {
         {"The individual MANnn.DOC files have been left on the disk", {{ESC}}},
         {"", {{"\r"}}}},
        0},
+      // A file of the kit is missing: the closing messages say the installation may be
+      // incomplete, and the prompt still comes below them.
+      {"IncompleteInstallation",
+       true,
+       true,
+       {},
+       {print_question,
+        display_question,
+        menu_colour,
+        introduction,
+        input_field,
+        {"Where shall I put the Output files? (Drive and directory)", {{"\r"}}},
+        {"Choose the TNC Help File to be installed", {{"\r"}}},
+        {"I can't find A:\\QUREL.ICO", {{"\r"}}},
+        {"Esc when all finished", {{"\r"}}},
+        {"The individual MANnn.DOC files have been left on the disk", {{ESC}}},
+        {"", {{"\r"}}}},
+       0,
+       0,
+       true},
   };
 }
 
@@ -388,7 +409,7 @@ struct Recording {
 // screen_env: a setting that changes the program's own screen (the video mode), for both runs.
 Recording record(const Script& s, const std::string& screen_env) {
   Recording rec;
-  fs::path kit = Kits::get().kit(s.documents, s.sample_kit);
+  fs::path kit = Kits::get().kit(s.documents, s.sample_kit, s.file_missing);
   fs::path work = Kits::get().root() / temp_name();
   fs::create_directories(work / "c");
   fs::path dump = work / "screen";
@@ -560,7 +581,7 @@ TEST_P(TerminalMatrix, EveryScriptShowsTheProgramsScreenAndEndsCleanly) {
     const Recording& rec = recording(s, extra.starts_with("QUREL_VIDEO") ? extra : "");
     ASSERT_TRUE(rec.complete) << rec.failure;
 
-    fs::path kit = Kits::get().kit(s.documents, s.sample_kit);
+    fs::path kit = Kits::get().kit(s.documents, s.sample_kit, s.file_missing);
     fs::path work = Kits::get().root() / temp_name();
     fs::create_directories(work / "c");
     PtyProgram p(kit / "INSTALL.EXE", kit,
