@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The Debian package, built, installed, used and removed (as root, on a machine where the kit is
+# not installed otherwise):
+#  1. debian/control's Build-Depends are the build packages of scripts/deps.sh, and the package's
+#     version (debian/changelog) is the one CMake sets;
+#  2. dpkg-buildpackage -us -uc -b in a copy of the tracked files; lintian reports no error;
+#  3. dpkg -i, then an installation from the sample kit's three diskette images through the
+#     installed qurel-kit, in a tmux terminal with scripted keys and no pauses;
+#  4. dpkg --purge, after which nothing of the package is left.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "package_check.sh installs and removes a package: run it as root" >&2
+  exit 1
+fi
+bash scripts/deps.sh test
+
+fail() {
+  echo "package check: $*" >&2
+  exit 1
+}
+
+echo "== the package's dependencies and version"
+mapfile -t build_packages < <(bash scripts/deps.sh --list build)
+build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z][a-zA-Z-]*:/p' debian/control | sed '$d')
+for p in "${build_packages[@]}"; do
+  # The compiler is build-essential, which a Debian build has by definition.
+  [ "$p" = g++ ] && continue
+  grep -qE "(^|[ ,])$p(\$|[ ,(])" <<<"$build_depends" ||
+    fail "debian/control's Build-Depends lack $p (scripts/deps.sh build)"
+done
+cmake_version=$(sed -nE 's/^project\(qurel_kit VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+package_version=$(dpkg-parsechangelog -S Version)
+[ -n "$cmake_version" ] && [ "$cmake_version" = "$package_version" ] ||
+  fail "debian/changelog says $package_version, CMakeLists.txt ${cmake_version:-nothing}"
+
+work=$(mktemp -d /tmp/qurel-package-check.XXXXXX)
+trap 'tmux -L qurel-package kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+
+echo "== dpkg-buildpackage"
+src=$work/qurel-kit-$package_version
+mkdir -p "$src"
+git ls-files -z | tar --null -cf - -T - | tar -xf - -C "$src"
+(cd "$src" && dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 || {
+  tail -40 "$work/build.log" >&2
+  fail "dpkg-buildpackage failed"
+}
+deb=$(ls "$work"/qurel-kit_"$package_version"_*.deb)
+echo "   $(basename "$deb")"
+echo "== lintian"
+lintian --fail-on error --suppress-tags running-with-root-privileges "$deb"
+
+echo "== dpkg -i"
+dpkg -i "$deb" >/dev/null || { apt-get install -f -y -qq >/dev/null && dpkg -i "$deb" >/dev/null; }
+for command in qurel-kit veldro; do
+  [ "$(command -v "$command")" = "/usr/bin/$command" ] || fail "$command is not in /usr/bin"
+  "$command" --version | grep -qx ".* $package_version" || fail "$command --version"
+  man -w "$command" >/dev/null || fail "no man page for $command"
+done
+
+echo "== an installation from three diskette images with the installed qurel-kit"
+cmake -S . -B build/package-kit -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUREL_TESTS=OFF \
+  -DQUREL_BENCH=OFF >/dev/null
+cmake --build build/package-kit --target kitbuilder >/dev/null
+build/package-kit/tools/kitbuilder/kitbuilder --images "$work/kit" >/dev/null
+mkdir "$work/c"
+cat >"$work/run.sh" <<RUN
+#!/bin/sh
+export TERM=tmux-256color QUREL_PACE=0 PAGER=cat
+cd /
+qurel-kit --to '$work/c' '$work/kit/DISK1.IMG' '$work/kit/DISK2.IMG' '$work/kit/DISK3.IMG' \
+  > '$work/last-line' 2>&1
+echo \$? > '$work/rc.tmp' && mv '$work/rc.tmp' '$work/rc'
+RUN
+tmux -L qurel-package -f /dev/null new-session -d -s kit -x 80 -y 25 "sh '$work/run.sh'"
+screen() { tmux -L qurel-package capture-pane -p -t kit 2>/dev/null || true; }
+# Waits up to 20 s for a text on the screen, then types the keys (tmux key names).
+answer() {
+  local text=$1; shift
+  for _ in $(seq 400); do
+    if screen | grep -qF -- "$text"; then
+      [ $# -gt 0 ] && tmux -L qurel-package send-keys -t kit "$@"
+      return 0
+    fi
+    sleep 0.05
+  done
+  screen >&2
+  fail "the screen never showed \"$text\""
+}
+answer "Would you like to print the INSTALL.DOC file? (Y/N)" n
+answer "Which display setting do you prefer ? (1 or 2)?" 2
+answer "1. Full Installation of the Qurel system" 1
+answer "Press any OTHER key to Continue with the installation" x
+answer "> A:\\" Enter
+answer "Where shall I put the Output files? (Drive and directory)" Enter
+answer "Choose the TNC Help File to be installed" Enter
+# Each diskette the installation asks for is put in by the drive: any key goes on.
+for disk in 2 3; do
+  answer "It should be on Disk $disk"
+  screen | grep -qF "Disk $disk is now in drive A:" || fail "disk $disk was not put in"
+  tmux -L qurel-package send-keys -t kit x
+done
+answer "Esc when all finished" Escape
+answer "The individual MANnn.DOC files have been left on the disk" Enter
+for _ in $(seq 400); do [ -f "$work/rc" ] && break; sleep 0.05; done
+[ -f "$work/rc" ] || fail "qurel-kit did not end"
+[ "$(cat "$work/rc")" = 0 ] || fail "qurel-kit ended with $(cat "$work/rc")"
+grep -qF "Qurel is now in $work/c/QUREL (C:\\QUREL\\)" "$work/last-line" ||
+  fail "the last line does not say where Qurel is: $(tail -1 "$work/last-line")"
+for file in QUREL.CFG QUREL.DOC; do
+  [ -s "$work/c/QUREL/$file" ] || fail "$file was not installed"
+done
+ls -d /tmp/qurel-kit-* >/dev/null 2>&1 && fail "qurel-kit left its work folder behind"
+echo "   installed into $work/c/QUREL"
+
+echo "== dpkg --purge"
+mapfile -t files < <(dpkg -L qurel-kit | grep -v '^/\.$')
+dpkg --purge qurel-kit >/dev/null
+dpkg -s qurel-kit >/dev/null 2>&1 && fail "qurel-kit is still installed"
+left=()
+for f in "${files[@]}"; do
+  # Folders the package shares with others (/usr/bin, /usr/share/man/man1) stay.
+  if [ -e "$f" ] && ! { [ -d "$f" ] && [ -n "$(ls -A "$f")" ]; }; then left+=("$f"); fi
+done
+[ ${#left[@]} -eq 0 ] || fail "left after the purge: ${left[*]}"
+echo "package check passed"
