@@ -50,7 +50,11 @@ git ls-files -z | tar --null -cf - -T - | tar -xf - -C "$src"
 deb=$(ls "$work"/qurel-kit_"$package_version"_*.deb)
 echo "   $(basename "$deb")"
 echo "== lintian"
-lintian --fail-on error --suppress-tags running-with-root-privileges "$deb"
+lint=0
+findings=$(lintian --fail-on error "$deb" 2>&1) || lint=$?
+# (Run as root, lintian says so first.)
+grep -v "running with root privileges" <<<"$findings" || true
+[ "$lint" = 0 ] || fail "lintian reports errors"
 
 echo "== dpkg -i"
 dpkg -i "$deb" >/dev/null || { apt-get install -f -y -qq >/dev/null && dpkg -i "$deb" >/dev/null; }
@@ -70,12 +74,13 @@ cat >"$work/run.sh" <<RUN
 #!/bin/sh
 export TERM=tmux-256color QUREL_PACE=0 PAGER=cat
 cd /
-qurel-kit --to '$work/c' '$work/kit/DISK1.IMG' '$work/kit/DISK2.IMG' '$work/kit/DISK3.IMG' \
-  > '$work/last-line' 2>&1
+qurel-kit --to '$work/c' '$work/kit/DISK1.IMG' '$work/kit/DISK2.IMG' '$work/kit/DISK3.IMG'
 echo \$? > '$work/rc.tmp' && mv '$work/rc.tmp' '$work/rc'
 RUN
-tmux -L qurel-package -f /dev/null new-session -d -s kit -x 80 -y 25 "sh '$work/run.sh'"
-screen() { tmux -L qurel-package capture-pane -p -t kit 2>/dev/null || true; }
+printf 'set -g status off\nset -g remain-on-exit on\nset -g history-limit 100\n' >"$work/tmux.conf"
+tmux -L qurel-package -f "$work/tmux.conf" new-session -d -s kit -x 80 -y 25 "sh '$work/run.sh'"
+# Wrapped lines joined: the last line names a folder that may be longer than the screen.
+screen() { tmux -L qurel-package capture-pane -p -J -t kit 2>/dev/null || true; }
 # Waits up to 20 s for a text on the screen, then types the keys (tmux key names).
 answer() {
   local text=$1; shift
@@ -107,8 +112,9 @@ answer "The individual MANnn.DOC files have been left on the disk" Enter
 for _ in $(seq 400); do [ -f "$work/rc" ] && break; sleep 0.05; done
 [ -f "$work/rc" ] || fail "qurel-kit did not end"
 [ "$(cat "$work/rc")" = 0 ] || fail "qurel-kit ended with $(cat "$work/rc")"
-grep -qF "Qurel is now in $work/c/QUREL (C:\\QUREL\\)" "$work/last-line" ||
-  fail "the last line does not say where Qurel is: $(tail -1 "$work/last-line")"
+last_line=$(screen | grep -v '^Pane is dead' | grep . | tail -1)
+[[ "$last_line" == "Qurel is now in $work/c/QUREL (C:\\QUREL\\)"* ]] ||
+  fail "the last line does not say where Qurel is: $last_line"
 for file in QUREL.CFG QUREL.DOC; do
   [ -s "$work/c/QUREL/$file" ] || fail "$file was not installed"
 done
