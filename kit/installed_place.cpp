@@ -6,7 +6,7 @@
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_path.h"
 
-namespace kit {
+namespace qurel_kit {
 
 namespace fs = std::filesystem;
 
@@ -60,4 +60,4 @@ std::optional<InstalledPlace> installed_since(const fs::path& drive_c, fs::file_
   return newest;
 }
 
-}  // namespace kit
+}  // namespace qurel_kit

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace kit {
+namespace qurel_kit {
 
 struct InstalledPlace {
   std::filesystem::path folder;
@@ -16,4 +16,4 @@ struct InstalledPlace {
 std::optional<InstalledPlace> installed_since(const std::filesystem::path& drive_c,
                                               std::filesystem::file_time_type since);
 
-}  // namespace kit
+}  // namespace qurel_kit

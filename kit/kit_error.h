@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-namespace kit {
+namespace qurel_kit {
 
 struct KitError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace kit
+}  // namespace qurel_kit

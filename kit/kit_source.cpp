@@ -11,7 +11,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/loose_diskette.h"
 
-namespace kit {
+namespace qurel_kit {
 
 namespace fs = std::filesystem;
 
@@ -99,4 +99,4 @@ KitDiskettes kit_diskettes(const std::vector<fs::path>& given, const fs::path& u
   return KitDiskettes{std::move(diskettes)};
 }
 
-}  // namespace kit
+}  // namespace qurel_kit

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace kit {
+namespace qurel_kit {
 
 inline constexpr std::size_t MOST_DISKETTES = 3;
 
@@ -18,4 +18,4 @@ struct KitDiskettes {
 KitDiskettes kit_diskettes(const std::vector<std::filesystem::path>& given,
                            const std::filesystem::path& unpack_to);
 
-}  // namespace kit
+}  // namespace qurel_kit

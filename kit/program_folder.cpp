@@ -9,7 +9,7 @@
 #include "platform/dos/loose_diskette.h"
 #include "platform/host_command.h"
 
-namespace kit {
+namespace qurel_kit {
 
 namespace fs = std::filesystem;
 
@@ -50,4 +50,4 @@ void lay_out_program_folder(const fs::path& programs, const fs::path& first_disk
   for (const char* name : KIT_DOCUMENTS) copy_document(disk, name, into / name);
 }
 
-}  // namespace kit
+}  // namespace qurel_kit

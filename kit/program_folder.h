@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-namespace kit {
+namespace qurel_kit {
 
 // The names of the programs INSTALL runs, as the kit ships them.
 inline constexpr const char* KIT_PROGRAMS[] = {"INSTALL.EXE", "VELDRO.EXE", "LIST.COM"};
@@ -19,4 +19,4 @@ void lay_out_program_folder(const std::filesystem::path& programs,
                             const std::filesystem::path& first_diskette,
                             const std::filesystem::path& into);
 
-}  // namespace kit
+}  // namespace qurel_kit

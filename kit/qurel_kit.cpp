@@ -87,11 +87,12 @@ fs::path drive_c_folder(const fs::path& given) {
   fs::path to = given;
   if (to.empty()) {
     const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') throw kit::KitError("HOME is not set: give --to DIR");
+    if (home == nullptr || *home == '\0')
+      throw qurel_kit::KitError("HOME is not set: give --to DIR");
     to = home;
   }
   std::error_code ec;
-  if (!fs::is_directory(to, ec)) throw kit::KitError(to.string() + ": no such folder (--to)");
+  if (!fs::is_directory(to, ec)) throw qurel_kit::KitError(to.string() + ": no such folder (--to)");
   return fs::absolute(to);
 }
 
@@ -108,7 +109,7 @@ fs::path linked(const fs::path& work, const std::string& name, const fs::path& t
   return link;
 }
 
-plat::HostCommand install_command(const kit::KitDiskettes& kit, const fs::path& work,
+plat::HostCommand install_command(const qurel_kit::KitDiskettes& kit, const fs::path& work,
                                   const fs::path& programs, const fs::path& drive_c) {
   plat::HostCommand command;
   command.program = programs / "INSTALL.EXE";
@@ -140,16 +141,18 @@ plat::HostCommand install_command(const kit::KitDiskettes& kit, const fs::path& 
 
 int install(const Request& request) {
   const fs::path drive_c = drive_c_folder(request.to);
-  const kit::WorkFolder work("qurel-kit-");
-  const kit::KitDiskettes kit = kit::kit_diskettes(request.kit, work.path() / "unpacked");
+  const qurel_kit::WorkFolder work("qurel-kit-");
+  const qurel_kit::KitDiskettes kit =
+      qurel_kit::kit_diskettes(request.kit, work.path() / "unpacked");
   const fs::path programs = work.path() / "program";
   fs::create_directory(programs);
-  kit::lay_out_program_folder(kit::installed_programs_folder(), kit.diskettes.front(), programs);
+  qurel_kit::lay_out_program_folder(qurel_kit::installed_programs_folder(), kit.diskettes.front(),
+                                    programs);
 
   const fs::file_time_type started = fs::file_time_type::clock::now();
   const int code = plat::run_host_command(install_command(kit, work.path(), programs, drive_c));
   std::fflush(stdout);
-  if (auto place = kit::installed_since(drive_c, started)) {
+  if (auto place = qurel_kit::installed_since(drive_c, started)) {
     std::printf("\nQurel is now in %s (%s); INSTALL ended with exit code %d.\n",
                 place->folder.c_str(), place->dos_folder.c_str(), code);
   } else {
@@ -166,7 +169,7 @@ int main(int argc, char** argv) {
   if (const int* code = std::get_if<int>(&request)) return *code;
   try {
     return install(std::get<Request>(request));
-  } catch (const kit::KitError& e) {
+  } catch (const qurel_kit::KitError& e) {
     std::fprintf(stderr, "qurel-kit: %s\n", e.what());
     return plat::EXIT_USAGE;
   } catch (const std::exception& e) {

@@ -85,7 +85,7 @@ int run(const fs::path& veldro, std::optional<fs::path> document) {
   const fs::path file = fs::absolute(*document);
   std::string name = plat::dos::dos_form(file.filename().string());
   fs::path folder = file.parent_path();
-  std::optional<kit::WorkFolder> alias;
+  std::optional<qurel_kit::WorkFolder> alias;
   // A drive setting parts its diskettes at ':', so a folder with one in its name goes by link too.
   if (name.empty() || folder.string().find(':') != std::string::npos) {
     if (name.empty()) name = short_name(file);
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     document = fs::path(arg);
   }
   try {
-    return run(kit::installed_programs_folder() / "VELDRO.EXE", document);
+    return run(qurel_kit::installed_programs_folder() / "VELDRO.EXE", document);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "veldro: %s\n", e.what());
     return 1;

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-namespace kit {
+namespace qurel_kit {
 
 namespace fs = std::filesystem;
 
@@ -40,4 +40,4 @@ WorkFolder::~WorkFolder() {
   fs::remove_all(path_, ec);
 }
 
-}  // namespace kit
+}  // namespace qurel_kit

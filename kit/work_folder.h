@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace kit {
+namespace qurel_kit {
 
 class WorkFolder {
  public:
@@ -20,4 +20,4 @@ class WorkFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace kit
+}  // namespace qurel_kit

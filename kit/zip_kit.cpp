@@ -12,7 +12,7 @@
 
 #include "kit/kit_error.h"
 
-namespace kit {
+namespace qurel_kit {
 
 namespace fs = std::filesystem;
 
@@ -96,4 +96,4 @@ void unpack_zip(const fs::path& zip, const fs::path& into) {
   }
 }
 
-}  // namespace kit
+}  // namespace qurel_kit

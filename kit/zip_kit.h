@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-namespace kit {
+namespace qurel_kit {
 
 // Whether the file is a zip archive (by its first bytes, whatever its name).
 bool is_zip(const std::filesystem::path& file);
@@ -13,4 +13,4 @@ bool is_zip(const std::filesystem::path& file);
 // than a kit can be.
 void unpack_zip(const std::filesystem::path& zip, const std::filesystem::path& into);
 
-}  // namespace kit
+}  // namespace qurel_kit

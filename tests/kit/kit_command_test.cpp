@@ -1,0 +1,137 @@
+// qurel-kit against the sample kit as users have it (one folder, three diskette images, a zip
+// of the images) on a pseudo-terminal with typed keys, and its answers to a kit it cannot use.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit_fixture.h"
+#include "testing/file_helpers.h"
+
+namespace kit_test {
+namespace {
+
+using testing_files::put_text;
+
+class KitCommand : public KitFolder {
+ protected:
+  // qurel-kit --to C KIT... on a terminal, answered as a user who takes every default would
+  // answer; with diskettes, each prompt is checked to have the diskette it names in the drive.
+  void install(const std::vector<std::string>& kit, int diskettes) {
+    const fs::path c = root_ / "c";
+    fs::create_directories(c);
+    std::vector<std::string> args{"--to", c.string()};
+    args.insert(args.end(), kit.begin(), kit.end());
+    OnTerminal t(QUREL_KIT, args,
+                 {"TERM=xterm-256color", "QUREL_PACE=0", "PAGER=cat", "PATH=/usr/bin:/bin",
+                  "HOME=" + home_.string(), "TMPDIR=" + tmp_.string()});
+    const std::vector<std::pair<std::string, std::string>> opening = {
+        {"Would you like to print the INSTALL.DOC file? (Y/N)", "n"},
+        {"Which display setting do you prefer ? (1 or 2)?", "2"},
+        {"1. Full Installation of the Qurel system", "1"},
+        {"Press any OTHER key to Continue with the installation", "x"},
+        // The kit is what the input question offers.
+        {"> A:\\", "\r"},
+        {"> C:\\QUREL\\", "\r"},
+        {"Choose the TNC Help File to be installed", "\r"}};
+    for (const auto& [text, keys] : opening) {
+      ASSERT_TRUE(t.shows(text)) << text << "\n" << t.screen();
+      t.type(keys);
+    }
+    for (int disk = 2; disk <= diskettes; ++disk) {
+      const std::string asked = "It should be on Disk " + std::to_string(disk);
+      ASSERT_TRUE(t.shows(asked)) << asked << "\n" << t.screen();
+      EXPECT_TRUE(t.shows("Disk " + std::to_string(disk) + " is now in drive A:")) << t.screen();
+      EXPECT_TRUE(t.shows("Change diskettes and press any key when ready")) << t.screen();
+      t.type("x");
+    }
+    ASSERT_TRUE(t.shows("Esc when all finished")) << t.screen();
+    t.type("\x1b");
+    ASSERT_TRUE(t.shows("The individual MANnn.DOC files have been left on the disk")) << t.screen();
+    t.type("\r");
+    EXPECT_EQ(t.exit_code(), 0) << t.screen();
+    EXPECT_NE(t.output().find("Qurel is now in " + (c / "QUREL").string() + " (C:\\QUREL\\)"),
+              std::string::npos)
+        << t.output().substr(t.output().size() > 400 ? t.output().size() - 400 : 0);
+    for (const char* file : {"QUREL.CFG", "QUREL.DOC", "QUREL.EXE"}) {
+      EXPECT_TRUE(fs::exists(c / "QUREL" / file)) << file;
+    }
+    EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
+  }
+};
+
+TEST_F(KitCommand, InstallsFromAFolder) {
+  install({sample_folder().string()}, 1);
+}
+
+TEST_F(KitCommand, InstallsFromThreeImagesPuttingInEachDisketteAskedFor) {
+  std::vector<fs::path> images;
+  if (!sample_images(images)) GTEST_SKIP() << "mtools or lha missing: no sample images";
+  install({images[0].string(), images[1].string(), images[2].string()}, 3);
+  // The images are read, never written.
+  EXPECT_EQ(fs::file_size(images[0]), 737280u);
+}
+
+TEST_F(KitCommand, InstallsFromAZipOfImages) {
+  std::vector<fs::path> images;
+  if (!sample_images(images)) GTEST_SKIP() << "mtools or lha missing: no sample images";
+  const fs::path zip = zip_of("qurel61.zip", {{"qurel61/disk1.img", images[0]},
+                                              {"qurel61/disk2.img", images[1]},
+                                              {"qurel61/disk3.img", images[2]}});
+  install({zip.string()}, 3);
+}
+
+// A kit that cannot be used is one line on standard error and exit code 2, before anything
+// else: nothing on standard output (no screen), nothing left behind.
+TEST_F(KitCommand, AKitItCannotUseIsOneLineAndCodeTwo) {
+  const fs::path folder = sample_folder();
+  put_text(root_ / "notes.txt", "not a diskette\n");
+  put_text(root_ / "readme.txt", "no kit here\n");
+  fs::create_directories(root_ / "empty");
+  const fs::path no_kit_zip = zip_of("nokit.zip", {{"README.TXT", root_ / "readme.txt"}});
+  const std::string img = (root_ / "notes.txt").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;  // what the line holds
+  };
+  const std::string f = folder.string();
+  const Case cases[] = {
+      {{(root_ / "none.img").string()}, "none.img: no such file or folder"},
+      {{img}, "notes.txt: not a FAT12 diskette image"},
+      {{f, img}, "notes.txt: not a FAT12 diskette image"},
+      {{no_kit_zip.string()}, "nokit.zip: holds no kit"},
+      {{no_kit_zip.string(), f}, "a zip is the whole kit; give it alone"},
+      {{(root_ / "empty").string()}, "not the first diskette of a Qurel kit"},
+      {{f, f, f, f}, "4 diskettes: a kit has one to three"},
+      {{"--to", (root_ / "nowhere").string(), f}, "nowhere: no such folder (--to)"},
+      {{"--to"}, "--to needs a folder"},
+      {{}, "no kit given"},
+  };
+  for (const Case& c : cases) {
+    const auto result = run(QUREL_KIT, c.args);
+    EXPECT_EQ(result.exit_code, 2) << c.line;
+    EXPECT_EQ(result.output, "") << c.line;
+    EXPECT_EQ(result.errors.rfind("qurel-kit: ", 0), 0u) << result.errors;
+    EXPECT_NE(result.errors.find(c.line), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
+    EXPECT_EQ(left_in_tmp(), std::vector<std::string>{}) << c.line;
+  }
+}
+
+// Where Qurel lands is said whatever the folder is called, and a kit with a ':' in its path
+// is still one diskette.
+TEST_F(KitCommand, ADiskettePathWithAColonIsOneDiskette) {
+  const fs::path odd = root_ / "kit:6.1";
+  fs::rename(sample_folder(), odd);
+  const auto result = run(QUREL_KIT, {"--to", home_.string(), odd.string()});
+  // Standard input is no terminal: INSTALL says so, after the drives were set up without fault.
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.errors.find("INSTALL: needs a terminal"), std::string::npos) << result.errors;
+  EXPECT_NE(result.output.find("Nothing of Qurel was installed in " + home_.string()),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kit_test

@@ -1,0 +1,142 @@
+// The kit commands' test folder, sample kits and terminal.
+#include "kit_fixture.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <chrono>
+#include <random>
+
+#include "platform/pc/cp437.h"
+#include "testing/file_helpers.h"
+#include "tools/kitbuilder/sample_kit.h"
+
+namespace kit_test {
+
+namespace {
+
+constexpr int WAIT_MS = 20000;
+constexpr int STEP_MS = 50;
+
+}  // namespace
+
+void KitFolder::SetUp() {
+  std::random_device rd;
+  root_ =
+      fs::temp_directory_path() / ("qurel-kit-test-" + std::to_string(rd()) + std::to_string(rd()));
+  tmp_ = root_ / "tmp";
+  home_ = root_ / "home";
+  fs::create_directories(tmp_);
+  fs::create_directories(home_);
+}
+
+void KitFolder::TearDown() {
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+fs::path KitFolder::sample_folder() {
+  kit::KitOptions options;
+  options.out = root_ / "folder-kit";
+  options.single_folder = true;
+  options.stored_only = true;
+  kit::build_sample_kit(options);
+  return options.out;
+}
+
+bool KitFolder::sample_images(std::vector<fs::path>& images) {
+  if (!kit::find_on_path("mformat") || !kit::find_archiver()) return false;
+  kit::KitOptions options;
+  options.out = root_ / "image-kit";
+  options.images = true;
+  kit::build_sample_kit(options);
+  for (const char* name : {"DISK1.IMG", "DISK2.IMG", "DISK3.IMG"}) {
+    images.push_back(options.out / name);
+  }
+  return true;
+}
+
+fs::path KitFolder::zip_of(const std::string& name,
+                           const std::map<std::string, fs::path>& members) {
+  const fs::path zip = root_ / name;
+  archive* a = archive_write_new();
+  archive_write_set_format_zip(a);
+  archive_write_open_filename(a, zip.c_str());
+  for (const auto& [inner, file] : members) {
+    const std::string bytes = testing_files::file_text(file);
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, inner.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
+    archive_write_header(a, entry);
+    archive_write_data(a, bytes.data(), bytes.size());
+    archive_entry_free(entry);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  return zip;
+}
+
+plat::testing::ProgramRun KitFolder::run(const fs::path& program,
+                                         const std::vector<std::string>& args,
+                                         const std::string& input) {
+  return plat::testing::run_with_input(
+      program, args, {{"TMPDIR", tmp_.string()}, {"HOME", home_.string()}, {"QUREL_PACE", "0"}},
+      root_, input);
+}
+
+std::vector<std::string> KitFolder::left_in_tmp() const {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(tmp_)) {
+    left.push_back(entry.path().filename().string());
+  }
+  return left;
+}
+
+OnTerminal::OnTerminal(const fs::path& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env)
+    : program_(std::make_unique<plat::testing::PtyProgram>(program, args, fs::current_path(), env,
+                                                           25, 80)) {}
+
+void OnTerminal::take(int ms) {
+  std::string bytes;
+  if (program_->read_some(bytes, ms)) {
+    output_ += bytes;
+    model_.feed(bytes);
+  }
+}
+
+bool OnTerminal::shows(const std::string& text) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+  while (screen().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until || program_->output_ended()) {
+      return screen().find(text) != std::string::npos;
+    }
+    take(STEP_MS);
+  }
+  return true;
+}
+
+void OnTerminal::type(const std::string& keys) {
+  program_->type(keys);
+}
+
+int OnTerminal::exit_code() {
+  std::string rest;
+  if (!program_->wait_exit(WAIT_MS, rest)) return -1;
+  output_ += rest;
+  model_.feed(rest);
+  return program_->exit_code();
+}
+
+std::string OnTerminal::screen() const {
+  std::string text;
+  for (int row = 0; row < 25; ++row) {
+    for (int col = 0; col < 80; ++col) plat::append_utf8(text, model_.ch(row, col));
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace kit_test

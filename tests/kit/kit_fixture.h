@@ -1,0 +1,64 @@
+// What the tests of the kit commands share: a private folder (also the commands' TMPDIR, so
+// that what they leave behind shows), the sample kit in the forms users have it, and a command
+// run on a pseudo-terminal whose screen is kept by a small terminal model.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testing/program_host.h"
+#include "testing/pty_program.h"
+#include "testing/terminal_model.h"
+
+namespace kit_test {
+
+namespace fs = std::filesystem;
+
+class KitFolder : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The sample kit: in one folder, or as three 720 KB images (false when mtools or the
+  // archiver are missing).
+  fs::path sample_folder();
+  bool sample_images(std::vector<fs::path>& images);
+  // A zip holding the files under the given names.
+  fs::path zip_of(const std::string& name, const std::map<std::string, fs::path>& members);
+
+  // A command with the test's TMPDIR and HOME; standard input a pipe.
+  plat::testing::ProgramRun run(const fs::path& program, const std::vector<std::string>& args,
+                                const std::string& input = "");
+  // Whatever the commands left in their temporary folder.
+  std::vector<std::string> left_in_tmp() const;
+
+  fs::path root_, tmp_, home_;
+};
+
+// A command on an 80 x 25 terminal: the screen as a terminal would show it, and keys typed.
+class OnTerminal {
+ public:
+  OnTerminal(const fs::path& program, const std::vector<std::string>& args,
+             const std::vector<std::string>& env);
+  // Waits up to 20 s for the text to be on the screen.
+  bool shows(const std::string& text);
+  void type(const std::string& keys);
+  // The exit code once the command has ended (-1 when it has not within 20 s).
+  int exit_code();
+  std::string screen() const;
+  const std::string& output() const { return output_; }
+
+ private:
+  void take(int ms);
+
+  std::unique_ptr<plat::testing::PtyProgram> program_;
+  plat::term::testing::TerminalModel model_{80, 25};
+  std::string output_;
+};
+
+}  // namespace kit_test

@@ -1,0 +1,67 @@
+// veldro with documents named as on Linux: an absolute path, a relative one that climbs out of
+// the folder it runs in, and names DOS cannot take; the printed bytes are the document's.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit_fixture.h"
+#include "testing/file_helpers.h"
+
+namespace kit_test {
+namespace {
+
+using testing_files::file_text;
+using testing_files::put_text;
+
+class VeldroCommand : public KitFolder {
+ protected:
+  // Enter takes the document from the command line, Y: the printer has the extended
+  // characters, N: normal printing, no margin, every page, Y to print, N for no more.
+  plat::testing::ProgramRun print(const fs::path& from, const std::string& document) {
+    const fs::path printer = root_ / "printer.out";
+    fs::remove(printer);
+    return plat::testing::run_with_input(VELDRO_COMMAND, {document},
+                                         {{"TMPDIR", tmp_.string()},
+                                          {"HOME", home_.string()},
+                                          {"QUREL_PACE", "0"},
+                                          {"QUREL_PRINTER", "file:" + printer.string()}},
+                                         from, "\nYN\n\n\nYN");
+  }
+};
+
+TEST_F(VeldroCommand, PrintsADocumentHoweverItIsNamed) {
+  const fs::path docs = root_ / "Documents" / "Qurel manual";
+  const fs::path work = root_ / "work";
+  fs::create_directories(docs);
+  fs::create_directories(work);
+  const std::string text = "page one\r\n\fpage two\r\n";
+  struct Case {
+    const char* file;      // in docs
+    fs::path from;         // the folder veldro runs in
+    std::string argument;  // as the user types it
+  };
+  const Case cases[] = {
+      {"MAN01.DOC", work, (docs / "MAN01.DOC").string()},
+      {"man02.doc", work, "../Documents/Qurel manual/man02.doc"},
+      {"My Manual.txt", docs, "My Manual.txt"},
+      {"qurel-manual.document", work, (docs / "qurel-manual.document").string()},
+  };
+  for (const Case& c : cases) {
+    put_text(docs / c.file, text);
+    const auto result = print(c.from, c.argument);
+    EXPECT_EQ(result.exit_code, 0) << c.file << ": " << result.errors;
+    EXPECT_EQ(file_text(root_ / "printer.out"), text + "\f") << c.file << "\n" << result.output;
+    EXPECT_NE(result.output.find("Printing completed"), std::string::npos) << result.output;
+    EXPECT_EQ(left_in_tmp(), std::vector<std::string>{}) << c.file;
+  }
+}
+
+TEST_F(VeldroCommand, ADocumentThatIsNotThereIsOneLineAndCodeTwo) {
+  const auto result = print(root_, (root_ / "none.doc").string());
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.errors, "veldro: " + (root_ / "none.doc").string() + ": no such document\n");
+  EXPECT_EQ(result.output, "");
+}
+
+}  // namespace
+}  // namespace kit_test
