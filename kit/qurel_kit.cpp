@@ -99,7 +99,7 @@ fs::path drive_c_folder(const fs::path& given) {
 // A drive setting names its diskettes with ':' between them: each goes in by a link of its
 // own in the work folder, whatever its own name holds.
 fs::path linked(const fs::path& work, const std::string& name, const fs::path& target) {
-  const fs::path link = work / name;
+  fs::path link = work / name;
   std::error_code ec;
   if (fs::is_directory(target, ec)) {
     fs::create_directory_symlink(target, link);

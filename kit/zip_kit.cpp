@@ -32,7 +32,7 @@ struct ArchiveCloser {
 // The entry's name as a path inside the folder, or empty when it would reach outside it.
 fs::path inner_path(const char* name) {
   if (name == nullptr || *name == '\0') return {};
-  const fs::path p = fs::path(name).lexically_normal();
+  fs::path p = fs::path(name).lexically_normal();
   if (p.is_absolute() || p.has_root_name()) return {};
   for (const fs::path& part : p) {
     if (part == "..") return {};

@@ -67,7 +67,8 @@ std::vector<std::string> child_environment(const HostCommand& command) {
         std::find(command.cleared.begin(), command.cleared.end(), name) != command.cleared.end();
     if (!replaced) env.push_back(entry);
   }
-  for (const auto& [name, value] : command.settings) env.push_back(name + "=" + value);
+  for (const auto& [name, value] : command.settings)
+    env.emplace_back(name).append("=").append(value);
   return env;
 }
 

@@ -15,7 +15,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 # The folders of the programs' own code: the tests, benchmarks and fuzz targets are checked on
 # the build machine and need not be compiled again; generated files stay out too.
-OWN = ("platform", "textwin", "installer", "docprint", "tools")
+OWN = ("platform", "textwin", "installer", "docprint", "tools", "kit")
 
 
 def cross_command(command, compiler):

@@ -47,7 +47,7 @@ tidy() {
   local log
   log=$(mktemp)
   if ! run-clang-tidy -p build/ci -j "$jobs" -quiet \
-    "^$PWD/(platform|testing|textwin|installer|docprint|tools|tests|bench|fuzz)/" >"$log" 2>&1; then
+    "^$PWD/(platform|testing|textwin|installer|docprint|tools|kit|tests|bench|fuzz)/" >"$log" 2>&1; then
     sed -E 's/\x1b\[[0-9;]*m//g' "$log" |
       grep -v -E '^clang-tidy(-[0-9]+)? |^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' ||
       true

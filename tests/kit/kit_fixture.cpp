@@ -58,7 +58,7 @@ bool KitFolder::sample_images(std::vector<fs::path>& images) {
 
 fs::path KitFolder::zip_of(const std::string& name,
                            const std::map<std::string, fs::path>& members) {
-  const fs::path zip = root_ / name;
+  fs::path zip = root_ / name;
   archive* a = archive_write_new();
   archive_write_set_format_zip(a);
   archive_write_open_filename(a, zip.c_str());
