@@ -50,6 +50,9 @@ DisketteNote::DisketteNote(int drive, int disk) : drive_(drive) {
 
 DisketteNote::~DisketteNote() {
   plat::dos::set_diskette_change_listener({});
+}
+
+void DisketteNote::clear() {
   if (plat::dos::changer_state(drive_)) {
     window_goto(WIN_PROGRESS, NOTE_LINE, 0);
     window_clear_eol(WIN_PROGRESS);

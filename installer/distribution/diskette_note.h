@@ -7,7 +7,10 @@ class DisketteNote {
  public:
   // drive 0 = A; disk is the distribution diskette the prompt asks for.
   DisketteNote(int drive, int disk);
+  // The prompt no longer waits for a change.
   ~DisketteNote();
+  // The prompt has been answered: the note is taken off the screen.
+  void clear();
   DisketteNote(const DisketteNote&) = delete;
   DisketteNote& operator=(const DisketteNote&) = delete;
 

@@ -123,7 +123,7 @@ bool wait_for_source(const DistFileEntry& row, const RowPaths& p) {
       install_state.install_errors = 1;
       return false;
     }
-    const DisketteNote note(drive_number(st.input_drive) - 1, static_cast<int>(row.disk));
+    DisketteNote note(drive_number(st.input_drive) - 1, static_cast<int>(row.disk));
     compose_message(p.source, "I am looking for %s. It should be on Disk %d", p.source.c_str(),
                     static_cast<int>(row.disk));
     show_message(0, message_text, DELAY_KEEP, MSG_ERROR);
@@ -131,6 +131,7 @@ bool wait_for_source(const DistFileEntry& row, const RowPaths& p) {
     show_message(1, "Change diskettes and press any key when ready", DELAY_KEEP, MSG_DISPLAY);
     show_message(2, "(or press <Ctrl-Break> or <Esc> to Quit)", DELAY_KEEP, MSG_DISPLAY);
     if (wait_for_key() == KEY_ESC) leave_program(EXIT_USER_QUIT);
+    note.clear();
     clear_status_area();
   }
   return true;

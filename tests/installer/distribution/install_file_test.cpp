@@ -38,6 +38,7 @@ class InstallFile : public InstallerTest {
     plat::dos::DriveMapping a;
     for (int d = 1; d <= 3; ++d) a.diskettes.push_back(kit::disk_folder(kit_, d));
     a.type = input_type;
+    a.puts_in_named = changer_puts_in_;
     plat::dos::configure_drive('A', a);
     out_root_ = s.drive(output_letter, output_type, free);
     std::strcpy(install_state.input_drive, "A:");
@@ -71,6 +72,7 @@ class InstallFile : public InstallerTest {
 
   kit::KitOptions kit_;
   fs::path out_root_;
+  bool changer_puts_in_ = false;  // drive A: puts in the diskette a prompt names
 };
 
 TEST_F(InstallFile, ArchiveRowIsExtractedIntoANewOutputDirectory) {
@@ -156,6 +158,47 @@ INSTANTIATE_TEST_SUITE_P(Diskettes, DiskettePrompt,
                                            DisketteCase{"Disk3On720", DiskType::D720, ROW_FIRST_TNC,
                                                         2}),
                          [](const auto& case_info) { return std::string(case_info.param.label); });
+
+// A changer that puts in the diskette the prompt names: the prompt still shows and waits for a
+// key, says which diskette is in, and one key goes on.
+TEST_F(InstallFile, AChangerPutsInTheDisketteThePromptNames) {
+  changer_puts_in_ = true;
+  lay_out(DiskType::D720);
+  std::strcpy(install_state.chosen_tnc_help, "DSP-12");
+  const std::string screen = screen_at_key_wait([&] { install_file(ROW_FIRST_TNC); });
+  EXPECT_TRUE(contains(screen, "It should be on Disk 3")) << screen;
+  EXPECT_TRUE(contains(screen, "Change diskettes and press any key when ready"));
+  EXPECT_TRUE(contains(s.row_text(2), "Disk 3 is now in drive A:")) << screen;
+
+  SetUp();
+  changer_puts_in_ = true;
+  lay_out(DiskType::D720);
+  std::strcpy(install_state.chosen_tnc_help, "DSP-12");
+  s.keys({key_word_for_char('x')});
+  int result = 99;
+  EXPECT_EQ(install(ROW_FIRST_TNC, &result), std::nullopt);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(fs::exists(out_dir() / DIST_FILES[ROW_FIRST_TNC].target_name));
+  EXPECT_EQ(s.keys_left(), 0u);
+  // The note goes with the prompt.
+  EXPECT_FALSE(contains(s.row_text(2), "Disk 3")) << s.row_text(2);
+}
+
+// Where the user changes diskettes, the prompt names the key that does it, and each change is
+// confirmed while the prompt waits.
+TEST_F(InstallFile, TheDiskettePromptNamesCtrlF4AndConfirmsEachChange) {
+  lay_out(DiskType::D360);
+  const std::string screen = screen_at_key_wait([&] { install_file(ROW_MAN01); });
+  EXPECT_TRUE(contains(s.row_text(2), "Press <Ctrl-F4> to put the next diskette in drive A:"))
+      << screen;
+
+  SetUp();
+  lay_out(DiskType::D360);
+  s.keys({KEY_CTRL_F4});
+  const std::string changed = screen_at_key_wait([&] { install_file(ROW_MAN01); });
+  EXPECT_TRUE(contains(s.row_text(2), "Disk 2 is now in drive A: (<Ctrl-F4> for the next)"))
+      << changed;
+}
 
 TEST_F(InstallFile, EscAtTheDisketteChangeEndsWithCode7) {
   lay_out(DiskType::D360);

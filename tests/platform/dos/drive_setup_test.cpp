@@ -26,7 +26,10 @@ class DriveSetup : public ::testing::Test {
   void SetUp() override {
     for (char l = 'A'; l <= 'Z'; ++l) {
       const std::string var = std::string("QUREL_DRIVE_") + l;
-      for (const std::string& v : {var, var + "_TYPE", var + "_FREE"}) unsetenv(v.c_str());
+      for (const std::string& v :
+           {var, var + "_TYPE", var + "_FREE", var + "_PROGRAMS", var + "_CHANGER"}) {
+        unsetenv(v.c_str());
+      }
     }
     if (const char* home = std::getenv("HOME")) saved_home_ = home;
     saved_cwd_ = fs::current_path();
@@ -42,7 +45,10 @@ class DriveSetup : public ::testing::Test {
     }
     for (char l = 'A'; l <= 'Z'; ++l) {
       const std::string var = std::string("QUREL_DRIVE_") + l;
-      for (const std::string& v : {var, var + "_TYPE", var + "_FREE"}) unsetenv(v.c_str());
+      for (const std::string& v :
+           {var, var + "_TYPE", var + "_FREE", var + "_PROGRAMS", var + "_CHANGER"}) {
+        unsetenv(v.c_str());
+      }
     }
   }
   fs::path program_in(const fs::path& folder, const char* name = "install") {
@@ -178,6 +184,82 @@ TEST_F(DriveSetup, BadSettings) {
     }
     unsetenv(c.var);
   }
+}
+
+// A kit's drive whose programs come from a host folder: the program started there is seen as
+// started from the drive's root, as from the kit's first diskette, and so is the folder it
+// starts in.
+TEST_F(DriveSetup, AProgramFolderStandsInForTheDrivesRoot) {
+  const fs::path kit = s_.folder("kit");
+  const fs::path programs = s_.folder("programs");
+  setenv("QUREL_DRIVE_A", kit.c_str(), 1);
+  setenv("QUREL_DRIVE_A_PROGRAMS", programs.c_str(), 1);
+  fs::current_path(programs);
+  configure_drives_from_environment(program_in(programs, "INSTALL.EXE"));
+  EXPECT_EQ(program_path(), "A:\\INSTALL.EXE");
+  EXPECT_EQ(current(), "A:\\");
+  EXPECT_EQ(drive_programs(0), fs::weakly_canonical(programs));
+  EXPECT_EQ(drive_root(0), fs::weakly_canonical(kit));
+  EXPECT_FALSE(drive_valid(1));  // no drive was made for the program folder
+}
+
+TEST_F(DriveSetup, ChangerSettingsThatCannotBeUsed) {
+  const fs::path kit = s_.folder("kit");
+  struct Case {
+    const char* setting;
+    const char* value;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"QUREL_DRIVE_A_CHANGER", "sometimes", "QUREL_DRIVE_A_CHANGER must be auto or key"},
+      {"QUREL_DRIVE_A_PROGRAMS", "/no/such/folder", "is not a folder"},
+      {"QUREL_DRIVE_B_CHANGER", "auto", "QUREL_DRIVE_B is not"},
+  };
+  for (const Case& c : cases) {
+    setenv("QUREL_DRIVE_A", kit.c_str(), 1);
+    setenv(c.setting, c.value, 1);
+    try {
+      configure_drives_from_environment(program_in(s_.folder("program")));
+      ADD_FAILURE() << c.setting << "=" << c.value << " was taken";
+    } catch (const plat::SetupError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+    }
+    unsetenv(c.setting);
+  }
+}
+
+// Asked for a diskette, a changer that puts in the named one does so; one changed by hand says
+// that a key is needed; a drive without a changer has nothing to change. Ctrl-F4 is heard.
+TEST_F(DriveSetup, AskingForADiskette) {
+  const fs::path d1 = s_.folder("d1"), d2 = s_.folder("d2"), d3 = s_.folder("d3");
+  std::ofstream(d3 / "THREE.TXT") << "3";
+  const std::string list = d1.string() + ":" + d2.string() + ":" + d3.string();
+  setenv("QUREL_DRIVE_A", list.c_str(), 1);
+  setenv("QUREL_DRIVE_A_CHANGER", "auto", 1);
+  setenv("QUREL_DRIVE_B", list.c_str(), 1);
+  setenv("QUREL_DRIVE_D", d1.c_str(), 1);
+  configure_drives_from_environment(program_in(s_.folder("program")));
+
+  EXPECT_EQ(request_diskette(0, 3), DisketteRequest::PutIn);
+  EXPECT_TRUE(find_first("A:\\THREE.TXT"));
+  EXPECT_EQ(changer_state(0)->inserted, 3u);
+  EXPECT_EQ(changer_state(0)->count, 3u);
+  EXPECT_EQ(request_diskette(0, 4), DisketteRequest::ByKey);  // no such diskette: by hand
+  EXPECT_EQ(changer_state(0)->inserted, 3u);
+  EXPECT_EQ(request_diskette(1, 3), DisketteRequest::ByKey);
+  EXPECT_EQ(changer_state(1)->inserted, 1u);
+  EXPECT_EQ(request_diskette(3, 1), DisketteRequest::NoChanger);
+  EXPECT_FALSE(changer_state(3));
+
+  int heard = 0;
+  set_diskette_change_listener([&heard] { ++heard; });
+  change_diskettes();
+  EXPECT_EQ(heard, 1);
+  EXPECT_EQ(changer_state(0)->inserted, 1u);  // round the list
+  EXPECT_EQ(changer_state(1)->inserted, 2u);
+  set_diskette_change_listener({});
+  change_diskettes();
+  EXPECT_EQ(heard, 1);
 }
 
 }  // namespace
