@@ -174,7 +174,9 @@ UnansweringPort::UnansweringPort() {
   for (const int flags : {0, static_cast<int>(SOCK_NONBLOCK)}) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
     if (fd < 0) continue;
-    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    // Whether it completes is what the printer is for: the second one, without blocking, stays
+    // in progress while the queue is full.
+    (void)::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     waiting_.push_back(fd);
   }
 }
