@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "testing/program_host.h"
+#include "testing/shell_command.h"
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -96,7 +97,7 @@ int main(int argc, char** argv) try {
                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count()};
   };
-  const std::string veldro = std::string("exec '") + VELDRO_EXE + "' ";
+  const std::string veldro = "exec " + plat::testing::shell_quoted(VELDRO_EXE) + " ";
   // The answers up to the confirmation, then Y to print and N at "any more to print?".
   auto printing = [&](const std::string& answers) {
     const auto r = plat::testing::run_from_shown(VELDRO_EXE, {"MANUAL.DOC"}, settings, dir, answers,

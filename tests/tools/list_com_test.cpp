@@ -8,11 +8,13 @@
 #include <string>
 
 #include "testing/file_helpers.h"
+#include "testing/shell_command.h"
 #include "testing/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using plat::testing::shell_quoted;
 using testing_files::file_text;
 
 struct PagerCase {
@@ -45,10 +47,10 @@ class ListCom : public PagerFolder, public ::testing::WithParamInterface<PagerCa
 TEST_P(ListCom, ShowsTheDocumentWithThePager) {
   const PagerCase& c = GetParam();
   std::ofstream(dir_ / c.file_on_disk) << "text\n";
-  std::string cmd =
-      "cd '" + dir_.path().string() + "' && PATH='" + (dir_ / "bin").string() + ":/usr/bin:/bin' ";
-  cmd += c.pager ? "PAGER='" + std::string(c.pager) + "' " : "env -u PAGER ";
-  cmd += "'" + std::string(LIST_COM) + "' '" + c.argument + "' >/dev/null 2>&1";
+  std::string cmd = "cd " + shell_quoted(dir_.path().string()) +
+                    " && PATH=" + shell_quoted((dir_ / "bin").string() + ":/usr/bin:/bin") + " ";
+  cmd += c.pager ? "PAGER=" + shell_quoted(c.pager) + " " : "env -u PAGER ";
+  cmd += shell_quoted(LIST_COM) + " " + shell_quoted(c.argument) + " >/dev/null 2>&1";
   const int status = std::system(cmd.c_str());
   ASSERT_NE(status, -1);
   EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
@@ -96,10 +98,11 @@ TEST_P(ListComCharset, ShowsExtendedCharactersAsTheTerminalHasThem) {
       << (dir_ / "content").string() << "\"\n";
   fs::permissions(dir_ / "bin" / "keeper", fs::perms::owner_all, fs::perm_options::add);
 
-  const std::string cmd = "cd '" + dir_.path().string() + "' && PATH='" + (dir_ / "bin").string() +
-                          ":/usr/bin:/bin' PAGER=keeper LC_ALL=" + c.locale + " TMPDIR='" +
-                          dir_.path().string() + "' '" + std::string(LIST_COM) +
-                          "' INSTALL.DOC >/dev/null 2>&1";
+  const std::string cmd = "cd " + shell_quoted(dir_.path().string()) +
+                          " && PATH=" + shell_quoted((dir_ / "bin").string() + ":/usr/bin:/bin") +
+                          " PAGER=keeper LC_ALL=" + c.locale +
+                          " TMPDIR=" + shell_quoted(dir_.path().string()) + " " +
+                          shell_quoted(LIST_COM) + " INSTALL.DOC >/dev/null 2>&1";
   const int status = std::system(cmd.c_str());
   ASSERT_NE(status, -1);
   EXPECT_EQ(WEXITSTATUS(status), 0);
