@@ -18,11 +18,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <utility>
 
 #include "testing/descriptor_io.h"
+#include "testing/peak_memory.h"
 
 namespace plat::testing {
 
@@ -321,10 +321,7 @@ RunFromShown run_from_shown(const std::filesystem::path& program,
     if (n <= 0) break;
     output.append(buffer, static_cast<std::size_t>(n));
     if (output.find(shown) == std::string::npos) continue;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("VmHWM:", 0) == 0) run.peak_kib = std::strtol(line.c_str() + 6, nullptr, 10);
-    }
+    run.peak_kib = peak_resident_kib(pid);
     break;
   }
   const auto from = std::chrono::steady_clock::now();

@@ -20,6 +20,7 @@
 #include "platform/pc/key_words.h"
 #include "testing/file_helpers.h"
 #include "testing/headless_face.h"
+#include "testing/peak_memory.h"
 #include "testing/shell_command.h"
 #include "testing/temp_folder.h"
 #include "tools/kitbuilder/sample_kit.h"
@@ -47,14 +48,6 @@ Ticks read_ticks() {
   return t;
 }
 
-long peak_kib() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 // One installation: the kit in A:\ (all in one folder, a hard disk), the output in C:\QUREL\.
 int run_once(const fs::path& kit, const fs::path& out, const fs::path& report) {
   plat::headless::Session s;
@@ -76,7 +69,7 @@ int run_once(const fs::path& kit, const fs::path& out, const fs::path& report) {
     std::fprintf(stderr, "install_bench: the script ran out of keys\n%s\n", e.what());
     return 1;
   }
-  std::ofstream(report) << peak_kib() << "\n";
+  std::ofstream(report) << plat::testing::own_peak_resident_kib() << "\n";
   return code.value_or(0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "platform/terminal/terminal_replies.h"
+#include "testing/peak_memory.h"
 #include "testing/pty_program.h"
 #include "testing/terminal_model.h"
 
@@ -60,11 +61,8 @@ class PtySession {
   }
 
   double own_peak_mib() const {
-    std::ifstream in("/proc/" + std::to_string(terminal_.pid()) + "/status");
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;  // kB
-    }
-    return 0;
+    const long kib = plat::testing::peak_resident_kib(terminal_.pid());
+    return kib < 0 ? 0 : static_cast<double>(kib) / 1024.0;
   }
   std::string screen() const { return screen_text(model_); }
 
