@@ -344,9 +344,10 @@ class TerminalFace final : public Face {
         throw ProgramExit{128 + SIGHUP, SIGHUP};
       }
     }
-    if (asked_) {
+    if (asked_ && replies_.holding()) {
+      const uint64_t came = replies_.held_since();
       std::string typed = replies_.release_stale(steady_ms(), caps_.esc_wait_ms);
-      if (!typed.empty()) deliver(decoder_.feed(typed, steady_ms()));
+      if (!typed.empty()) deliver(decoder_.feed(typed, came));
     }
     if (decoder_.holding()) deliver(decoder_.expire(steady_ms()));
   }

@@ -16,8 +16,11 @@ bool is_digit(char c) {
 // "ESC P 0|1 $ r <digits> SP q ESC \" (xterm reports a valid request with 1, the DEC manuals
 // with 0: either is taken when the style follows) and "ESC [ ? <digits and ;> c".
 TerminalReplies::Match TerminalReplies::match(std::string_view text, std::size_t& length) {
+  // Only the first MAX_REPLY bytes can belong to an answer.
+  const bool longer = text.size() > MAX_REPLY;
+  text = text.substr(0, MAX_REPLY);
   auto partial_or_none = [&](std::size_t i) {
-    return i >= text.size() && text.size() < MAX_REPLY ? Match::Partial : Match::None;
+    return i >= text.size() && !longer ? Match::Partial : Match::None;
   };
   if (text.size() < 2) return Match::Partial;
   if (text[1] == 'P') {
@@ -63,7 +66,7 @@ TerminalReplies::Match TerminalReplies::match(std::string_view text, std::size_t
 }
 
 std::string TerminalReplies::feed(std::string_view bytes, uint64_t now_ms) {
-  if (held_.empty()) held_since_ = now_ms;
+  const bool had_held = !held_.empty();
   held_.append(bytes);
   std::string out;
   std::size_t at = 0;
@@ -77,9 +80,9 @@ std::string TerminalReplies::feed(std::string_view bytes, uint64_t now_ms) {
     if (m == Match::Whole) {
       at += length;
     } else if (m == Match::Partial) {
-      // A lone Esc (or Esc and a letter) at the end is a key as often as an answer's start:
-      // only a piece that can be nothing else is held back.
-      if (held_.size() - at < 3 && held_.substr(at, 2) != "\x1bP") break;
+      // What may be the start of an answer waits for its rest; a key it turns out to be is
+      // passed on with the time it came (release_stale), so its own wait is not prolonged.
+      if (at > 0 || !had_held) held_since_ = now_ms;
       held_.erase(0, at);
       return out;
     } else {

@@ -20,9 +20,11 @@ class TerminalReplies {
  public:
   // Bytes read from the terminal at now_ms; returns the ones that are no answer.
   std::string feed(std::string_view bytes, uint64_t now_ms);
-  // A piece that may begin an answer is held; after hold_ms without the rest it was typed.
+  // A piece that may begin an answer is held; after hold_ms without the rest it was typed
+  // (at held_since()), and is returned.
   std::string release_stale(uint64_t now_ms, uint64_t hold_ms);
   bool holding() const { return !held_.empty(); }
+  uint64_t held_since() const { return held_since_; }
   uint64_t hold_deadline(uint64_t hold_ms) const { return held_since_ + hold_ms; }
 
   // The device attributes have come: the terminal has answered everything.

@@ -33,6 +33,8 @@ const ReplyCase REPLY_CASES[] = {
     {{"\x1bPa"}, "\x1bPa", "", false},
     {{"\x1bP1$x"}, "\x1bP1$x", "", false},
     {{"\x1b"}, "\x1b", "", false},
+    {{"\x1b", "[A"}, "\x1b[A", "", false},
+    {{"\x1b", "[?", "1;2c"}, "", "", true},
     {{"\x1b[?1;2R"}, "\x1b[?1;2R", "", false},
     // Once everything is answered nothing more is taken out.
     {{"\x1b[?62c\x1bP1$r4 q\x1b\\"}, "\x1bP1$r4 q\x1b\\", "", true},
@@ -44,6 +46,7 @@ TEST(TerminalReplies, AnswersAreTakenOutOfTheInputAndKeysPassOn) {
     std::string typed;
     uint64_t now = 0;
     for (const std::string& piece : c.pieces) typed += r.feed(piece, now++);
+    typed += r.release_stale(now + 1000, 1000);
     std::string label;
     for (const std::string& piece : c.pieces) label += printable(piece) + " | ";
     EXPECT_EQ(printable(typed), printable(c.typed)) << label;
@@ -52,11 +55,13 @@ TEST(TerminalReplies, AnswersAreTakenOutOfTheInputAndKeysPassOn) {
   }
 }
 
-// A held beginning that no rest follows was typed: it passes on once its wait is over.
+// A held beginning that no rest follows was typed: it passes on once its wait is over, with
+// the time it came.
 TEST(TerminalReplies, HeldBeginningIsTypedAfterItsWait) {
   TerminalReplies r;
   EXPECT_EQ(r.feed("\x1bP", 100), "");
   EXPECT_TRUE(r.holding());
+  EXPECT_EQ(r.held_since(), 100u);
   EXPECT_EQ(r.hold_deadline(100), 200u);
   EXPECT_EQ(r.release_stale(199, 100), "");
   EXPECT_EQ(printable(r.release_stale(200, 100)), printable("\x1bP"));
