@@ -5,7 +5,6 @@
 #include <archive_entry.h>
 
 #include <chrono>
-#include <random>
 
 #include "platform/pc/cp437.h"
 #include "testing/file_helpers.h"
@@ -21,18 +20,10 @@ constexpr int STEP_MS = 50;
 }  // namespace
 
 void KitFolder::SetUp() {
-  std::random_device rd;
-  root_ =
-      fs::temp_directory_path() / ("qurel-kit-test-" + std::to_string(rd()) + std::to_string(rd()));
   tmp_ = root_ / "tmp";
   home_ = root_ / "home";
   fs::create_directories(tmp_);
   fs::create_directories(home_);
-}
-
-void KitFolder::TearDown() {
-  std::error_code ec;
-  fs::remove_all(root_, ec);
 }
 
 fs::path KitFolder::sample_folder() {
@@ -83,7 +74,7 @@ plat::testing::ProgramRun KitFolder::run(const fs::path& program,
                                          const std::string& input) {
   return plat::testing::run_with_input(
       program, args, {{"TMPDIR", tmp_.string()}, {"HOME", home_.string()}, {"QUREL_PACE", "0"}},
-      root_, input);
+      root_.path(), input);
 }
 
 std::vector<std::string> KitFolder::left_in_tmp() const {

@@ -13,6 +13,7 @@
 
 #include "testing/program_host.h"
 #include "testing/pty_program.h"
+#include "testing/temp_folder.h"
 #include "testing/terminal_model.h"
 
 namespace kit_test {
@@ -22,7 +23,6 @@ namespace fs = std::filesystem;
 class KitFolder : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // The sample kit: in one folder, or as three 720 KB images (false when mtools or the
   // archiver are missing).
@@ -37,7 +37,8 @@ class KitFolder : public ::testing::Test {
   // Whatever the commands left in their temporary folder.
   std::vector<std::string> left_in_tmp() const;
 
-  fs::path root_, tmp_, home_;
+  plat::testing::TempFolder root_{"qurel-kit-test"};
+  fs::path tmp_, home_;
 };
 
 // A command on an 80 x 25 terminal: the screen as a terminal would show it, and keys typed.

@@ -57,7 +57,7 @@ TEST_F(VeldroCommand, PrintsADocumentHoweverItIsNamed) {
 }
 
 TEST_F(VeldroCommand, ADocumentThatIsNotThereIsOneLineAndCodeTwo) {
-  const auto result = print(root_, (root_ / "none.doc").string());
+  const auto result = print(root_.path(), (root_ / "none.doc").string());
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.errors, "veldro: " + (root_ / "none.doc").string() + ": no such document\n");
   EXPECT_EQ(result.output, "");
