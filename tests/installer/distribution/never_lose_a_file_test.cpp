@@ -15,7 +15,9 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "installer/config/config_convert.h"
@@ -234,8 +236,25 @@ class NeverLoseAFile : public InstallerTest {
       EXPECT_EQ(fsck.status, 0) << fsck.output;
       return;
     }
-    for (const char* harm : {"share", "free cluster", "beyond", "bad cluster", "Contains"}) {
-      EXPECT_EQ(fsck.output.find(harm), std::string::npos) << fsck.output;
+    // What a stop may leave, as fsck.fat words it: a second FAT behind the first, clusters
+    // that nothing owns, and a staging file whose chain runs past its size. Any other finding
+    // (shared clusters above all) is a fault.
+    constexpr std::string_view ALLOWED[] = {
+        "fsck.fat ",
+        "FATs differ but appear to be intact.",
+        "  Using first FAT.",
+        "Reclaimed ",
+        "  File size is ",
+        "  Truncating file to ",
+        "Leaving filesystem unchanged.",
+    };
+    std::istringstream lines(fsck.output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty() || line.find(image_->string() + ":") == 0) continue;
+      bool allowed = false;
+      for (std::string_view start : ALLOWED) allowed = allowed || line.rfind(start, 0) == 0;
+      if (line.rfind("/QUREL/", 0) == 0) allowed = is_temporary(line.substr(7));
+      EXPECT_TRUE(allowed) << "fsck.fat: " << line << "\n" << fsck.output;
     }
   }
 
