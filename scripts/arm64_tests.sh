@@ -43,7 +43,8 @@ fi
 child_programs='^(Program\.|AnswerLine\.|CupsServerGone\.|CupsProgram\.|Printers/EndedInputProgram\.'
 child_programs+='|Pagers/ListCom\.|Terminals/ListComCharset\.|KitCommand\.|StandardOptions\.'
 child_programs+='|VeldroCommand\.|WholeInstallation\.|Runs/InstallInTerminal\.'
-child_programs+='|Terminals/TerminalMatrix\.|TmuxPane\.|TerminalFace\.NotATerminal)'
+child_programs+='|Terminals/TerminalMatrix\.|TerminalLines\.|TmuxPane\.|TerminalFace\.NotATerminal'
+child_programs+='|NetworkProgram\.|SpoolerEnd\.|Ways/JobOnServer\.)'
 left_out="$child_programs|^Spawn\.FailureReasons\$"
 if grep -qs '^enabled' /proc/sys/fs/binfmt_misc/qemu-aarch64; then
   left_out='^Spawn\.FailureReasons$'
