@@ -2,6 +2,7 @@
 // of the images) on a pseudo-terminal with typed keys, and its answers to a kit it cannot use.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,23 @@ TEST_F(KitCommand, InstallsFromAZipOfImages) {
                                               {"qurel61/disk2.img", images[1]},
                                               {"qurel61/disk3.img", images[2]}});
   install({zip.string()}, 3);
+}
+
+// A termination request while INSTALL runs is passed on to it; the command still cleans up,
+// says that nothing was installed and ends with INSTALL's end.
+TEST_F(KitCommand, ATerminationRequestEndsInstallAndTheCommandCleansUp) {
+  const fs::path c = root_ / "c";
+  fs::create_directories(c);
+  OnTerminal t(QUREL_KIT, {"--to", c.string(), sample_folder().string()},
+               {"TERM=xterm-256color", "QUREL_PACE=0", "PAGER=cat", "PATH=/usr/bin:/bin",
+                "HOME=" + home_.string(), "TMPDIR=" + tmp_.string()});
+  ASSERT_TRUE(t.shows("Would you like to print the INSTALL.DOC file? (Y/N)")) << t.screen();
+  EXPECT_FALSE(left_in_tmp().empty());  // the program folder, while INSTALL runs
+  t.signal(SIGTERM);
+  EXPECT_EQ(t.exit_code(), 128 + SIGTERM) << t.screen();
+  EXPECT_NE(t.output().find("Nothing of Qurel was installed in " + c.string()), std::string::npos)
+      << t.output();
+  EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
 }
 
 // A kit that cannot be used is one line on standard error and exit code 2, before anything

@@ -113,6 +113,10 @@ void OnTerminal::type(const std::string& keys) {
   program_->type(keys);
 }
 
+void OnTerminal::signal(int sig) {
+  program_->signal(sig);
+}
+
 int OnTerminal::exit_code() {
   std::string rest;
   if (!program_->wait_exit(WAIT_MS, rest)) return -1;

@@ -49,6 +49,8 @@ class OnTerminal {
   // Waits up to 20 s for the text to be on the screen.
   bool shows(const std::string& text);
   void type(const std::string& keys);
+  // A signal to the command itself, as from kill.
+  void signal(int sig);
   // The exit code once the command has ended (-1 when it has not within 20 s).
   int exit_code();
   std::string screen() const;
