@@ -8,10 +8,12 @@
 
 #include "kit_fixture.h"
 #include "testing/file_helpers.h"
+#include "testing/shell_command.h"
 
 namespace kit_test {
 namespace {
 
+using plat::testing::shell_quoted;
 using testing_files::put_text;
 
 class KitCommand : public KitFolder {
@@ -71,6 +73,27 @@ TEST_F(KitCommand, InstallsFromThreeImagesPuttingInEachDisketteAskedFor) {
   install({images[0].string(), images[1].string(), images[2].string()}, 3);
   // The images are read, never written.
   EXPECT_EQ(fs::file_size(images[0]), 737280u);
+}
+
+// Archive sites hand out 1.44 MB images, in whose drive INSTALL would not ask for a diskette:
+// given several, the drive asks for each one all the same.
+TEST_F(KitCommand, InstallsFromThreeHighDensityImages) {
+  std::vector<fs::path> images;
+  if (!sample_images(images)) GTEST_SKIP() << "mtools or lha missing: no sample images";
+  std::vector<std::string> big;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const fs::path files = root_ / ("files" + std::to_string(i + 1));
+    const fs::path image = root_ / ("DISK" + std::to_string(i + 1) + "-144.IMG");
+    fs::create_directories(files);
+    const std::string copy =
+        "mcopy -i " + shell_quoted(images[i].string()) + " '::*' " + shell_quoted(files.string()) +
+        " && mformat -C -i " + shell_quoted(image.string()) + " -f 1440 :: && mcopy -i " +
+        shell_quoted(image.string()) + " " + shell_quoted(files.string()) + "/* ::";
+    ASSERT_EQ(plat::testing::run_shell(copy).status, 0) << copy;
+    ASSERT_EQ(fs::file_size(image), 1474560u);
+    big.push_back(image.string());
+  }
+  install(big, 3);
 }
 
 TEST_F(KitCommand, InstallsFromAZipOfImages) {
