@@ -58,7 +58,7 @@ constexpr uint64_t NO_ANSWER_MS = 2000;
 // how long the process left behind goes on asking the server to cancel it.
 constexpr auto WORKER_ENDS_WITHIN = std::chrono::milliseconds(60);
 constexpr uint64_t CANCEL_AT_ONCE_MS = 40;
-constexpr unsigned CANCEL_LATER_WITHIN_S = 600;
+constexpr unsigned CANCEL_LATER_WITHIN_S = 120;
 // Deciding the default destination takes at most this long.
 constexpr uint64_t DEFAULT_WITHIN_MS = 2000;
 constexpr int DEFAULT_CONNECT_MS = 1000;

@@ -54,6 +54,52 @@ TEST_F(CupsQueue, EachDocumentIsOneJobWithItsBytes) {
   EXPECT_NE(out().find("Printing completed"), std::string::npos);
 }
 
+// A queue with a driver (the text-only printer of cups-filters, a filter chain that makes
+// pages of plain text, here printing them in code page 437; it prints nothing at all of a
+// document with a character that code page has no letter for, such as the arrows of its
+// control codes): the document goes as UTF-8 text,
+// and what reaches the printer is pages that carry its text, box characters and all, the pages
+// of the range and the top margin.
+class CupsTextQueue : public VeldroRun {
+ protected:
+  void SetUp() override {
+    if (const auto why = Server::text_driver_unavailable()) GTEST_SKIP() << *why;
+    const std::filesystem::path ppd = Server::text_only_ppd(session_.folder("driver"));
+    server_ = std::make_unique<Server>(
+        QUEUE, raw_device_.port(), std::vector<Server::Queue>{{"text", text_device_.port(), ppd}});
+    port_ = plat::open_printer(plat::parse_printer_setting("lp:text"));
+  }
+
+  plat::testing::RecordingNetworkPrinter raw_device_;
+  plat::testing::RecordingNetworkPrinter text_device_;
+  std::unique_ptr<Server> server_;
+  std::unique_ptr<plat::PrinterPort> port_;
+};
+
+TEST_F(CupsTextQueue, GetsTheDocumentAsTextAndMakesItsPages) {
+  document("A.DOC",
+           "\xC9\xCD\xCD\xBB first page\r\n\xC8\xCD\xCD\xBC\r\n\f"
+           "second page \xE1\r\n\fthird page\r\n\f");
+  console_.input(answers("A.DOC", 'Y', 'N', "2", "1", "2"));
+  console_.input_later();
+  console_.input("N");
+  EXPECT_EQ(run({}, port_.get()), 0);
+  const std::vector<std::string> jobs = text_device_.jobs(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  const std::string& printed = jobs[0];
+  const std::size_t first = printed.find("\xC9\xCD\xCD\xBB first page");
+  const std::size_t second = printed.find("second page \xE1");
+  ASSERT_NE(first, std::string::npos) << printed;
+  ASSERT_NE(second, std::string::npos) << printed;
+  EXPECT_NE(printed.find("\xC8\xCD\xCD\xBC"), std::string::npos);
+  EXPECT_EQ(printed.find("third page"), std::string::npos);
+  // The driver's page break between the two pages.
+  EXPECT_NE(printed.find('\f', first), std::string::npos);
+  EXPECT_LT(printed.find('\f', first), second);
+  EXPECT_EQ(server_->jobs("text").size(), 1u);
+  EXPECT_EQ(raw_device_.jobs(1, std::chrono::milliseconds(200)), std::vector<std::string>{});
+}
+
 struct HeldQueueCase {
   const char* what;
   void (Server::*hold)();
