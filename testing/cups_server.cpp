@@ -121,6 +121,7 @@ PrivateCupsServer::PrivateCupsServer(const std::string& queue, uint16_t device_p
                  "BrowseLocalProtocols none\n"
                  "DefaultAuthType None\n"
                  "WebInterface No\n"
+                 "PreserveJobFiles No\n"
                  "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                  "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
   std::string files =

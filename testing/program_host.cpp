@@ -122,6 +122,49 @@ RecordingNetworkPrinter::RecordingNetworkPrinter() {
   });
 }
 
+CountingNetworkPrinter::CountingNetworkPrinter() {
+  listener_ = listen_on_loopback(8, 0, port_);
+  thread_ = std::thread([this] {
+    std::vector<char> buffer(1 << 20);
+    while (!stop_) {
+      const int fd = accept_within(listener_, 50);
+      if (fd < 0) continue;
+      std::size_t bytes = 0;
+      while (!stop_) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) == 0) continue;
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes += static_cast<std::size_t>(n);
+      }
+      const auto ended = std::chrono::steady_clock::now();
+      ::close(fd);
+      const std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back({bytes, ended});
+    }
+  });
+}
+
+CountingNetworkPrinter::~CountingNetworkPrinter() {
+  stop_ = true;
+  thread_.join();
+  ::close(listener_);
+}
+
+std::optional<CountingNetworkPrinter::Job> CountingNetworkPrinter::job(
+    std::size_t n, std::chrono::milliseconds within) {
+  const auto until = std::chrono::steady_clock::now() + within;
+  while (true) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (jobs_.size() > n) return jobs_[n];
+    }
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 RecordingNetworkPrinter::~RecordingNetworkPrinter() {
   stop_ = true;
   thread_.join();
@@ -294,6 +337,7 @@ ProgramRun run_with_input(const std::filesystem::path& program,
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return run;
 }
 

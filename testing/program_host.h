@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,32 @@ class RecordingNetworkPrinter {
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<std::string> jobs_;
+  std::thread thread_;
+};
+
+// A network printer for benchmarks: each connection is a job, of which only the size and the
+// moment it ended (the sender closed it) are kept.
+class CountingNetworkPrinter {
+ public:
+  CountingNetworkPrinter();
+  ~CountingNetworkPrinter();
+  CountingNetworkPrinter(const CountingNetworkPrinter&) = delete;
+  CountingNetworkPrinter& operator=(const CountingNetworkPrinter&) = delete;
+
+  struct Job {
+    std::size_t bytes;
+    std::chrono::steady_clock::time_point ended;
+  };
+  uint16_t port() const { return port_; }
+  // Job n (counted from 0), once it has ended or the time is up (then nullopt).
+  std::optional<Job> job(std::size_t n, std::chrono::milliseconds within);
+
+ private:
+  int listener_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<Job> jobs_;
   std::thread thread_;
 };
 

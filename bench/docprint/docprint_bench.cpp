@@ -8,6 +8,9 @@
 // Every round runs all seven once, in an order that turns from round to round; a ratio is taken
 // within a round (paired), and the report gives medians with the minimum and maximum over the
 // rounds. The peak memory of VELDRO is shown for a small and the large document.
+// To a private CUPS server's raw queue, VELDRO is paired with lp, each timed until the job has
+// reached the queue's printer whole and the program has ended. With a top margin of one line,
+// VELDRO is paired with cat as without one.
 // Usage: docprint_bench [megabytes (100)] [rounds (11)]
 #include <algorithm>
 #include <chrono>
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/cups_server.h"
 #include "testing/program_host.h"
 #include "testing/shell_command.h"
 #include "testing/temp_folder.h"
@@ -107,6 +111,40 @@ int main(int argc, char** argv) try {
   auto fresh_printer = [&] { fs::remove(out); };
   auto fresh_cat = [&] { fs::remove(dir / "cat.out"); };
 
+  // A private CUPS server with a raw queue whose printer only counts what it gets: VELDRO and
+  // lp print the document to it, each timed from its start until the job has reached the
+  // printer whole and the program has ended (VELDRO waits for the job to complete; lp does
+  // not).
+  plat::testing::CountingNetworkPrinter device;
+  std::unique_ptr<plat::testing::PrivateCupsServer> cups;
+  if (const auto why = plat::testing::PrivateCupsServer::unavailable()) {
+    std::printf("no CUPS server (%s): the spooler pair is left out\n", why->c_str());
+  } else {
+    cups = std::make_unique<plat::testing::PrivateCupsServer>("office", device.port());
+  }
+  std::map<std::string, std::string> cups_settings = settings;
+  cups_settings["QUREL_PRINTER"] = "lp:office";
+  // The pauses of a printer wait as a user has them: while the job is being printed, VELDRO
+  // asks again every 2 ms (and a script whose input has ended would give up after 10000 polls
+  // without pauses).
+  cups_settings.erase("QUREL_PACE");
+  if (cups) cups_settings["CUPS_SERVER"] = cups->address();
+  std::size_t cups_jobs = 0;
+  bool cups_whole = true;
+  auto to_cups = [&](const std::string& command, const std::string& input) {
+    if (!cups) return Timed{0, 0};
+    const auto start = std::chrono::steady_clock::now();
+    const int code =
+        plat::testing::run_with_input("/bin/sh", {"-c", command}, cups_settings, dir, input)
+            .exit_code;
+    const auto ended = std::chrono::steady_clock::now();
+    const auto job = device.job(
+        cups_jobs++, code == 0 ? std::chrono::minutes(2) : std::chrono::milliseconds(500));
+    cups_whole = cups_whole && job && job->bytes >= doc.size();
+    const auto last = job ? std::max(ended, job->ended) : ended;
+    return Timed{job ? code : -1, std::chrono::duration<double, std::milli>(last - start).count()};
+  };
+
   const std::vector<Command> commands = {
       {"VELDRO as is, whole run", fresh_printer,
        [&] { return shell(veldro + "MANUAL.DOC", "\nYN\n\n\nYN"); }},
@@ -118,9 +156,15 @@ int main(int argc, char** argv) try {
       {"VELDRO counting", [] {}, [&] { return shell(veldro + "MANUAL.DOC", "\n\x1b"); }},
       {"tr -cd '\\f' < DOC | wc -c", [] {},
        [&] { return shell("tr -cd '\\f' < MANUAL.DOC | wc -c"); }},
+      {"VELDRO margin 1, printing", fresh_printer, [&] { return printing("\nYN1\n\n\n"); }},
+      {"VELDRO to CUPS, whole run", [] {},
+       [&] { return to_cups(veldro + "MANUAL.DOC", "\nYN\n\n\nYN"); }},
+      {"lp DOC, to the printer", [] {},
+       [&] { return to_cups("exec lp -d office MANUAL.DOC >/dev/null", ""); }},
   };
-  enum { AS_IS, ASCII, AS_IS_PRINTING, ASCII_PRINTING, CAT, COUNT, TR };
+  enum { AS_IS, ASCII, AS_IS_PRINTING, ASCII_PRINTING, CAT, COUNT, TR, MARGIN, CUPS, LP };
 
+  const auto pages = static_cast<std::uintmax_t>(std::count(doc.begin(), doc.end(), '\f'));
   bool ok = true;
   std::vector<std::vector<double>> ms(commands.size());
   for (int round = -1; round < rounds; ++round) {  // round -1 warms the caches
@@ -128,8 +172,12 @@ int main(int argc, char** argv) try {
       const std::size_t i = (k + static_cast<std::size_t>(round + 1)) % commands.size();
       commands[i].before();
       const Timed r = commands[i].run();
+      if (r.exit_code != 0)
+        std::fprintf(stderr, "%s ended with %d\n", commands[i].name, r.exit_code);
       ok = ok && r.exit_code == 0;
       if (i == AS_IS || i == AS_IS_PRINTING) ok = ok && fs::file_size(out) == doc.size();
+      // A line feed before each page.
+      if (i == MARGIN) ok = ok && fs::file_size(out) == doc.size() + pages;
       if (round >= 0) ms[i].push_back(r.ms);
     }
   }
@@ -151,9 +199,7 @@ int main(int argc, char** argv) try {
       std::max(peak_kib("SMALL.DOC", "\nYN\n\n\nY"), peak_kib("SMALL.DOC", "\nNN\n\n\nY"));
   const long large_kib =
       std::max(peak_kib("MANUAL.DOC", "\nYN\n\n\nY"), peak_kib("MANUAL.DOC", "\nNN\n\n\nY"));
-  const auto pages = std::count(doc.begin(), doc.end(), '\f');
-
-  std::printf("document: %zu bytes, %td pages; %d rounds, median (min-max)\n", doc.size(), pages,
+  std::printf("document: %zu bytes, %ju pages; %d rounds, median (min-max)\n", doc.size(), pages,
               rounds);
   for (std::size_t i = 0; i < commands.size(); ++i) {
     std::printf("  %-28s %s\n", commands[i].name, shown(spread(ms[i]), " ms").c_str());
@@ -166,10 +212,15 @@ int main(int argc, char** argv) try {
               shown(ratio(ASCII_PRINTING, CAT), "x").c_str());
   std::printf("  %-28s %s   goal <= 0.50\n", "counting / tr | wc",
               shown(ratio(COUNT, TR), "x").c_str());
+  std::printf("  %-28s %s   goal <= 1.15\n", "margin 1, printing / cat",
+              shown(ratio(MARGIN, CAT), "x").c_str());
+  if (cups) {
+    std::printf("  %-28s %s   goal <= 1.10\n", "to CUPS / lp", shown(ratio(CUPS, LP), "x").c_str());
+  }
   std::printf("  %-28s %.1f MiB (1 MB document), %.1f MiB (%zu MB)   goal <= 4 MiB, flat\n",
               "VELDRO peak memory", static_cast<double>(small_kib) / 1024,
               static_cast<double>(large_kib) / 1024, megabytes);
-  if (!ok) {
+  if (!ok || !cups_whole) {
     std::printf("VELDRO did not print the whole document\n");
     return 1;
   }

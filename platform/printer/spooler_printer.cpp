@@ -48,7 +48,7 @@ constexpr std::size_t OUTBOX_BYTES = 256 * 1024;
 // A queue that would not print is asked again this often; a job being printed, more often, so
 // that the program goes on soon after it has completed.
 constexpr uint64_t ASK_QUEUE_EVERY_MS = 200;
-constexpr uint64_t ASK_JOB_EVERY_MS = 20;
+constexpr uint64_t ASK_JOB_EVERY_MS = 5;
 // A request the server has not answered within this long is given up (and made again later).
 constexpr uint64_t REQUEST_WITHIN_MS = 5000;
 constexpr int CONNECT_MS = 2000;
@@ -494,6 +494,8 @@ class SpoolerPrinter final : public PrinterPort {
       share_->wake.notify_all();
       return LPT_READY;
     }
+    // Asked with nothing to hand over (after a wait): ready again once there is room.
+    if (pending_count() == 0 && room > 0) return LPT_READY;
     return waiting_status();
   }
 
