@@ -43,8 +43,9 @@ using cups_client::real_ms;
 
 constexpr uint8_t OFF_LINE = LPT_IO_ERROR;
 constexpr uint8_t SERVER_GONE = LPT_IO_ERROR | LPT_TIME_OUT;
-// Bytes handed to the job's thread that it has not sent yet, at most.
-constexpr std::size_t OUTBOX_BYTES = 256 * 1024;
+// Bytes handed to the job's thread that it has not sent yet, at most: enough that the thread
+// never runs dry while the key loop pauses between two polls of a full port.
+constexpr std::size_t OUTBOX_BYTES = 2 * 1024 * 1024;
 // A queue that would not print is asked again this often; a job being printed, more often, so
 // that the program goes on soon after it has completed.
 constexpr uint64_t ASK_QUEUE_EVERY_MS = 200;
