@@ -70,9 +70,13 @@ class ImageState {
   }
 
   // What a stopped run left is given back before the free space is told, so that the room it
-  // held counts; an image with nothing to give back is not opened for writing for it.
+  // held counts; an image with nothing to give back is not opened for writing for it. The
+  // bytes in memory change only through our own writes, which recover first: one look at an
+  // image that is only read is enough, not a walk of its tree at every question of room.
   void recover_for_free_space() {
-    if (!writable_ && !protected_ && volume_.recover(false)) writable();
+    if (writable_ || protected_ || looked_for_leftovers_) return;
+    looked_for_leftovers_ = true;
+    if (volume_.recover(false)) writable();
   }
 
   bool sync() { return !writable_ || (change_allowed(FileChange::Sync) && ::fsync(fd_) == 0); }
@@ -96,6 +100,7 @@ class ImageState {
   fat::Volume volume_;
   bool writable_ = false;
   bool protected_ = false;
+  bool looked_for_leftovers_ = false;
 };
 
 // Images in use by canonical path: a drive that gets an image put in again while a file is
