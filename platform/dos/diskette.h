@@ -65,6 +65,8 @@ class Diskette {
   virtual std::optional<uint8_t> media() const { return std::nullopt; }
   // The host folder of a folder diskette.
   virtual std::optional<std::filesystem::path> folder() const { return std::nullopt; }
+  // What the output lock is taken on: the host folder, or the image file.
+  virtual std::optional<std::filesystem::path> lock_target() const { return folder(); }
 };
 
 // A host folder as a diskette of a kind: for a diskette kind, writes are held to what a FAT12

@@ -47,6 +47,7 @@ class ImageState {
   ImageState& operator=(const ImageState&) = delete;
 
   fat::Volume& volume() { return volume_; }
+  const fs::path& file() const { return file_; }
 
   // Opens the file for writing before the first change; false when it is write-protected.
   bool writable() {
@@ -265,6 +266,7 @@ class ImageDiskette : public Diskette {
 
   std::optional<DiskType> kind() const override { return image_->volume().layout().kind; }
   std::optional<uint8_t> media() const override { return image_->volume().layout().media; }
+  std::optional<fs::path> lock_target() const override { return image_->file(); }
 
  private:
   fat::Volume& vol() { return image_->volume(); }
