@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ constexpr int OUT_FD = STDOUT_FILENO;
 // The longest the start waits for the terminal to report its cursor style (an answer that comes
 // later is still taken), and for a terminal asked to grow to 25 rows to do so.
 constexpr int REPLY_WAIT_MS = 50;
+// Before the terminal goes to a child program or back to the shell, an answer still outstanding
+// is waited for this many lone-Esc waits after it was asked (once): a slow line brings it late,
+// and it must not reach whoever reads the terminal next.
+constexpr uint64_t LATE_REPLY_WAITS = 10;
 constexpr int GROW_WAIT_MS = 500;
 constexpr int GROW_POLL_MS = 10;
 
@@ -207,6 +212,7 @@ class TerminalFace final : public Face {
   // prompt followed the program, so that the terminal scrolls only when no line is left.
   void hand_over() {
     if (!active_) return;
+    settle_replies();
     std::string out = "\x1b[0m";
     out += cursor_restore();
     out += caps_.keypad_off;
@@ -262,6 +268,7 @@ class TerminalFace final : public Face {
   void ask_cursor_style() {
     write_all(std::string(term::CURSOR_STYLE_QUERY));
     asked_ = true;
+    asked_at_ = steady_ms();
     const uint64_t until = steady_ms() + REPLY_WAIT_MS;
     while (!replies_.answered()) {
       uint64_t now = steady_ms();
@@ -269,6 +276,43 @@ class TerminalFace final : public Face {
       pollfd p{IN_FD, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(until - now)) <= 0) continue;
       read_input(0);
+    }
+  }
+
+  // The answers asked for are taken out of what the terminal has sent before anyone else reads
+  // it: what is waiting is read a byte at a time up to the last answer (waiting for it while a
+  // slow line may still bring it), and the keys read on the way are given back to the
+  // terminal's input, in order, for the next reader; where the system refuses that, they are
+  // the program's own keys.
+  void settle_replies() {
+    if (!asked_ || replies_.answered()) return;
+    const uint64_t until = asked_at_ + LATE_REPLY_WAITS * caps_.esc_wait_ms;
+    std::string typed;
+    while (!replies_.answered()) {
+      const uint64_t now = steady_ms();
+      const int wait = now < until ? static_cast<int>(until - now) : 0;
+      pollfd p{IN_FD, POLLIN, 0};
+      if (poll(&p, 1, wait) <= 0 || (p.revents & POLLIN) == 0) break;
+      char c = 0;
+      if (read(IN_FD, &c, 1) != 1) break;
+      typed += replies_.feed(std::string_view(&c, 1), steady_ms());
+    }
+    // What came after the last answer stays behind it.
+    for (;;) {
+      pollfd p{IN_FD, POLLIN, 0};
+      char buf[256];
+      if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
+      ssize_t n = read(IN_FD, buf, sizeof buf);
+      if (n <= 0) break;
+      typed += replies_.feed(std::string_view(buf, static_cast<std::size_t>(n)), steady_ms());
+    }
+    if (replies_.holding())
+      typed += replies_.release_stale(std::numeric_limits<uint64_t>::max(), 0);
+    std::size_t given = 0;
+    while (given < typed.size() && ioctl(IN_FD, TIOCSTI, &typed[given]) == 0) ++given;
+    if (given < typed.size()) {
+      std::vector<KeyEvent> keys = decoder_.feed(typed.substr(given), steady_ms());
+      for (const KeyEvent& e : keys) keyboard_push(e.word);
     }
   }
 
@@ -400,6 +444,7 @@ class TerminalFace final : public Face {
   std::optional<term::SignalWatch> signals_;
   term::TerminalReplies replies_;
   bool asked_ = false;  // the cursor style was asked for: its answer is taken out of the input
+  uint64_t asked_at_ = 0;
   std::vector<uint16_t> held_keys_;
   bool active_ = false;
   bool too_small_ = false;
