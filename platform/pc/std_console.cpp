@@ -13,6 +13,7 @@
 #include "platform/exit.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/cp437.h"
+#include "platform/pc/esc_wait.h"
 #include "platform/pc/line_console.h"
 
 namespace plat {
@@ -21,8 +22,6 @@ namespace {
 // Held-back output goes out at least this often while a program writes without reading.
 constexpr uint64_t FLUSH_EVERY_MS = 50;
 constexpr std::size_t FLUSH_AT_BYTES = 16 * 1024;
-// The bytes of a cursor or function key arrive together; an Escape alone is the Escape key.
-constexpr int ESCAPE_SEQUENCE_MS = 30;
 constexpr uint64_t LOOK_FOR_KEYS_MS = 5;
 // Keys of an answer line: the two codes terminals send for Backspace, and the final byte of the
 // Left key's sequence.
@@ -128,7 +127,11 @@ void release_ending_signals() {
 
 class StdConsole final : public LineConsole {
  public:
-  StdConsole() : terminal_(::isatty(STDIN_FILENO) == 1) {
+  // An Escape alone is the Escape key once the rest of a cursor or function key's sequence has
+  // not come within the wait every program shares.
+  StdConsole()
+      : terminal_(::isatty(STDIN_FILENO) == 1),
+        esc_wait_ms_(static_cast<int>(lone_esc_wait_ms_from_environment())) {
     if (terminal_ && ::tcgetattr(STDIN_FILENO, &g_user_mode) != 0) terminal_ = false;
     last_flush_ms_ = clock_ms();
     catch_ending_signals();
@@ -335,21 +338,21 @@ class StdConsole final : public LineConsole {
   // cursor or function key is taken whole and its final byte returned ('D' for Left), 0 when
   // it has none.
   int escape_sequence() {
-    if (available() == 0) fill(ESCAPE_SEQUENCE_MS);
+    if (available() == 0) fill(esc_wait_ms_);
     if (available() == 0) return CONSOLE_ESCAPE;
     if (static_cast<unsigned char>(in_[pos_]) == CONSOLE_ESCAPE)
       return CONSOLE_ESCAPE;  // pressed twice
     const int first = take();
     if (first == '[') {
       while (true) {
-        if (available() == 0) fill(ESCAPE_SEQUENCE_MS);
+        if (available() == 0) fill(esc_wait_ms_);
         if (available() == 0) return 0;
         const int c = take();
         if (c >= 0x40 && c <= 0x7E) return c;
       }
     }
     if (first == 'O') {
-      if (available() == 0) fill(ESCAPE_SEQUENCE_MS);
+      if (available() == 0) fill(esc_wait_ms_);
       if (available() > 0) return take();
     }
     return 0;
@@ -433,6 +436,7 @@ class StdConsole final : public LineConsole {
   }
 
   bool terminal_;
+  int esc_wait_ms_;
   Mode mode_ = Mode::User;
   std::string out_;
   uint64_t last_flush_ms_ = 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/esc_wait.h"
 #include "platform/terminal/key_sequences.h"
 
 namespace plat::term {
@@ -30,11 +31,9 @@ struct OwnedKeySequence {
 class KeyDecoder {
  public:
   // Esc ends most of the program's dialogs, so a key whose sequence a line splits must not be
-  // taken for it: a local line or a fast link splits within a few tens of milliseconds (the
-  // editors of the field wait 50 to 100 ms), a remote login across a continent or a slow serial
-  // line takes longer.
-  static constexpr uint64_t LOCAL_ESC_WAIT_MS = 100;
-  static constexpr uint64_t REMOTE_ESC_WAIT_MS = 300;
+  // taken for it: the waits every program shares.
+  static constexpr uint64_t LOCAL_ESC_WAIT_MS = plat::LOCAL_ESC_WAIT_MS;
+  static constexpr uint64_t REMOTE_ESC_WAIT_MS = plat::REMOTE_ESC_WAIT_MS;
 
   // terminfo: the key strings of the terminal's terminfo entry; they take precedence over the
   // family's table. utf8: the terminal's input is UTF-8, else ISO 8859-1. esc_wait_ms: how long

@@ -89,23 +89,6 @@ bool colorterm_is_direct(std::string_view setting) {
   return setting == "truecolor" || setting == "24bit";
 }
 
-std::optional<uint64_t> escape_wait_ms(std::string_view setting) {
-  if (setting.empty() || setting.size() > 9) return std::nullopt;
-  uint64_t ms = 0;
-  for (char c : setting) {
-    if (c < '0' || c > '9') return std::nullopt;
-    ms = ms * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return std::min(ms, MAX_ESC_WAIT_MS);
-}
-
-uint64_t lone_esc_wait_ms(std::string_view escdelay, std::string_view ssh_connection,
-                          std::string_view ssh_tty) {
-  if (std::optional<uint64_t> ms = escape_wait_ms(escdelay)) return *ms;
-  bool remote = !ssh_connection.empty() || !ssh_tty.empty();
-  return remote ? KeyDecoder::REMOTE_ESC_WAIT_MS : KeyDecoder::LOCAL_ESC_WAIT_MS;
-}
-
 bool big_enough(int cols, int rows) {
   return cols >= MIN_COLS && rows >= MIN_ROWS;
 }
@@ -146,8 +129,7 @@ TerminalCaps load_terminal_caps(int fd) {
   caps.term = term != nullptr ? term : "";
   caps.family = family_of_term(caps.term);
   caps.render.utf8 = locale_is_utf8();
-  caps.esc_wait_ms = lone_esc_wait_ms(env_or_empty("ESCDELAY"), env_or_empty("SSH_CONNECTION"),
-                                      env_or_empty("SSH_TTY"));
+  caps.esc_wait_ms = lone_esc_wait_ms_from_environment();
   bool keep_palette = terminal_palette_kept(env_or_empty("QUREL_PALETTE"));
   bool direct = colorterm_is_direct(env_or_empty("COLORTERM"));
 

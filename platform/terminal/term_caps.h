@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/esc_wait.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/renderer.h"
 
@@ -61,15 +62,11 @@ bool bell_silenced(std::string_view setting);
 bool terminal_palette_kept(std::string_view setting);
 // COLORTERM "truecolor" or "24bit": the terminal takes colours by value.
 bool colorterm_is_direct(std::string_view setting);
-// ESCDELAY, the milliseconds a lone Esc waits for the rest of a key sequence (the convention
-// terminal programs share); unset, empty or not a number is nullopt, and the wait is kept under
-// MAX_ESC_WAIT_MS.
-inline constexpr uint64_t MAX_ESC_WAIT_MS = 10000;
-std::optional<uint64_t> escape_wait_ms(std::string_view setting);
-// The lone Esc's wait: ESCDELAY where it is a number, else the remote wait where SSH_CONNECTION
-// or SSH_TTY is set (the line runs through a login from elsewhere), else the local one.
-uint64_t lone_esc_wait_ms(std::string_view escdelay, std::string_view ssh_connection,
-                          std::string_view ssh_tty);
+// The lone Esc's wait, chosen in one place for every program (platform/pc/esc_wait.h).
+using plat::escape_wait_ms;
+using plat::lone_esc_wait_ms;
+using plat::lone_esc_wait_ms_from_environment;
+using plat::MAX_ESC_WAIT_MS;
 
 // The character set of the user's locale (LC_ALL, LC_CTYPE, LANG, the first one set) is UTF-8.
 bool locale_is_utf8();

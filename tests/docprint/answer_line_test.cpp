@@ -1,10 +1,15 @@
 // Answer lines typed at a terminal: VELDRO.EXE on a pseudo-terminal, with cursor and function
 // keys among the typed keys.
+#include <signal.h>
+
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "testing/file_helpers.h"
 #include "testing/headless_face.h"
 #include "testing/program_host.h"
+#include "testing/pty_program.h"
 #include "veldro_fixture.h"
 
 namespace veldro_test {
@@ -93,6 +98,63 @@ TEST_F(AnswerLine, TheEscapeKeyAloneEndsTheDialog) {
     EXPECT_EQ(result.output.find("OK to continue"), std::string::npos) << "case " << i;
     EXPECT_EQ(printed(), "") << "case " << i;
   }
+}
+
+// Left split by the line inside the lone Esc's wait mends the line instead of ending the
+// dialog, with the wait INSTALL takes: ESCDELAY, else longer over a remote login. A split the
+// machine could not make short enough is made again, and one never made tells nothing.
+TEST_F(AnswerLine, AKeySplitByTheLineIsStillTheKey) {
+  struct Split {
+    const char* name;
+    std::map<std::string, std::string> settings;
+    int split_ms;
+    int wait_ms;  // the wait the split must stay under
+  };
+  const Split splits[] = {
+      {"local line", {}, 60, 100},
+      {"ssh", {{"SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22"}}, 150, 300},
+      {"ESCDELAY", {{"ESCDELAY", "1000"}}, 400, 1000},
+  };
+  const std::string question = "Which file would you like to print? <NONE>";
+  std::string unjudged;
+  for (const Split& split : splits) {
+    SCOPED_TRACE(split.name);
+    bool judged = false;
+    for (int attempt = 0; attempt < 5 && !judged; ++attempt) {
+      std::map<std::string, std::string> settings = {
+          {"QUREL_PRINTER", "file:" + printed_path().string()},
+          {"QUREL_PACE", "0"},
+          {"QUREL_DRIVE_C", folder_.string()},
+          {"TERM", "xterm"}};
+      settings.insert(split.settings.begin(), split.settings.end());
+      plat::testing::PtyProgram veldro(VELDRO_EXE, folder_,
+                                       plat::testing::environment_with(settings), 25, 80);
+      std::string out;
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (out.find(question) == std::string::npos && std::chrono::steady_clock::now() < limit)
+        veldro.read_some(out, 50);
+      ASSERT_NE(out.find(question), std::string::npos) << out;
+      veldro.type("a.docx\x1b");
+      const auto typed = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(std::chrono::milliseconds(split.split_ms));
+      veldro.type("[D\r");
+      const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - typed)
+                           .count();
+      if (gap > split.split_ms + (split.wait_ms - split.split_ms) / 2) continue;
+      judged = true;
+      const std::string next = "(Y/N)?   <Y> ";
+      while (out.find(next) == std::string::npos && !veldro.output_ended() &&
+             std::chrono::steady_clock::now() < limit)
+        veldro.read_some(out, 50);
+      EXPECT_NE(out.find(next), std::string::npos) << out;
+      veldro.signal(SIGTERM);
+      std::string rest;
+      EXPECT_TRUE(veldro.wait_exit(10000, rest));
+    }
+    if (!judged) unjudged += std::string(" ") + split.name;
+  }
+  if (!unjudged.empty()) GTEST_SKIP() << "the key could not be split in time:" << unjudged;
 }
 
 }  // namespace
