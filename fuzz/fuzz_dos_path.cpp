@@ -16,14 +16,14 @@
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_path.h"
-#include "testing/headless_face.h"
+#include "testing/test_drives.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Drives {
-  plat::headless::Session session;
+  plat::headless::TestDrives session;
   fs::path c = fs::weakly_canonical(session.drive('C'));
   fs::path d = fs::weakly_canonical(session.drive('D'));
   Drives() {

@@ -21,7 +21,7 @@
 #include "installer/files/staged_file.h"
 #include "platform/dos/dos_path.h"
 #include "testing/file_helpers.h"
-#include "testing/headless_face.h"
+#include "testing/test_drives.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const char* pattern = PATTERNS[in.byte() % std::size(PATTERNS)];
   const std::string_view archive = in.rest();
 
-  plat::headless::Session session;
+  plat::headless::TestDrives session;
   const fs::path input = session.drive('A');
   const fs::path output = session.drive('C');
   fs::create_directory(output / "OUT");

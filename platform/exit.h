@@ -9,15 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/settings/program_exit.h"
 #include "platform/settings/setup_error.h"
 
 namespace plat {
-
-struct ProgramExit {
-  int code;
-  int signal = 0;  // set when a signal ended the program: it is raised again once the
-                   // terminal is restored, so the parent sees how the program ended
-};
 
 [[noreturn]] void exit_program(int code);
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 #include <deque>
-#include <system_error>
+#include <utility>
 
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_path.h"
@@ -14,12 +14,11 @@
 #include "platform/pc/face.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
-#include "testing/temp_folder.h"
+#include "testing/test_drives.h"
 
 namespace plat::headless {
 
 namespace fs = std::filesystem;
-using plat::testing::TempFolder;
 
 namespace {
 
@@ -73,8 +72,7 @@ struct Session::State final : Face {
   int patterns = 0;
   std::map<std::string, ChildScript> child_scripts;
   std::vector<ChildStart> children;
-  TempFolder base{"qurel-test"};
-  int folders_made = 0;
+  TestDrives drives;
 
   void refresh() override {}
 
@@ -258,20 +256,12 @@ const std::vector<ChildStart>& Session::children() const {
 }
 
 fs::path Session::folder(std::string_view name) {
-  fs::path p = state_->base / std::string(name);
-  std::error_code ec;
-  while (fs::exists(p, ec)) {
-    p = state_->base / (std::string(name) + "-" + std::to_string(++state_->folders_made));
-  }
-  fs::create_directories(p);
-  return fs::canonical(p);
+  return state_->drives.folder(name);
 }
 
 fs::path Session::drive(char letter, dos::DiskType type, std::optional<uint32_t> fixed_free,
                         fs::path folder) {
-  if (folder.empty()) folder = this->folder(std::string("drive-") + letter);
-  dos::configure_drive(letter, dos::DriveMapping{{folder}, type, fixed_free});
-  return folder;
+  return state_->drives.drive(letter, type, fixed_free, std::move(folder));
 }
 
 }  // namespace plat::headless

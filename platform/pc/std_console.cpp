@@ -10,11 +10,11 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/exit.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/esc_wait.h"
 #include "platform/pc/line_console.h"
+#include "platform/settings/program_exit.h"
 
 namespace plat {
 namespace {

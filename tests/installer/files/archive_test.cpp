@@ -12,7 +12,7 @@
 
 #include "installer/files/lha_extract.h"
 #include "testing/file_helpers.h"
-#include "testing/headless_face.h"
+#include "testing/test_drives.h"
 #include "tools/kitbuilder/lzh_writer.h"
 
 namespace {
@@ -36,7 +36,7 @@ struct FormatCase {
 
 class ArchiveFormats : public ::testing::TestWithParam<FormatCase> {
  protected:
-  plat::headless::Session s;
+  plat::headless::TestDrives s;
 };
 
 TEST_P(ArchiveFormats, ExtractByteForByteBehindAProgramStub) {
@@ -76,7 +76,7 @@ struct PatternCase {
 
 class MemberChoice : public ::testing::TestWithParam<PatternCase> {
  protected:
-  plat::headless::Session s;
+  plat::headless::TestDrives s;
 };
 
 TEST_P(MemberChoice, NamesAndPatternsAreComparedAsDosCompares) {
@@ -139,7 +139,7 @@ struct Level2Case {
 
 class Level2Paths : public ::testing::TestWithParam<Level2Case> {
  protected:
-  plat::headless::Session s;
+  plat::headless::TestDrives s;
 };
 
 // The reader drops ".." from the paths it hands out; the header itself still decides.
@@ -174,7 +174,7 @@ TEST(ArchiveCrc, KnownValues) {
 }
 
 TEST(StoredArchives, WhatTheKitBuilderWritesReadsBack) {
-  plat::headless::Session s;
+  plat::headless::TestDrives s;
   fs::path in = s.drive('A');
   fs::path out = s.drive('C');
   std::vector<uint8_t> big(70000);
@@ -190,7 +190,7 @@ TEST(StoredArchives, WhatTheKitBuilderWritesReadsBack) {
 // A member named like the staging file would be committed onto itself and then overwritten by
 // the next member's staging file, yet counted as installed.
 TEST(StoredArchives, MemberNamedLikeTheStagingFileIsRefused) {
-  plat::headless::Session s;
+  plat::headless::TestDrives s;
   fs::path in = s.drive('A');
   fs::path out = s.drive('C');
   const std::vector<uint8_t> first{'1'}, last{'2', '2'};
@@ -205,7 +205,7 @@ TEST(StoredArchives, MemberNamedLikeTheStagingFileIsRefused) {
 }
 
 TEST(StoredArchives, NotAnArchive) {
-  plat::headless::Session s;
+  plat::headless::TestDrives s;
   fs::path in = s.drive('A');
   s.drive('C');
   put_file(in / "JUNK@.EXE", std::vector<uint8_t>(3000, 0x90));

@@ -7,13 +7,13 @@
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_files.h"
 #include "testing/file_helpers.h"
-#include "testing/headless_face.h"
+#include "testing/test_drives.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace plat::dos;
-using plat::headless::Session;
+using plat::headless::TestDrives;
 using testing_files::put_sized;
 
 uint64_t bytes_free(const DiskFree& f) {
@@ -35,7 +35,7 @@ class Diskette : public ::testing::TestWithParam<DisketteCase> {};
 
 TEST_P(Diskette, EmptyDisketteHasItsWholeCapacity) {
   const DisketteCase& c = GetParam();
-  Session s;
+  TestDrives s;
   s.drive('A', c.type);
   const DiskFree f = disk_free(1);
   EXPECT_EQ(f.bytes_per_sector, 512u);
@@ -47,7 +47,7 @@ TEST_P(Diskette, EmptyDisketteHasItsWholeCapacity) {
 
 TEST_P(Diskette, FilesTakeWholeClusters) {
   const DisketteCase& c = GetParam();
-  Session s;
+  TestDrives s;
   const fs::path a = s.drive('A', c.type);
   put_sized(a / "ONE.BYT", 1);
   put_sized(a / "K.BYT", 1025);
@@ -59,7 +59,7 @@ TEST_P(Diskette, FilesTakeWholeClusters) {
 
 TEST_P(Diskette, OverfullDisketteHasNoSpaceLeft) {
   const DisketteCase& c = GetParam();
-  Session s;
+  TestDrives s;
   const fs::path a = s.drive('A', c.type);
   put_sized(a / "HUGE.DAT", std::size_t{c.clusters} * c.sectors_per_cluster * 512 + 1);
   EXPECT_EQ(disk_free(1).avail_clusters, 0u);
@@ -69,7 +69,7 @@ TEST_P(Diskette, OverfullDisketteHasNoSpaceLeft) {
 // ends short at the last free cluster, and the root directory's entries run out.
 TEST_P(Diskette, WritesStopWhereTheDisketteIsFull) {
   const DisketteCase& c = GetParam();
-  Session s;
+  TestDrives s;
   const fs::path a = s.drive('A', c.type);
   put_sized(a / "OLD.DAT", 1500);  // two clusters of 1024 bytes, three of 512
   const std::size_t cluster = std::size_t{c.sectors_per_cluster} * 512;
@@ -99,7 +99,7 @@ TEST_P(Diskette, WritesStopWhereTheDisketteIsFull) {
 
 // A fixed free space is what the drive reports; what it takes is still what the kind holds.
 TEST(DiskFree, AFixedFreeSpaceIsOnlyWhatTheDriveReports) {
-  Session s;
+  TestDrives s;
   s.drive('A', DiskType::D360, 1000000);
   const std::string data(400000, 'q');
   auto f = create_file("A:\\BIG.DAT");
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(DiskFree, HardDiskFitsIn31Bits) {
-  Session s;
+  TestDrives s;
   s.drive('C');
   const DiskFree f = disk_free(3);
   EXPECT_NE(f.sectors_per_cluster, 0xFFFFu);
@@ -130,7 +130,7 @@ TEST(DiskFree, HardDiskFitsIn31Bits) {
 
 TEST(DiskFree, FixedFreeSpaceIsExact) {
   for (uint32_t bytes : {0u, 1u, 12345u, 750000u, 0x7FFFFFFFu}) {
-    Session s;
+    TestDrives s;
     const fs::path a = s.drive('A', DiskType::D360, bytes);
     put_sized(a / "FILE.DAT", 5000);
     EXPECT_EQ(bytes_free(disk_free(1)), bytes);
@@ -139,7 +139,7 @@ TEST(DiskFree, FixedFreeSpaceIsExact) {
 }
 
 TEST(DiskFree, InvalidAndCurrentDrives) {
-  Session s;
+  TestDrives s;
   s.drive('B', DiskType::D720);
   EXPECT_EQ(disk_free(1).sectors_per_cluster, 0xFFFFu);
   EXPECT_EQ(disk_free(27).sectors_per_cluster, 0xFFFFu);

@@ -7,13 +7,13 @@
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_files.h"
 #include "testing/file_helpers.h"
-#include "testing/headless_face.h"
+#include "testing/test_drives.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace plat::dos;
-using plat::headless::Session;
+using plat::headless::TestDrives;
 using testing_files::put_sized;
 
 // Drive A: over a folder as a FAT diskette mounted on the host shows it, with a few host
@@ -31,7 +31,7 @@ class Drives : public ::testing::Test {
     fs::create_directories(c_ / "QUREL");
     put_sized(c_ / "QUREL" / "QUREL.CFG", 5);
   }
-  Session s_;
+  TestDrives s_;
   fs::path a_, c_;
 };
 
@@ -241,7 +241,7 @@ TEST_F(Drives, OneEntryPerDosName) {
 }
 
 TEST(Changer, CtrlF4CyclesEveryChanger) {
-  Session s;
+  TestDrives s;
   const fs::path d1 = s.folder("disk1"), d2 = s.folder("disk2"), d3 = s.folder("disk3");
   const fs::path b1 = s.folder("b1"), b2 = s.folder("b2");
   const fs::path hard = s.folder("hard");

@@ -11,7 +11,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/settings/setup_error.h"
 #include "testing/fat_images.h"
-#include "testing/headless_face.h"
+#include "testing/test_drives.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using namespace plat::dos;
 using fat_images::make_image;
 using fat_images::put;
-using plat::headless::Session;
+using plat::headless::TestDrives;
 
 class DriveSetup : public ::testing::Test {
  protected:
@@ -61,7 +61,7 @@ class DriveSetup : public ::testing::Test {
     return std::string(1, static_cast<char>('A' + d)) + ":" + current_directory(d);
   }
 
-  Session s_;
+  TestDrives s_;
   fs::path home_;
   std::optional<std::string> saved_home_;
   fs::path saved_cwd_;

@@ -13,14 +13,14 @@
 #include "platform/settings/setup_error.h"
 #include "testing/fat_images.h"
 #include "testing/file_helpers.h"
-#include "testing/headless_face.h"
+#include "testing/test_drives.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace plat::dos;
 using namespace fat_images;
-using plat::headless::Session;
+using plat::headless::TestDrives;
 using testing_files::file_bytes;
 using testing_files::put_file;
 
@@ -63,7 +63,7 @@ class ImageDrive : public ::testing::Test {
     return p;
   }
 
-  Session s_;
+  TestDrives s_;
   fs::path work_ = s_.folder("work");
 };
 

@@ -7,7 +7,7 @@
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/output_lock.h"
 #include "testing/fat_images.h"
-#include "testing/headless_face.h"
+#include "testing/test_drives.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using namespace plat::dos;
 
 class OutputLockTest : public ::testing::Test {
  protected:
-  plat::headless::Session s_;
+  plat::headless::TestDrives s_;
   fs::path work_ = s_.folder("work");
 };
 
