@@ -1,6 +1,7 @@
 // Running a kit program from a front command, with termination requests passed on.
 #include "platform/host_command.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
 #include <spawn.h>
@@ -115,6 +116,10 @@ int run_host_command(const HostCommand& command) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   if (!command.folder.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, command.folder.c_str());
+  }
+  if (command.quiet) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
 
   const ChildSignals signals;

@@ -25,6 +25,7 @@ struct HostCommand {
   std::vector<std::string> cleared;             // environment variables taken away
   std::filesystem::path folder;                 // the folder it starts in (empty: this one)
   bool search_path = false;  // program is a name looked for along PATH, as a shell would
+  bool quiet = false;        // its standard output and error go to /dev/null
 };
 
 // The program's exit code, or 128 + the signal that ended it. Throws std::runtime_error

@@ -73,6 +73,12 @@ built=$SECONDS
 cmake --build build/arm64 -j "$jobs"
 echo "== arm64 build: $((SECONDS - built)) s"
 tested=$SECONDS
+# The tests run with jlha-utils' archiver as `lha` (scripts/test.sh runs them with lhasa's):
+# which of the two Debian alternatives /usr/bin/lha is depends on the order of installation.
+lha_folder=$PWD/build/lha-jlha
+mkdir -p "$lha_folder"
+ln -sfn "$(command -v jlha)" "$lha_folder/lha"
+export PATH="$lha_folder:$PATH"
 # The emulator makes every test several times slower than on the host.
 run_tests=(ctest --test-dir build/arm64 -j "$jobs" --output-on-failure --timeout 900)
 if grep -qs '^enabled' /proc/sys/fs/binfmt_misc/qemu-aarch64; then

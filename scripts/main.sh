@@ -19,9 +19,10 @@ case "${1:-}" in
 esac
 
 bash scripts/deps.sh build
-# The images are made with mtools, and only archives compressed by lha fit on them.
-if [ "$layout" = images ] && ! { command -v mformat && command -v lha; } >/dev/null; then
-  echo "--images needs mtools and lha: apt-get install mtools jlha-utils" >&2
+# The images are made with mtools, and only archives compressed by jlha fit on them (the lha
+# of lhasa only extracts).
+if [ "$layout" = images ] && ! { command -v mformat && command -v jlha; } >/dev/null; then
+  echo "--images needs mtools and jlha: apt-get install mtools jlha-utils" >&2
   exit 1
 fi
 cmake -S . -B build/main -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUREL_TESTS=OFF -DQUREL_BENCH=OFF \

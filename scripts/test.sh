@@ -102,8 +102,19 @@ side_by_side() {
   done
 }
 
+# Which Debian alternative /usr/bin/lha is (jlha-utils' archiver or lhasa's extractor) depends
+# on the order the packages were installed in; the tests must pass with either, so they run
+# with lhasa's as `lha`, from a folder put first on the search path (scripts/arm_tests.sh runs
+# its tests with jlha's).
+lha_folder() {
+  local folder=$PWD/build/lha-$1
+  mkdir -p "$folder"
+  ln -sfn "$(command -v "$1")" "$folder/lha"
+  echo "$folder"
+}
+
 ci_build() { cmake --build --preset ci -j "$jobs"; }
-ci_tests() { ctest --preset ci -j "$jobs"; }
+ci_tests() { PATH="$(lha_folder lhasa):$PATH" ctest --preset ci -j "$jobs"; }
 fuzz_runs() { ctest --preset fuzz -j "$jobs"; }
 
 total=$SECONDS
@@ -117,7 +128,7 @@ echo "== builds (ASan + UBSan, warnings as errors; the fuzz targets in clang), c
 side_by_side build ci_build fuzz-build fuzz_build clang-tidy tidy arm-compile arm_compile
 [ "$failed" = 0 ] || exit 1
 
-echo "== every test under ASan + UBSan, and each fuzz target for a short fixed number of inputs"
+echo "== every test under ASan + UBSan (with lhasa as lha), and each fuzz target for a short fixed number of inputs"
 side_by_side tests ci_tests fuzz-runs fuzz_runs
 [ "$failed" = 0 ] || exit 1
 # What ctest said at the end of each run, for whoever reads only the end.

@@ -4,11 +4,14 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "installer/distribution/tnc_help.h"
 #include "installer/files/dist_files.h"
 #include "installer/files/lha_extract.h"
+#include "testing/file_helpers.h"
+#include "testing/temp_folder.h"
 #include "tests/installer/installer_fixture.h"
 #include "tools/kitbuilder/sample_kit.h"
 
@@ -51,6 +54,62 @@ TEST(SampleKit, EveryRowInstallsToItsSizeTimesTheFactorFromItsDiskette) {
                                                            : static_cast<uintmax_t>(row.size) *
                                                                  static_cast<uintmax_t>(factor);
       EXPECT_EQ(fs::file_size(out / installed), expected) << installed;
+    }
+  }
+}
+
+// Programs standing in for the archivers of the search path: one that makes the archive it is
+// asked for, and one that only extracts (it refuses the create command, as lhasa does).
+constexpr const char* CREATING_ARCHIVER = "#!/bin/sh\nprintf 'lzh' > \"$2\"\n";
+constexpr const char* EXTRACTING_ARCHIVER =
+    "#!/bin/sh\necho 'usage: lha x archive' >&2\nexit 255\n";
+
+struct ArchiverCase {
+  const char* jlha;  // the program called jlha on the path, or nullptr
+  const char* lha;   // the program called lha, or nullptr
+  const char* found;
+};
+
+// The archiver is jlha by its own name wherever it is, else an lha that makes archives; an lha
+// that only extracts is never used, and then the kit is laid out with stored archives.
+TEST(SampleKit, TakesTheArchiverThatMakesArchivesAndOtherwiseStoresThem) {
+  constexpr ArchiverCase CASES[] = {
+      {CREATING_ARCHIVER, EXTRACTING_ARCHIVER, "jlha"},
+      {nullptr, CREATING_ARCHIVER, "lha"},
+      {nullptr, EXTRACTING_ARCHIVER, nullptr},
+      {nullptr, nullptr, nullptr},
+  };
+  const char* old_path = std::getenv("PATH");
+  const std::string saved = old_path ? old_path : "";
+  for (const ArchiverCase& c : CASES) {
+    SCOPED_TRACE(std::string(c.jlha ? "jlha " : "") + (c.lha == EXTRACTING_ARCHIVER
+                                                           ? "extracting lha"
+                                                       : c.lha ? "creating lha"
+                                                               : "no lha"));
+    plat::testing::TempFolder bin("sample-kit-path");
+    for (const auto& [name, script] : {std::pair{"jlha", c.jlha}, std::pair{"lha", c.lha}}) {
+      if (script == nullptr) continue;
+      ASSERT_TRUE(testing_files::put_text(bin / name, script));
+      fs::permissions(bin / name, fs::perms::owner_all);
+    }
+    ::setenv("PATH", bin.path().c_str(), 1);
+    const std::optional<fs::path> found = kit::find_archiver();
+    plat::testing::TempFolder out("sample-kit-out");
+    kit::KitOptions options;
+    options.out = out.path();
+    options.single_folder = true;
+    std::optional<kit::KitReport> report;
+    if (!c.found) report = kit::build_sample_kit(options);
+    ::setenv("PATH", saved.c_str(), 1);
+    if (c.found) {
+      EXPECT_EQ(found, bin / c.found);
+      continue;
+    }
+    EXPECT_FALSE(found.has_value());
+    ASSERT_TRUE(report.has_value());
+    EXPECT_FALSE(report->compressed);
+    for (const DistFileEntry& row : DIST_FILES) {
+      EXPECT_TRUE(fs::exists(out / row.archive_name)) << row.archive_name;
     }
   }
 }

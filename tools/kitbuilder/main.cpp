@@ -22,8 +22,8 @@ and the programs given.
   (default)          three diskette folders OUT/DISK1 to OUT/DISK3
   --single           everything in OUT itself
   --images           three 720 KB FAT12 images OUT/DISK1.IMG to OUT/DISK3.IMG (needs mtools
-                     and lha), and what the host runs in OUT/PROGRAM
-  --stored           stored archives even where lha is installed
+                     and jlha), and what the host runs in OUT/PROGRAM
+  --stored           stored archives even where jlha is installed
   --size-factor N    every sample file N times its size (1 to 1000)
   --install EXE, --veldro EXE, --list COM
                      the programs copied into the kit as INSTALL.EXE, VELDRO.EXE, LIST.COM

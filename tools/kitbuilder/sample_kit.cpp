@@ -9,6 +9,7 @@
 
 #include "installer/files/dist_files.h"
 #include "platform/dos/fat_volume.h"
+#include "platform/host_command.h"
 #include "platform/pc/face.h"
 #include "tools/kitbuilder/lzh_writer.h"
 
@@ -264,6 +265,117 @@ std::vector<fs::path> make_images(const KitOptions& options) {
   return images;
 }
 
+// The options as the builder uses them; throws for a combination it cannot lay out.
+KitOptions checked_options(const KitOptions& given) {
+  if (given.size_factor < 1) throw std::runtime_error("the size factor must be 1 or more");
+  if (given.images && (given.single_folder || given.stored_only)) {
+    throw std::runtime_error("diskette images need three diskettes of compressed archives");
+  }
+  KitOptions options = given;
+  if (options.images) {
+    // The built programs go to the program folder; the diskettes get stand-ins.
+    options.install_exe.reset();
+    options.veldro_exe.reset();
+    options.list_com.reset();
+  }
+  return options;
+}
+
+// The contents of a row that is a plain file of the kit: a built program where there is one.
+std::vector<uint8_t> plain_file_contents(const KitOptions& options, const DistFileEntry& row) {
+  const std::string_view name = row.target_name;
+  if (name == "INSTALL.EXE") return program_or_stand_in(options.install_exe, options, row);
+  if (name == "VELDRO.EXE") return program_or_stand_in(options.veldro_exe, options, row);
+  if (name == "COMINIT@.EXE") {
+    // A self-extracting archive itself, installed as it is: stored, so that the whole file
+    // has the row's size.
+    const std::string inner = "COMINIT.COM";
+    std::size_t room = sample_size(options, row) - program_stub().size() - stored_overhead({inner});
+    std::vector<uint8_t> archive = program_stub();
+    std::vector<uint8_t> lzh = stored_archive({{inner, sample_contents(inner, room)}});
+    archive.insert(archive.end(), lzh.begin(), lzh.end());
+    return archive;
+  }
+  return sample_contents(row.target_name, sample_size(options, row));
+}
+
+bool is_plain_row(const DistFileEntry& row) {
+  return std::strcmp(row.archive_name, row.target_name) == 0;
+}
+
+// Every file the distribution table names, on the diskette of its row: plain files as they
+// install, and each archive with its members (the rows naming it, in table order).
+void write_table_files(const KitOptions& options, const std::optional<fs::path>& archiver,
+                       KitReport& report) {
+  std::map<std::string, std::vector<int>> archive_rows;
+  for (int i = 0; i < DIST_FILE_COUNT; ++i) {
+    if (!is_plain_row(DIST_FILES[i])) archive_rows[DIST_FILES[i].archive_name].push_back(i);
+  }
+  const fs::path work = options.out / "KITWORK.TMP";
+  for (int i = 0; i < DIST_FILE_COUNT; ++i) {
+    const DistFileEntry& row = DIST_FILES[i];
+    const fs::path dest = disk_folder(options, row.disk) / row.archive_name;
+    if (is_plain_row(row)) {
+      write_file(dest, plain_file_contents(options, row));
+      const std::string_view name = row.target_name;
+      if ((name == "INSTALL.EXE" && options.install_exe) ||
+          (name == "VELDRO.EXE" && options.veldro_exe)) {
+        make_runnable(dest);
+      }
+      ++report.plain_files;
+      continue;
+    }
+    const std::vector<int>& rows = archive_rows[row.archive_name];
+    if (rows.front() != i) continue;  // written with its first row
+    std::vector<LzhMember> members;
+    for (int r : rows) {
+      std::string name = member_name(DIST_FILES[r]);
+      members.push_back({name, sample_contents(name, sample_size(options, DIST_FILES[r]))});
+    }
+    write_file(dest, make_archive(members, archiver, work));
+    ++report.archives;
+  }
+}
+
+// The installer's own companions in its folder, the first diskette.
+void write_companions(const KitOptions& options, const fs::path& first) {
+  const std::string readme =
+      "QUREL 6 - sample distribution kit\r\n\r\n"
+      "This kit was laid out by the kit builder. Its files have the sizes of the real\r\n"
+      "distribution; their contents are samples. Run INSTALL to install them.\r\n"
+      "\r\n"
+      "INSTALL.DOC, shown next, says how the installation goes; INSTALL then offers\r\n"
+      "to print it with VELDRO before its first question.\r\n";
+  write_file(first / "READ.ME", std::vector<uint8_t>(readme.begin(), readme.end()));
+  if (options.list_com) {
+    write_file(first / "LIST.COM", read_file(*options.list_com));
+    make_runnable(first / "LIST.COM");
+  }
+}
+
+// Whether the program makes an archive when asked to: the `lha` alternative may be lhasa's,
+// which only extracts.
+bool makes_archives(const fs::path& program) {
+  const auto probe = plat::make_private_folder("kitbuilder-probe-");
+  if (!probe) return false;
+  write_file(*probe / "PROBE.TXT", {'Q', 'U', 'R', 'E', 'L', '\r', '\n'});
+  plat::HostCommand command;
+  command.program = program;
+  command.args = {"c1o5q", "PROBE.LZH", "PROBE.TXT"};
+  command.folder = *probe;
+  command.quiet = true;
+  bool made = false;
+  try {
+    std::error_code ec;
+    made = plat::run_host_command(command) == 0 && fs::file_size(*probe / "PROBE.LZH", ec) > 0;
+  } catch (const std::runtime_error&) {
+    made = false;
+  }
+  std::error_code ec;
+  fs::remove_all(*probe, ec);
+  return made;
+}
+
 }  // namespace
 
 std::vector<uint8_t> sample_contents(const std::string& name, std::size_t size) {
@@ -271,7 +383,10 @@ std::vector<uint8_t> sample_contents(const std::string& name, std::size_t size) 
 }
 
 std::optional<fs::path> find_archiver() {
-  return find_on_path("lha");
+  if (auto jlha = find_on_path("jlha")) return jlha;
+  auto lha = find_on_path("lha");
+  if (lha && makes_archives(*lha)) return lha;
+  return std::nullopt;
 }
 
 std::optional<fs::path> find_on_path(std::string_view name) {
@@ -306,17 +421,7 @@ fs::path program_folder(const KitOptions& options) {
 }
 
 KitReport build_sample_kit(const KitOptions& given) {
-  if (given.size_factor < 1) throw std::runtime_error("the size factor must be 1 or more");
-  if (given.images && (given.single_folder || given.stored_only)) {
-    throw std::runtime_error("diskette images need three diskettes of compressed archives");
-  }
-  KitOptions options = given;
-  if (options.images) {
-    // The built programs go to the program folder; the diskettes get stand-ins.
-    options.install_exe.reset();
-    options.veldro_exe.reset();
-    options.list_com.reset();
-  }
+  const KitOptions options = checked_options(given);
   KitReport report;
   std::optional<fs::path> archiver;
   if (!options.stored_only) archiver = find_archiver();
@@ -325,74 +430,14 @@ KitReport build_sample_kit(const KitOptions& given) {
     fs::create_directories(disk_folder(options, disk));
     report.folders.push_back(disk_folder(options, disk));
   }
-  const fs::path work = options.out / "KITWORK.TMP";
-
-  // Rows naming the same archive are its members, in table order.
-  std::map<std::string, std::vector<int>> archive_rows;
-  for (int i = 0; i < DIST_FILE_COUNT; ++i) {
-    const DistFileEntry& row = DIST_FILES[i];
-    if (std::strcmp(row.archive_name, row.target_name) != 0)
-      archive_rows[row.archive_name].push_back(i);
-  }
-
-  for (int i = 0; i < DIST_FILE_COUNT; ++i) {
-    const DistFileEntry& row = DIST_FILES[i];
-    const fs::path dest = disk_folder(options, row.disk) / row.archive_name;
-    if (std::strcmp(row.archive_name, row.target_name) == 0) {
-      std::vector<uint8_t> data;
-      if (std::string_view(row.target_name) == "INSTALL.EXE") {
-        data = program_or_stand_in(options.install_exe, options, row);
-      } else if (std::string_view(row.target_name) == "VELDRO.EXE") {
-        data = program_or_stand_in(options.veldro_exe, options, row);
-      } else if (std::string_view(row.target_name) == "COMINIT@.EXE") {
-        // A self-extracting archive itself, installed as it is: stored, so that the whole
-        // file has the row's size.
-        const std::string inner = "COMINIT.COM";
-        std::size_t room =
-            sample_size(options, row) - program_stub().size() - stored_overhead({inner});
-        std::vector<uint8_t> archive = program_stub();
-        std::vector<uint8_t> lzh = stored_archive({{inner, sample_contents(inner, room)}});
-        archive.insert(archive.end(), lzh.begin(), lzh.end());
-        data = std::move(archive);
-      } else {
-        data = sample_contents(row.target_name, sample_size(options, row));
-      }
-      write_file(dest, data);
-      const bool built =
-          (std::string_view(row.target_name) == "INSTALL.EXE" && options.install_exe) ||
-          (std::string_view(row.target_name) == "VELDRO.EXE" && options.veldro_exe);
-      if (built) make_runnable(dest);
-      ++report.plain_files;
-      continue;
-    }
-    const std::vector<int>& rows = archive_rows[row.archive_name];
-    if (rows.front() != i) continue;  // written with its first row
-    std::vector<LzhMember> members;
-    for (int r : rows) {
-      std::string name = member_name(DIST_FILES[r]);
-      members.push_back({name, sample_contents(name, sample_size(options, DIST_FILES[r]))});
-    }
-    write_file(dest, make_archive(members, archiver, work));
-    ++report.archives;
-  }
-
-  // The installer's own companions in its folder, the first diskette.
+  write_table_files(options, archiver, report);
   const fs::path first = disk_folder(options, 1);
-  std::string readme =
-      "QUREL 6 - sample distribution kit\r\n\r\n"
-      "This kit was laid out by the kit builder. Its files have the sizes of the real\r\n"
-      "distribution; their contents are samples. Run INSTALL to install them.\r\n"
-      "\r\n"
-      "INSTALL.DOC, shown next, says how the installation goes; INSTALL then offers\r\n"
-      "to print it with VELDRO before its first question.\r\n";
-  write_file(first / "READ.ME", std::vector<uint8_t>(readme.begin(), readme.end()));
-  if (options.list_com) {
-    write_file(first / "LIST.COM", read_file(*options.list_com));
-    make_runnable(first / "LIST.COM");
-  }
+  write_companions(options, first);
   if (options.images) {
     if (!report.compressed) {
-      throw std::runtime_error("diskette images need the archiver (lha) to fit the kit");
+      throw std::runtime_error(
+          "diskette images need an archiver that makes -lh5- archives (jlha, Debian: "
+          "jlha-utils) for the kit to fit");
     }
     lay_out_program_folder(given, first);
     report.images = make_images(options);

@@ -53,7 +53,8 @@ KitReport build_sample_kit(const KitOptions& given);
 // documents and help files, program-like bytes otherwise, exactly size bytes.
 std::vector<uint8_t> sample_contents(const std::string& name, std::size_t size);
 
-// The archiver on the search path, if there is one.
+// The archiver that makes -lh5- archives: jlha-utils' `jlha` by its own name, or else an
+// `lha` on the search path that shows it can make one; nullopt when there is none.
 std::optional<std::filesystem::path> find_archiver();
 // A program on the search path, if it is there.
 std::optional<std::filesystem::path> find_on_path(std::string_view name);
