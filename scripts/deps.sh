@@ -49,9 +49,14 @@ done
 
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing: ${missing[*]}"
+  # Another apt or dpkg run (an update, a parallel build) may hold the package manager's lock;
+  # apt waits for it rather than failing at once.
+  lock_wait=(-o DPkg::Lock::Timeout=900)
+  echo "(if another apt or dpkg run holds the package manager's lock, this waits up to 15 minutes" \
+    "for it)"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt-get "${lock_wait[@]}" update -qq
+  apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 else
   echo "Please install these Debian packages first (as root):" >&2
   echo "  apt-get install ${missing[*]}" >&2

@@ -70,9 +70,12 @@ cmake -S . -B build/package-kit -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUREL_TEST
 cmake --build build/package-kit --target kitbuilder >/dev/null
 build/package-kit/tools/kitbuilder/kitbuilder --images "$work/kit" >/dev/null
 mkdir "$work/c"
+# qurel-kit's own work folder goes in a temporary folder of this check's alone, so that what
+# it leaves behind is told apart from the folders of other runs of qurel-kit on the machine.
+mkdir "$work/tmp"
 cat >"$work/run.sh" <<RUN
 #!/bin/sh
-export TERM=tmux-256color QUREL_PACE=0 PAGER=cat
+export TERM=tmux-256color QUREL_PACE=0 PAGER=cat TMPDIR='$work/tmp'
 cd /
 qurel-kit --to '$work/c' '$work/kit/DISK1.IMG' '$work/kit/DISK2.IMG' '$work/kit/DISK3.IMG'
 echo \$? > '$work/rc.tmp' && mv '$work/rc.tmp' '$work/rc'
@@ -118,7 +121,7 @@ last_line=$(screen | grep -v '^Pane is dead' | grep . | tail -1)
 for file in QUREL.CFG QUREL.DOC; do
   [ -s "$work/c/QUREL/$file" ] || fail "$file was not installed"
 done
-ls -d /tmp/qurel-kit-* >/dev/null 2>&1 && fail "qurel-kit left its work folder behind"
+[ -z "$(ls -A "$work/tmp")" ] || fail "qurel-kit left its work folder behind: $(ls "$work/tmp")"
 echo "   installed into $work/c/QUREL"
 
 echo "== dpkg --purge"
