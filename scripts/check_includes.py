@@ -48,7 +48,7 @@ LAYERS = [
     ("kit_commands", ["kit/"], ["installer_files", "platform_frame"]),
     ("qurel_kit", ["kit/qurel_kit"], ["kit_commands"]),
     ("veldro_command", ["kit/veldro_command"], ["kit_commands"]),
-    ("kitbuilder_lib", ["tools/kitbuilder/"], ["installer_files", "platform_dos", "platform_pc"]),
+    ("kitbuilder_lib", ["tools/kitbuilder/"], ["installer_files", "platform_dos", "platform_frame", "platform_pc"]),
     ("kitbuilder", ["tools/kitbuilder/main"], ["kitbuilder_lib", "platform_frame"]),
     ("list_com", ["tools/list_com/"], ["platform_frame"]),
     ("testing_drives", ["testing/test_drives"], ["platform_dos"]),
