@@ -101,7 +101,7 @@ fs::path PrivateCupsServer::text_only_ppd(const fs::path& folder) {
 }
 
 PrivateCupsServer::PrivateCupsServer(const std::string& queue, uint16_t device_port,
-                                     const std::vector<Queue>& more)
+                                     const std::vector<Queue>& more, bool job_history)
     : queue_(queue) {
   // Its own folder, open to the unprivileged user that the server runs its backends as.
   ::chmod(root_.path().c_str(), 0755);
@@ -121,7 +121,8 @@ PrivateCupsServer::PrivateCupsServer(const std::string& queue, uint16_t device_p
                  "BrowseLocalProtocols none\n"
                  "DefaultAuthType None\n"
                  "WebInterface No\n"
-                 "PreserveJobFiles No\n"
+                 "PreserveJobFiles No\n" +
+                 std::string(job_history ? "" : "PreserveJobHistory No\n") +
                  "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                  "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
   std::string files =

@@ -40,9 +40,10 @@ class PrivateCupsServer {
 
   // Starts cupsd with the queue `queue` (the default destination) printing to
   // socket://127.0.0.1:device_port and the `more` queues, and waits until it answers; throws
-  // when it does not.
+  // when it does not. Without job_history the server forgets a job as soon as it has ended, as
+  // small print servers are set up.
   PrivateCupsServer(const std::string& queue, uint16_t device_port,
-                    const std::vector<Queue>& more = {});
+                    const std::vector<Queue>& more = {}, bool job_history = true);
   // Stops cupsd and every process it started.
   ~PrivateCupsServer();
   PrivateCupsServer(const PrivateCupsServer&) = delete;

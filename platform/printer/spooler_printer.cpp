@@ -423,7 +423,12 @@ class JobThread {
     ipp_t* response = ask(request);
     if (response == nullptr) return SERVER_GONE;  // the job waits on the server
     ipp_attribute_t* attr = cups()->ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
-    const int state = attr != nullptr ? cups()->ippGetInteger(attr, 0) : IPP_JSTATE_ABORTED;
+    // A server that keeps no job history forgets a job once it has ended: one it took whole
+    // and no longer knows has printed, unless it says otherwise.
+    const bool forgotten = cups()->ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND;
+    const int state = attr != nullptr ? cups()->ippGetInteger(attr, 0)
+                      : forgotten     ? IPP_JSTATE_COMPLETED
+                                      : IPP_JSTATE_ABORTED;
     cups()->ippDelete(response);
     if (state == IPP_JSTATE_COMPLETED) return LPT_READY;
     if (state >= IPP_JSTATE_CANCELED) {

@@ -54,6 +54,33 @@ TEST_F(CupsQueue, EachDocumentIsOneJobWithItsBytes) {
   EXPECT_NE(out().find("Printing completed"), std::string::npos);
 }
 
+// A server that keeps no job history forgets a job as soon as it has printed: a job gone after
+// the server took the whole document has printed, and the next document follows.
+class CupsWithoutHistory : public CupsQueue {
+ protected:
+  void SetUp() override {
+    if (const auto why = Server::unavailable()) GTEST_SKIP() << "no CUPS server: " << *why;
+    server_ = std::make_unique<Server>(QUEUE, device_.port(), std::vector<Server::Queue>{}, false);
+    port_ = plat::open_printer(plat::parse_printer_setting(std::string("lp:") + QUEUE));
+  }
+};
+
+TEST_F(CupsWithoutHistory, AJobGoneFromTheServerHasPrinted) {
+  document("A.DOC", "first page\r\n\fsecond\r\n\f");
+  document("B.DOC", "third\r\n");
+  console_.input(answers("A.DOC", 'Y', 'N'));
+  console_.input_later();
+  console_.input("Y" + answers("B.DOC", 0, 'N'));
+  console_.input_later();
+  console_.input("N");
+  EXPECT_EQ(print(), 0) << out();
+  EXPECT_EQ(device_.jobs(2),
+            (std::vector<std::string>{"first page\r\n\fsecond\r\n\f", "third\r\n\f"}));
+  // Busy while it prints (an in-process run polls without pausing), never failed.
+  EXPECT_EQ(out().find("(Error code 0x8)"), std::string::npos);
+  EXPECT_NE(out().find("Printing completed"), std::string::npos);
+}
+
 // A queue with a driver (the text-only printer of cups-filters, a filter chain that makes
 // pages of plain text, here printing them in code page 437; it prints nothing at all of a
 // document with a character that code page has no letter for, such as the arrows of its
