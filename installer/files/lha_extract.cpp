@@ -1,6 +1,7 @@
 #include "installer/files/lha_extract.h"
 
-#include <lhasa.h>
+#include <archive.h>
+#include <archive_entry.h>
 
 #include <algorithm>
 #include <array>
@@ -9,7 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "installer/files/lha_headers.h"
 #include "installer/files/staged_file.h"
+#include "platform/dos/archive_library.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_path.h"
 
@@ -40,161 +43,94 @@ constexpr CrcTables make_crc_tables() {
 
 constexpr CrcTables CRC_TABLES = make_crc_tables();
 
-constexpr std::size_t CHUNK = 32 * 1024;
+constexpr std::size_t CHUNK = 64 * 1024;
+// How far before a member's data its header may begin: a self-extracting program's stub
+// comes before the first one.
+constexpr uint64_t MOST_BEFORE_DATA = 1024 * 1024;
 
 // The archive is read through a DOS file handle, so that its name follows the drive rules
-// like every other path of the installer. The reader asks for a few bytes at a time, so the
-// handle is read in large blocks.
+// like every other path of the installer.
 struct ArchiveInput {
   plat::dos::File file;
   std::vector<uint8_t> block = std::vector<uint8_t>(CHUNK);
-  std::size_t pos = 0;
-  std::size_t len = 0;
   bool failed = false;
-
-  bool fill() {
-    long got = file.read(block.data(), block.size());
-    if (got < 0) failed = true;
-    pos = 0;
-    len = got > 0 ? static_cast<std::size_t>(got) : 0;
-    return len > 0;
-  }
 };
 
-int stream_read(void* handle, void* buf, std::size_t want) {
+la_ssize_t input_read(struct archive*, void* handle, const void** buffer) {
   auto* in = static_cast<ArchiveInput*>(handle);
-  auto* out = static_cast<uint8_t*>(buf);
-  std::size_t done = 0;
-  while (done < want) {
-    if (in->pos == in->len && !in->fill()) break;
-    std::size_t n = std::min(want - done, in->len - in->pos);
-    std::memcpy(out + done, in->block.data() + in->pos, n);
-    in->pos += n;
-    done += n;
+  const long got = in->file.read(in->block.data(), in->block.size());
+  if (got < 0) {
+    in->failed = true;
+    return -1;
   }
-  if (done == 0 && in->failed) return -1;
-  return static_cast<int>(done);
+  *buffer = in->block.data();
+  return got;
 }
 
-int stream_skip(void* handle, std::size_t bytes) {
-  auto* in = static_cast<ArchiveInput*>(handle);
-  while (bytes > 0) {
-    if (in->pos == in->len && !in->fill()) return 0;
-    std::size_t n = std::min(bytes, in->len - in->pos);
-    in->pos += n;
-    bytes -= n;
-  }
-  return 1;
-}
-
-void stream_close(void*) {}  // the File closes itself
-
-constexpr LHAInputStreamType DOS_FILE_STREAM = {stream_read, stream_skip, stream_close};
-
-struct StreamFree {
-  void operator()(LHAInputStream* s) const { lha_input_stream_free(s); }
-};
 struct ReaderFree {
-  void operator()(LHAReader* r) const { lha_reader_free(r); }
+  void operator()(struct archive* a) const { plat::archive_lib::library()->archive_read_free(a); }
 };
+using Reader = std::unique_ptr<struct archive, ReaderFree>;
 
-bool is_directory_entry(const LHAFileHeader& h) {
-  return std::string_view(h.compress_method) == LHA_COMPRESS_TYPE_DIR;
-}
-
-// A stored path may only lead further down: nothing absolute, no drive, no "..". Separators
-// are '/', '\\' and the 0xFF of level-2 headers.
-bool stored_path_is_safe(std::string_view p) {
-  if (p.empty()) return true;
-  auto separator = [](char c) { return c == '/' || c == '\\' || static_cast<uint8_t>(c) == 0xFF; };
-  if (separator(p.front())) return false;
-  if (p.find(':') != std::string_view::npos) return false;
-  std::size_t start = 0;
-  while (start <= p.size()) {
-    std::size_t end = start;
-    while (end < p.size() && !separator(p[end])) ++end;
-    if (p.substr(start, end - start) == "..") return false;
-    start = end + 1;
+// The reader over the input, or nullptr where the library is missing or the input is no LHA
+// archive. The names installed are taken from the headers' own bytes; the library's reading of
+// them must only not fail.
+Reader open_reader(ArchiveInput& input) {
+  const plat::archive_lib::ArchiveLibrary* lib = plat::archive_lib::library();
+  if (lib == nullptr) return nullptr;
+  Reader reader(lib->archive_read_new());
+  if (!reader) return nullptr;
+  lib->archive_read_support_format_lha(reader.get());
+  lib->archive_read_set_format_option(reader.get(), "lha", "hdrcharset",
+                                      plat::archive_lib::STORED_NAMES_CHARSET);
+  if (lib->archive_read_open(reader.get(), &input, nullptr, input_read, nullptr) != ARCHIVE_OK) {
+    return nullptr;
   }
-  return true;
+  return reader;
 }
 
-uint16_t get16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-// The reader tidies stored paths before it hands them out (it drops "..", for one), so the
-// names are judged as the header itself carries them: the name field of levels 0 and 1, and
-// the file name and directory extensions of levels 1 and 2.
-bool header_names_are_safe(const LHAFileHeader& h) {
-  const uint8_t* raw = h.raw_data;
-  const std::size_t len = h.raw_data_len;
-  if (raw == nullptr) return false;
-  auto text = [raw](std::size_t at, std::size_t n) {
-    return std::string_view(reinterpret_cast<const char*>(raw + at), n);
-  };
-  std::size_t ext = 0;  // offset of the first extension's size field
-  if (h.header_level == 0 || h.header_level == 1) {
-    if (len < 22) return false;
-    std::size_t name_len = raw[21];
-    if (22 + name_len > len) return false;
-    if (!stored_path_is_safe(text(22, name_len))) return false;
-    if (h.header_level == 0) return true;
-    ext = 22 + name_len + 3;  // CRC and OS id
-  } else if (h.header_level == 2) {
-    ext = 24;
-  } else {
-    return false;  // level 3 is not used by DOS archivers
+// The header of the member the reader has just read, from the archive's own bytes.
+std::optional<MemberHeader> current_header(struct archive* reader, const ArchiveInput& input) {
+  const plat::archive_lib::ArchiveLibrary* lib = plat::archive_lib::library();
+  const la_int64_t from = lib->archive_read_header_position(reader);
+  const la_int64_t data = lib->archive_filter_bytes(reader, 0);
+  if (from < 0 || data <= from || static_cast<uint64_t>(data - from) > MOST_BEFORE_DATA) {
+    return std::nullopt;
   }
-  while (ext + 2 <= len) {
-    std::size_t size = get16(raw + ext);
-    if (size == 0) break;
-    std::size_t at = ext + 2;
-    if (size < 3 || at + size > len) return false;
-    uint8_t type = raw[at];
-    if ((type == 0x01 || type == 0x02) && !stored_path_is_safe(text(at + 1, size - 3)))
-      return false;
-    ext = at + size - 2;
+  std::vector<uint8_t> region(static_cast<std::size_t>(data - from));
+  if (input.file.read_at(region.data(), region.size(), static_cast<uint64_t>(from)) !=
+      static_cast<long>(region.size())) {
+    return std::nullopt;
   }
-  return true;
+  return find_member_header(region);
 }
 
-// Unix archives carry the file type in their permission bits; only plain files are installed.
-bool is_plain_file(const LHAFileHeader& h) {
-  if (h.symlink_target != nullptr) return false;
-  if (LHA_FILE_HAVE_EXTRA(&h, LHA_FILE_UNIX_PERMS)) {
-    unsigned type = h.unix_perms & 0170000u;
-    if (type != 0 && type != 0100000u) return false;
-  }
-  return true;
-}
-
-// Decodes the current member into a staged file and puts it in place under name.
-ExtractStatus write_member(LHAReader* reader, const LHAFileHeader& h, const std::string& name,
+// Decodes the current member into a staged file and puts it in place under name. The library
+// checks the member's CRC as it reaches the member's end.
+ExtractStatus write_member(struct archive* reader, uint64_t total, const std::string& name,
                            std::string_view out_dir, const ArchiveInput& input,
                            const ExtractProgress& progress) {
+  const plat::archive_lib::ArchiveLibrary* lib = plat::archive_lib::library();
   StagedFile staged(out_dir);
   if (!staged.is_open()) return ExtractStatus::WriteFailed;
-  std::vector<uint8_t> buffer(CHUNK);
-  uint64_t total = h.length;
   uint64_t done = 0;
-  uint16_t crc = 0;
   if (progress) progress(name, 0, total);
   for (;;) {
-    std::size_t got = lha_reader_read(reader, buffer.data(), buffer.size());
-    if (got == 0) break;
-    if (done + got > total) return ExtractStatus::Corrupt;
-    crc = lha_crc16(crc, buffer.data(), got);
-    if (!staged.write(buffer.data(), got)) {
+    const void* data = nullptr;
+    std::size_t got = 0;
+    la_int64_t offset = 0;
+    const int r = lib->archive_read_data_block(reader, &data, &got, &offset);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK) return input.failed ? ExtractStatus::ReadFailed : ExtractStatus::Corrupt;
+    if (static_cast<uint64_t>(offset) != done || done + got > total) return ExtractStatus::Corrupt;
+    if (got == 0) continue;
+    if (!staged.write(data, got)) {
       return staged.disk_full() ? ExtractStatus::DiskFull : ExtractStatus::WriteFailed;
     }
     done += got;
     if (progress) progress(name, done, total);
   }
-  // lha_reader_check decodes the member again from where reading stopped, so after reading the
-  // data ourselves the check is made here, on what was actually written.
-  if (input.failed) return ExtractStatus::ReadFailed;
-  if (done != total || crc != h.crc) return ExtractStatus::Corrupt;
+  if (done != total) return ExtractStatus::Corrupt;
   if (!staged.commit(name)) return ExtractStatus::WriteFailed;
   return ExtractStatus::Ok;
 }
@@ -215,64 +151,74 @@ uint16_t lha_crc16(uint16_t crc, const void* data, std::size_t count) {
   return crc;
 }
 
+namespace {
+
+// The one member's fate: installed, passed over (not asked for, or a folder entry), or a fault.
+std::optional<ExtractStatus> extract_current(struct archive* reader, const ArchiveInput& input,
+                                             std::string_view pattern, std::string_view out_dir,
+                                             std::vector<std::string>& installed, std::string& name,
+                                             const ExtractProgress& progress, la_int64_t length) {
+  const std::optional<MemberHeader> h = current_header(reader, input);
+  if (h && h->directory) return std::nullopt;  // a folder entry: nothing to install
+  name = plat::dos::upper(h ? h->name : std::string());
+  if (!h || h->name.empty()) return ExtractStatus::Refused;
+  if (!plat::dos::match_name(pattern, name)) return std::nullopt;
+  // A second copy of a member already in place is passed over: the first, checked whole,
+  // stays, and a damaged later copy cannot leave an installed file behind a failure.
+  if (std::find(installed.begin(), installed.end(), name) != installed.end()) return std::nullopt;
+  if (!h->plain_file || !h->names_safe || !plat::dos::valid_name(name) || is_staging_name(name) ||
+      length < 0) {
+    return ExtractStatus::Refused;
+  }
+  if (!h->has_crc) return ExtractStatus::Corrupt;  // nothing to check the member against
+  const ExtractStatus status =
+      write_member(reader, static_cast<uint64_t>(length), name, out_dir, input, progress);
+  if (status == ExtractStatus::Ok) installed.push_back(name);
+  return status;
+}
+
+bool ends_the_archive(ExtractStatus status) {
+  return status == ExtractStatus::WriteFailed || status == ExtractStatus::DiskFull ||
+         status == ExtractStatus::ReadFailed;
+}
+
+}  // namespace
+
 ExtractResult extract_members(std::string_view archive_path, std::string_view pattern,
                               std::string_view out_dir, const ExtractProgress& progress) {
   ExtractResult result;
   std::optional<plat::dos::File> file = plat::dos::open_file(archive_path);
-  if (!file) {
-    result.status = ExtractStatus::NoArchive;
-    return result;
-  }
+  if (!file) return {ExtractStatus::NoArchive, 0, {}};
   ArchiveInput input{std::move(*file)};
-  std::unique_ptr<LHAInputStream, StreamFree> stream(
-      lha_input_stream_new(&DOS_FILE_STREAM, &input));
-  if (!stream) {
-    result.status = ExtractStatus::NoArchive;
-    return result;
-  }
-  std::unique_ptr<LHAReader, ReaderFree> reader(lha_reader_new(stream.get()));
+  const plat::archive_lib::NameReading names;
+  Reader reader = open_reader(input);
   if (!reader) {
-    result.status = ExtractStatus::NoArchive;
-    return result;
+    return {input.failed ? ExtractStatus::ReadFailed : ExtractStatus::NoArchive, 0, {}};
   }
-  // The reader may hand out a directory a second time to set its metadata; plain policy keeps
-  // the entries as they stand in the archive.
-  lha_reader_set_dir_policy(reader.get(), LHA_READER_DIR_PLAIN);
-
+  const plat::archive_lib::ArchiveLibrary* lib = plat::archive_lib::library();
   bool any_member = false;
   std::vector<std::string> installed;
-  while (LHAFileHeader* h = lha_reader_next_file(reader.get())) {
+  struct archive_entry* entry = nullptr;
+  for (int r; (r = lib->archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK ||
+              r == ARCHIVE_WARN;) {
     any_member = true;
-    if (lha_reader_current_is_fake(reader.get())) continue;
-    if (h->filename == nullptr) continue;  // a directory entry: nothing to install
-    std::string name = plat::dos::upper(h->filename);
-    if (!plat::dos::match_name(pattern, name)) continue;
-    // A second copy of a member already in place is passed over: the first, checked whole,
-    // stays, and a damaged later copy cannot leave an installed file behind a failure.
-    if (std::find(installed.begin(), installed.end(), name) != installed.end()) continue;
-    ExtractStatus status;
-    if (is_directory_entry(*h) || !is_plain_file(*h) || !header_names_are_safe(*h) ||
-        !stored_path_is_safe(h->path ? h->path : "") || !plat::dos::valid_name(name) ||
-        is_staging_name(name)) {
-      status = ExtractStatus::Refused;
-    } else {
-      status = write_member(reader.get(), *h, name, out_dir, input, progress);
-    }
-    if (status == ExtractStatus::Ok) {
+    std::string name;
+    const la_int64_t length =
+        lib->archive_entry_size_is_set(entry) != 0 ? lib->archive_entry_size(entry) : 0;
+    const std::optional<ExtractStatus> status =
+        extract_current(reader.get(), input, pattern, out_dir, installed, name, progress, length);
+    if (!status) continue;
+    if (*status == ExtractStatus::Ok) {
       ++result.installed;
-      installed.push_back(name);
       continue;
     }
     // The first fault is the one reported; the members after it are still looked at, so
     // that a pattern row installs what it safely can.
     if (result.status == ExtractStatus::Ok) {
-      result.status = status;
+      result.status = *status;
       result.member = name;
     }
-    if (status == ExtractStatus::WriteFailed || status == ExtractStatus::DiskFull ||
-        status == ExtractStatus::ReadFailed) {
-      break;
-    }
+    if (ends_the_archive(*status)) break;
   }
   // A read error is no damage of the archive: what it cut short is said as such.
   if (input.failed && result.status != ExtractStatus::ReadFailed) {

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Patterns, MemberChoice,
                                            PatternCase{"TEXT", {}}, PatternCase{"MAN01.DOC", {}}));
 
 // A stored member with a level-2 header, whose directory travels in an extension with 0xFF
-// separators.
+// separators, behind the extension with the header's CRC.
 std::vector<uint8_t> level2_member(const std::string& name, const std::string& dir,
                                    const std::vector<uint8_t>& data) {
   auto put16 = [](std::vector<uint8_t>& v, std::size_t x) {
@@ -119,7 +119,10 @@ std::vector<uint8_t> level2_member(const std::string& name, const std::string& d
   h.push_back(2);
   put16(h, lha_crc16(0, data.data(), data.size()));
   h.push_back('M');
-  for (auto [type, value] : {std::pair<uint8_t, std::string>{1, name}, {2, dir}}) {
+  // The header's own CRC comes first, as the archivers write it; it is filled in last.
+  const std::string no_crc_yet(2, '\0');
+  for (auto [type, value] : {std::pair<uint8_t, std::string>{0, no_crc_yet}, {1, name}, {2, dir}}) {
+    if (type == 2 && value.empty()) continue;  // no folder: no extension for it
     put16(h, value.size() + 3);
     h.push_back(type);
     h.insert(h.end(), value.begin(), value.end());
@@ -127,6 +130,9 @@ std::vector<uint8_t> level2_member(const std::string& name, const std::string& d
   put16(h, 0);
   h[0] = static_cast<uint8_t>(h.size());
   h[1] = static_cast<uint8_t>(h.size() >> 8);
+  const uint16_t header_crc = lha_crc16(0, h.data(), h.size());
+  h[27] = static_cast<uint8_t>(header_crc);
+  h[28] = static_cast<uint8_t>(header_crc >> 8);
   h.insert(h.end(), data.begin(), data.end());
   return h;
 }
@@ -142,7 +148,7 @@ class Level2Paths : public ::testing::TestWithParam<Level2Case> {
   plat::headless::TestDrives s;
 };
 
-// The reader drops ".." from the paths it hands out; the header itself still decides.
+// The decoder rewrites the paths it hands out; the header itself decides.
 TEST_P(Level2Paths, OnlyPathsThatLeadDownAreTakenAndThenOnlyTheName) {
   fs::path in = s.drive('A');
   fs::path out = s.drive('C');
@@ -166,6 +172,27 @@ INSTANTIATE_TEST_SUITE_P(Headers, Level2Paths,
                                                       false},
                                            Level2Case{"Absolute", "\xFFTMP\xFF", false}),
                          [](const auto& case_info) { return std::string(case_info.param.label); });
+
+// A stored name with a character of code page 437 that the host's character set lacks is
+// judged like any other (it is not a DOS name the installer writes), and the archive goes on.
+TEST(Level2Names, ANameInCodePage437DoesNotStopTheArchive) {
+  plat::headless::TestDrives s;
+  fs::path in = s.drive('A');
+  fs::path out = s.drive('C');
+  std::vector<uint8_t> sfx = kit::program_stub();
+  for (const auto& member : {level2_member("\x81"
+                                           "BER.TXT",
+                                           "", {'u'}),
+                             level2_member("PLAIN.TXT", "", {'p'})}) {
+    sfx.insert(sfx.end(), member.begin(), member.end());
+  }
+  sfx.push_back(0);
+  put_file(in / "L2@.EXE", sfx);
+  ExtractResult r = extract_members("A:\\L2@.EXE", "*.*", "C:\\");
+  EXPECT_EQ(r.status, ExtractStatus::Refused);
+  EXPECT_EQ(r.installed, 1);
+  EXPECT_EQ(file_bytes(out / "PLAIN.TXT"), std::vector<uint8_t>{'p'});
+}
 
 TEST(ArchiveCrc, KnownValues) {
   // CRC-16 of "123456789" with the archive polynomial is 0xBB3D.
