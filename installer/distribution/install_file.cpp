@@ -184,7 +184,7 @@ int check_room(const DistFileEntry& row, const RowPaths& p) {
   if (room >= needed) return RESULT_DONE;
 
   std::snprintf(message_text, sizeof message_text,
-                "Insufficient space on %s - %s requires %ld bytes.", st.output_drive,
+                "Insufficient space on %.2s - %s requires %ld bytes.", st.output_drive,
                 row.target_name, static_cast<long>(needed));
   show_message(0, message_text, DELAY_KEEP, MSG_ERROR);
   if (st.output_kind == KIND_HARD) {

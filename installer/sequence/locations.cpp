@@ -271,7 +271,7 @@ int ask_locations() {
   // A hard disk C: is the natural home of the program.
   std::optional<int> c_descriptor = query_drive_allocation(3);
   const bool hard_disk_default = c_descriptor && *c_descriptor == 0xF8;
-  std::snprintf(st.output_drive, sizeof st.output_drive, "%s",
+  std::snprintf(st.output_drive, sizeof st.output_drive, "%.2s",
                 hard_disk_default ? "C:" : st.input_drive);
 
   // The output location.
@@ -298,7 +298,7 @@ int ask_locations() {
     }
     if (st.output_drive[0] < 'C' && std::strcmp(st.output_drive, st.input_drive) != 0) {
       char place[80];
-      std::snprintf(place, sizeof place, "Place Output diskette in %s", st.output_drive);
+      std::snprintf(place, sizeof place, "Place Output diskette in %.2s", st.output_drive);
       show_window(WIN_PROGRESS);
       window_center(WIN_PROGRESS, 0, place);
       window_center(WIN_PROGRESS, 1, "Press any key when ready...");
