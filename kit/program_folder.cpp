@@ -30,6 +30,22 @@ void copy_document(const plat::dos::LooseDiskette& disk, const char* name, const
   if (!disk.copy_out(name, to)) throw KitError(to.string() + ": cannot be written");
 }
 
+// A program put in the folder without copying it (megabytes at every run): a link to the
+// installed one, or where no link can be made there, a copy. The drive places a program by a
+// link to it in its program folder.
+void place_program(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  const fs::path target = fs::absolute(from, ec);
+  if (ec) return;
+  if (!fs::is_regular_file(target, ec)) {
+    if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    return;
+  }
+  fs::create_symlink(target, to, ec);
+  if (!ec) return;
+  ec.clear();
+  fs::copy_file(target, to, ec);
+}
+
 }  // namespace
 
 fs::path installed_programs_folder() {
@@ -40,7 +56,7 @@ void lay_out_program_folder(const fs::path& programs, const fs::path& first_disk
                             const fs::path& into) {
   for (const char* name : KIT_PROGRAMS) {
     std::error_code ec;
-    fs::copy_file(programs / name, into / name, ec);
+    place_program(programs / name, into / name, ec);
     if (ec) {
       throw KitError((programs / name).string() + ": " + ec.message() +
                      " (the kit's programs are not installed completely)");

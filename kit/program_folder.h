@@ -1,6 +1,7 @@
 // INSTALL's program folder for one run: the kit's programs as they run here (INSTALL.EXE,
 // VELDRO.EXE, LIST.COM, from the installed kit) beside the kit's own READ.ME and INSTALL.DOC,
-// taken from its first diskette. It stands in for the programs in the root of drive A:.
+// taken from its first diskette. It stands in for the programs in the root of drive A:. The
+// programs are links to the installed ones (copies only where no link can be made).
 #pragma once
 
 #include <filesystem>

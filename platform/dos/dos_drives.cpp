@@ -187,6 +187,19 @@ DosLocation place_folder(const fs::path& folder) {
   return DosLocation{letter, {}};
 }
 
+// The program's file where a drive's program folder holds it: a link there to the program (as
+// a front command lays the programs out without copying them) places the program in that
+// folder, though the system names the program by the file the link leads to.
+fs::path program_as_placed(const fs::path& program) {
+  for (const Drive& drive : drives) {
+    if (!drive.mapped || !drive.mapping.programs) continue;
+    fs::path there = *drive.mapping.programs / program.filename();
+    std::error_code ec;
+    if (fs::equivalent(there, program, ec)) return there;
+  }
+  return program;
+}
+
 }  // namespace
 
 std::string dos_form(std::string_view host_name) {
@@ -328,7 +341,7 @@ void configure_drives_from_environment(const fs::path& program_file) {
     }
   }
 
-  const fs::path program = host_folder(program_file);
+  const fs::path program = program_as_placed(host_folder(program_file));
   const DosLocation program_dir = place_folder(program.parent_path());
   std::string path = dos_text(program_dir);
   if (path.back() != '\\') path += '\\';

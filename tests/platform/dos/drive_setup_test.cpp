@@ -203,6 +203,23 @@ TEST_F(DriveSetup, AProgramFolderStandsInForTheDrivesRoot) {
   EXPECT_FALSE(drive_valid(1));  // no drive was made for the program folder
 }
 
+// The program folder may hold links to the programs installed elsewhere (the system names a
+// program by the file a link leads to): a linked program is placed in the folder all the same,
+// and a program the folder holds no link to is not.
+TEST_F(DriveSetup, ALinkInTheProgramFolderPlacesTheProgramThere) {
+  const fs::path kit = s_.folder("kit");
+  const fs::path programs = s_.folder("programs");
+  const fs::path installed = program_in(s_.folder("installed"), "INSTALL.EXE");
+  const fs::path other = program_in(s_.folder("other"), "INSTALL.EXE");
+  fs::create_symlink(installed, programs / "INSTALL.EXE");
+  setenv("QUREL_DRIVE_A", kit.c_str(), 1);
+  setenv("QUREL_DRIVE_A_PROGRAMS", programs.c_str(), 1);
+  configure_drives_from_environment(fs::canonical(programs / "INSTALL.EXE"));
+  EXPECT_EQ(program_path(), "A:\\INSTALL.EXE");
+  configure_drives_from_environment(other);
+  EXPECT_NE(program_path(), "A:\\INSTALL.EXE");
+}
+
 TEST_F(DriveSetup, ChangerSettingsThatCannotBeUsed) {
   const fs::path kit = s_.folder("kit");
   struct Case {
