@@ -1,4 +1,6 @@
-// libFuzzer target for the diskette image parser: any bytes as an image. A parsed image is
+// libFuzzer target for the disk image parser: any bytes as an image, a diskette or a hard disk
+// whose partition table names the FAT12 or FAT16 volume (taken from where the table says, as a
+// drive takes it). A parsed volume is
 // walked (every directory, every file read whole) and then changed (files created, written,
 // renamed, replaced and deleted, a directory made). The image's last byte chooses a change to
 // stop at, as a killed process stops (1-127), or one to fail, as a failed write fails
@@ -18,6 +20,7 @@
 #include "fuzz/fuzz_input.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/fat_volume.h"
+#include "platform/dos/partition_table.h"
 #include "testing/fat_check.h"
 
 namespace {
@@ -67,11 +70,24 @@ void judge(const Volume& v, bool sound, const char* where) {
   }
 }
 
+std::vector<uint8_t> copy_of(const plat::dos::fat::ImageBytes& b) {
+  return {b.data(), b.data() + b.size()};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string error;
-  auto parsed = Volume::parse(std::vector<uint8_t>(data, data + size), error);
+  auto place = plat::dos::find_volume(data, size, size, error);
+  if (!place) {
+    if (error.empty()) std::abort();
+    return 0;
+  }
+  // The table's place lies inside the image whenever it is given.
+  if (place->offset > size || place->bytes > size - place->offset) std::abort();
+  const uint8_t* start = data + place->offset;
+  auto parsed = Volume::parse(
+      std::vector<uint8_t>(start, start + static_cast<std::size_t>(place->bytes)), error);
   if (!parsed) {
     if (error.empty()) std::abort();  // every refusal says why
     return 0;
@@ -81,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   walk(v);
 
   Disk disk;
-  disk.bytes = v.bytes();
+  disk.bytes = copy_of(v.bytes());
   const uint8_t choice = size > 0 ? data[size - 1] : 0;
   if (choice >= 128) {
     disk.fail_at = choice - 127;
@@ -93,8 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (disk.step == disk.fail_at) return false;
     if (disk.step == disk.stop_at) disk.stopped = true;
     if (!disk.stopped) {
-      std::copy(v.bytes().begin() + static_cast<long>(offset),
-                v.bytes().begin() + static_cast<long>(offset + count),
+      std::copy(v.bytes().data() + offset, v.bytes().data() + offset + count,
                 disk.bytes.begin() + static_cast<long>(offset));
     }
     return true;
@@ -138,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   v.recover();
   after("recover");
 
-  auto reread = Volume::parse(v.bytes(), error);
+  auto reread = Volume::parse(copy_of(v.bytes()), error);
   if (!reread || reread->free_clusters() != v.free_clusters()) std::abort();
   return 0;
 }

@@ -1,6 +1,6 @@
-// A FAT12 volume judged from its bytes alone, as a disk check would judge it: every entry's
-// chain walked from the root down, with each cluster that two entries reach, each chain that
-// runs into a free cluster or off the disk, and a free count that is not the FAT's own
+// A FAT12 or FAT16 volume judged from its bytes alone, as a disk check would judge it: every
+// entry's chain walked from the root down, with each cluster that two entries reach, each chain
+// that runs into a free cluster or off the disk, and a free count that is not the FAT's own
 // reported. Lost clusters (taken, but reached by no entry) are counted apart: they waste room
 // but harm no file.
 #pragma once
@@ -21,14 +21,18 @@ struct Verdict {
 
 namespace detail {
 
-inline uint32_t fat_entry(const std::vector<uint8_t>& b, const plat::dos::fat::Layout& l,
+inline uint32_t fat_entry(const plat::dos::fat::ImageBytes& b, const plat::dos::fat::Layout& l,
                           uint32_t cluster) {
+  if (l.fat_bits == 16) {
+    const std::size_t wide = l.fat_offset + std::size_t{cluster} * 2;
+    return static_cast<uint32_t>(b[wide] | (b[wide + 1] << 8));
+  }
   const std::size_t at = l.fat_offset + cluster + cluster / 2;
   const uint32_t pair = static_cast<uint32_t>(b[at] | (b[at + 1] << 8));
   return (cluster & 1) ? pair >> 4 : pair & 0xFFF;
 }
 
-inline uint32_t u16(const std::vector<uint8_t>& b, std::size_t at) {
+inline uint32_t u16(const plat::dos::fat::ImageBytes& b, std::size_t at) {
   return static_cast<uint32_t>(b[at] | (b[at + 1] << 8));
 }
 
@@ -40,6 +44,8 @@ inline Verdict judge(const plat::dos::fat::Volume& v) {
   const auto& l = v.layout();
   const auto& b = v.bytes();
   const uint32_t limit = l.clusters + 2;
+  const uint32_t end_mark = l.fat_bits == 16 ? 0xFFF8 : 0xFF8;
+  const uint32_t bad_mark = end_mark - 1;
   Verdict out;
   std::vector<int> owner(limit, -1);  // the entry offset that reached a cluster first
   std::vector<uint32_t> dirs{0};      // 0: the root
@@ -63,7 +69,7 @@ inline Verdict judge(const plat::dos::fat::Volume& v) {
       uint32_t c = detail::u16(b, at + 26);
       if (c == 0) continue;
       if (b[at + 11] & 0x10) dirs.push_back(c);
-      for (uint32_t steps = 0; c < 0xFF8; ++steps) {
+      for (uint32_t steps = 0; c < end_mark; ++steps) {
         if (c < 2 || c >= limit) {
           out.faults.push_back("'" + name + "' runs off the disk at " + std::to_string(c));
           break;
@@ -88,7 +94,7 @@ inline Verdict judge(const plat::dos::fat::Volume& v) {
     const uint32_t value = fat_entry(b, l, c);
     if (value == 0) {
       ++free_count;
-    } else if (owner[c] < 0 && value != 0xFF7) {
+    } else if (owner[c] < 0 && value != bad_mark) {
       ++out.lost_clusters;
     }
   }

@@ -1,4 +1,4 @@
-// The FAT12 file system of a diskette image: boot sector check, FAT, directories and files.
+// The FAT12 and FAT16 file system of a disk image: boot sector check, FAT, directories and files.
 #include "platform/dos/fat_volume.h"
 
 #include <algorithm>
@@ -12,11 +12,11 @@ namespace plat::dos::fat {
 
 namespace {
 
-constexpr uint32_t FAT12_CLUSTER_LIMIT = 4085;  // from here on a FAT has 16-bit entries
-constexpr uint32_t END_OF_CHAIN = 0xFFF;
-constexpr uint32_t FIRST_END_MARK = 0xFF8;
-constexpr uint32_t FIRST_RESERVED = 0xFF0;
-constexpr uint32_t BAD_CLUSTER = 0xFF7;
+constexpr uint32_t FAT12_CLUSTER_LIMIT = 4085;   // from here on a FAT has 16-bit entries
+constexpr uint32_t FAT16_CLUSTER_LIMIT = 65525;  // and from here on 32-bit ones
+constexpr uint64_t MAX_CLUSTER_BYTES = 32768;
+constexpr uint8_t FIXED_DISK_MEDIA = 0xF8;
+constexpr uint64_t LARGEST_DISKETTE_BYTES = 2949120;
 constexpr uint8_t LONG_NAME_ATTRIB = 0x0F;
 constexpr uint8_t DELETED_MARK = 0xE5;
 constexpr uint8_t KANJI_E5 = 0x05;  // a name whose first byte really is 0xE5
@@ -40,17 +40,31 @@ constexpr std::size_t MEDIA_AT = 21;
 constexpr std::size_t SECTORS_PER_FAT_AT = 22;
 constexpr std::size_t TOTAL32_AT = 32;
 
-uint32_t u16(const std::vector<uint8_t>& b, std::size_t at) {
+// The highest value of a FAT entry (the end of a chain) and the marks below it.
+uint32_t end_of_chain(const Layout& l) {
+  return l.fat_bits == 16 ? 0xFFFF : 0xFFF;
+}
+uint32_t first_end_mark(const Layout& l) {
+  return end_of_chain(l) - 7;
+}
+uint32_t bad_cluster(const Layout& l) {
+  return end_of_chain(l) - 8;
+}
+uint32_t first_reserved(const Layout& l) {
+  return end_of_chain(l) - 15;
+}
+
+uint32_t u16(const ImageBytes& b, std::size_t at) {
   return static_cast<uint32_t>(b[at] | (b[at + 1] << 8));
 }
-uint32_t u32(const std::vector<uint8_t>& b, std::size_t at) {
+uint32_t u32(const ImageBytes& b, std::size_t at) {
   return u16(b, at) | (u16(b, at + 2) << 16);
 }
-void put16(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
+void put16(ImageBytes& b, std::size_t at, uint32_t v) {
   b[at] = static_cast<uint8_t>(v & 0xFF);
   b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
 }
-void put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
+void put32(ImageBytes& b, std::size_t at, uint32_t v) {
   put16(b, at, v & 0xFFFF);
   put16(b, at + 2, v >> 16);
 }
@@ -75,6 +89,23 @@ const DiskGeometry* standard_format_of_size(std::size_t bytes) {
   return nullptr;
 }
 
+// What the boot sector gives besides the layout itself.
+struct BootFields {
+  Layout layout;
+  uint64_t reserved = 0;
+  uint64_t sectors_per_fat = 0;
+};
+
+// A disk with the fixed disk's media byte, or larger than the largest diskette (2.88 MB), is a
+// hard disk; otherwise the smallest kind of diskette that holds it, at most a 1.44 MB one.
+DiskType kind_of(uint64_t disk_bytes, uint8_t media) {
+  if (media == FIXED_DISK_MEDIA || disk_bytes > LARGEST_DISKETTE_BYTES) return DiskType::Hard;
+  for (const DiskGeometry& g : DISK_GEOMETRIES) {
+    if (g.image_bytes != 0 && g.image_bytes >= disk_bytes) return g.type;
+  }
+  return DiskType::D1440;
+}
+
 // The 11-byte directory form of a valid DOS name ("README.TXT" gives "README  TXT").
 void name_field(std::string_view name, uint8_t* out) {
   std::memset(out, ' ', NAME_FIELD);
@@ -87,7 +118,7 @@ void name_field(std::string_view name, uint8_t* out) {
 }
 
 // The DOS date and time words of now.
-void stamp_now(std::vector<uint8_t>& b, std::size_t entry) {
+void stamp_now(ImageBytes& b, std::size_t entry) {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
   if (!localtime_r(&t, &tm)) return;
@@ -101,64 +132,90 @@ void stamp_now(std::vector<uint8_t>& b, std::size_t entry) {
 
 }  // namespace
 
-std::optional<Volume> Volume::parse(std::vector<uint8_t> image, std::string& error) {
-  if (image.size() < SECTOR_BYTES) {
-    error = "too short for a diskette image";
-    return std::nullopt;
-  }
-  Layout l;
-  uint64_t reserved = 0;
-  uint64_t sectors_per_fat = 0;
+namespace {
+
+// The boot sector's own disk parameters. Values that no disk can have make it damaged, never a
+// disk of the standard format of its size.
+bool boot_parameters(const ImageBytes& image, BootFields& f, std::string& error) {
   const uint32_t bps = u16(image, BYTES_PER_SECTOR_AT);
   const uint32_t spc = image[SECTORS_PER_CLUSTER_AT];
-  // A jump at the start is a boot sector that carries its disk's parameters: values that no
-  // disk can have make it damaged, never a disk of the standard format of its size.
-  const bool has_parameters = image[0] == 0xEB || image[0] == 0xE9;
   const bool possible =
       power_of_two(bps) && bps >= SECTOR_BYTES && bps <= 4096 && power_of_two(spc) && spc <= 128;
-  if (has_parameters && !possible) {
+  if (!possible) {
     error = "the boot sector's disk parameters are damaged";
-    return std::nullopt;
+    return false;
   }
-  if (has_parameters) {
-    l.bytes_per_sector = bps;
-    l.sectors_per_cluster = spc;
-    reserved = u16(image, RESERVED_AT);
-    l.fat_count = image[FAT_COUNT_AT];
-    l.root_entries = u16(image, ROOT_ENTRIES_AT);
-    l.total_sectors = u16(image, TOTAL16_AT);
-    if (l.total_sectors == 0) l.total_sectors = u32(image, TOTAL32_AT);
-    l.media = image[MEDIA_AT];
-    sectors_per_fat = u16(image, SECTORS_PER_FAT_AT);
-    if (reserved == 0 || l.fat_count == 0 || l.fat_count > 2 || l.root_entries == 0 ||
-        sectors_per_fat == 0 || l.total_sectors == 0 || !media_byte(l.media)) {
-      error = "the boot sector's disk parameters are damaged";
-      return std::nullopt;
-    }
-  } else {
-    const DiskGeometry* found = standard_format_of_size(image.size());
-    if (!found) {
-      error = "no diskette parameters in the boot sector, and not the size of a diskette";
-      return std::nullopt;
-    }
-    l.bytes_per_sector = SECTOR_BYTES;
-    l.sectors_per_cluster = found->sectors_per_cluster;
-    reserved = STANDARD_RESERVED;
-    l.fat_count = STANDARD_FATS;
-    l.root_entries = found->root_entries;
-    l.total_sectors = found->image_bytes / SECTOR_BYTES;
-    l.media = found->media;
-    // Twelve bits an entry, for the data clusters and the two reserved entries.
-    const uint32_t fat_entry_bytes = ((found->clusters + 2) * 3 + 1) / 2;
-    sectors_per_fat = (fat_entry_bytes + SECTOR_BYTES - 1) / SECTOR_BYTES;
-    if (image[static_cast<std::size_t>(reserved * SECTOR_BYTES)] != l.media) {
-      error = "no boot sector and no FAT: not a diskette image";
-      return std::nullopt;
-    }
+  f.layout.bytes_per_sector = bps;
+  f.layout.sectors_per_cluster = spc;
+  f.reserved = u16(image, RESERVED_AT);
+  f.layout.fat_count = image[FAT_COUNT_AT];
+  f.layout.root_entries = u16(image, ROOT_ENTRIES_AT);
+  f.layout.total_sectors = u16(image, TOTAL16_AT);
+  if (f.layout.total_sectors == 0) f.layout.total_sectors = u32(image, TOTAL32_AT);
+  f.layout.media = image[MEDIA_AT];
+  f.sectors_per_fat = u16(image, SECTORS_PER_FAT_AT);
+  if (f.layout.root_entries == 0 && f.sectors_per_fat == 0 && f.reserved != 0) {
+    error = "a FAT32 volume, which DOS cannot read (FAT12 and FAT16 only)";
+    return false;
   }
+  const Layout& l = f.layout;
+  if (f.reserved == 0 || l.fat_count == 0 || l.fat_count > 2 || l.root_entries == 0 ||
+      f.sectors_per_fat == 0 || l.total_sectors == 0 || !media_byte(l.media)) {
+    error = "the boot sector's disk parameters are damaged";
+    return false;
+  }
+  if (uint64_t{bps} * spc > MAX_CLUSTER_BYTES) {
+    error = "clusters of more than 32 KB, which DOS cannot read";
+    return false;
+  }
+  return true;
+}
 
-  const uint64_t fat_offset = reserved * l.bytes_per_sector;
-  const uint64_t fat_bytes = sectors_per_fat * l.bytes_per_sector;
+// An image without disk parameters in its boot sector (DOS 1 diskettes), taken in the standard
+// format of its size when its FAT starts with that format's media byte.
+bool standard_geometry(const ImageBytes& image, BootFields& f, std::string& error) {
+  const DiskGeometry* found = standard_format_of_size(image.size());
+  if (!found) {
+    error = "no diskette parameters in the boot sector, and not the size of a diskette";
+    return false;
+  }
+  f.layout.bytes_per_sector = SECTOR_BYTES;
+  f.layout.sectors_per_cluster = found->sectors_per_cluster;
+  f.reserved = STANDARD_RESERVED;
+  f.layout.fat_count = STANDARD_FATS;
+  f.layout.root_entries = found->root_entries;
+  f.layout.total_sectors = found->image_bytes / SECTOR_BYTES;
+  f.layout.media = found->media;
+  // Twelve bits an entry, for the data clusters and the two reserved entries.
+  const uint32_t fat_entry_bytes = ((found->clusters + 2) * 3 + 1) / 2;
+  f.sectors_per_fat = (fat_entry_bytes + SECTOR_BYTES - 1) / SECTOR_BYTES;
+  if (image[static_cast<std::size_t>(f.reserved * SECTOR_BYTES)] != f.layout.media) {
+    error = "no boot sector and no FAT: not a diskette image";
+    return false;
+  }
+  return true;
+}
+
+// The FAT entries' width from the count of clusters, as DOS decides it.
+bool fat_width(uint64_t clusters, uint64_t fat_bytes, Layout& l, std::string& error) {
+  if (clusters >= FAT16_CLUSTER_LIMIT) {
+    error = "a FAT32 volume, which DOS cannot read (FAT12 and FAT16 only)";
+    return false;
+  }
+  l.fat_bits = clusters < FAT12_CLUSTER_LIMIT ? 12 : 16;
+  const uint64_t needed = l.fat_bits == 12 ? ((clusters + 2) * 3 + 1) / 2 : (clusters + 2) * 2;
+  if (fat_bytes < needed) {
+    error = "the FAT is too small for the disk's clusters";
+    return false;
+  }
+  return true;
+}
+
+// Where the FATs, the root directory and the data area lie, checked against the image.
+bool derived_layout(std::size_t image_bytes, BootFields& f, std::string& error) {
+  Layout& l = f.layout;
+  const uint64_t fat_offset = f.reserved * l.bytes_per_sector;
+  const uint64_t fat_bytes = f.sectors_per_fat * l.bytes_per_sector;
   const uint64_t root_offset = fat_offset + fat_bytes * l.fat_count;
   const uint64_t root_bytes = uint64_t{l.root_entries} * DIR_ENTRY_BYTES;
   const uint64_t root_sectors = (root_bytes + l.bytes_per_sector - 1) / l.bytes_per_sector;
@@ -167,21 +224,14 @@ std::optional<Volume> Volume::parse(std::vector<uint8_t> image, std::string& err
   const uint64_t cluster_bytes = uint64_t{l.sectors_per_cluster} * l.bytes_per_sector;
   if (data_offset + cluster_bytes > disk_bytes) {
     error = "the FAT and root directory leave no room for data";
-    return std::nullopt;
+    return false;
   }
   const uint64_t clusters = (disk_bytes - data_offset) / cluster_bytes;
-  if (clusters >= FAT12_CLUSTER_LIMIT) {
-    error = "not a FAT12 diskette (too many clusters)";
-    return std::nullopt;
-  }
-  if (fat_bytes < ((clusters + 2) * 3 + 1) / 2) {
-    error = "the FAT is too small for the disk's clusters";
-    return std::nullopt;
-  }
-  if (image.size() < disk_bytes) {
-    error = "the image is truncated (" + std::to_string(image.size()) + " of " +
+  if (!fat_width(clusters, fat_bytes, l, error)) return false;
+  if (image_bytes < disk_bytes) {
+    error = "the image is truncated (" + std::to_string(image_bytes) + " of " +
             std::to_string(disk_bytes) + " bytes)";
-    return std::nullopt;
+    return false;
   }
   l.fat_offset = static_cast<uint32_t>(fat_offset);
   l.fat_bytes = static_cast<uint32_t>(fat_bytes);
@@ -189,25 +239,39 @@ std::optional<Volume> Volume::parse(std::vector<uint8_t> image, std::string& err
   l.data_offset = static_cast<uint32_t>(data_offset);
   l.cluster_bytes = static_cast<uint32_t>(cluster_bytes);
   l.clusters = static_cast<uint32_t>(clusters);
-  // The smallest kind of diskette that holds the disk.
-  l.kind = DiskType::D1440;
-  for (const DiskGeometry& g : DISK_GEOMETRIES) {
-    if (g.image_bytes != 0 && g.image_bytes >= disk_bytes) {
-      l.kind = g.type;
-      break;
-    }
+  l.kind = kind_of(disk_bytes, l.media);
+  return true;
+}
+
+}  // namespace
+
+std::optional<Volume> Volume::parse(std::vector<uint8_t> image, std::string& error) {
+  return parse(ImageBytes(std::move(image)), error);
+}
+
+std::optional<Volume> Volume::parse(ImageBytes image, std::string& error) {
+  if (image.size() < SECTOR_BYTES) {
+    error = "too short for a disk image";
+    return std::nullopt;
   }
+  BootFields f;
+  // A jump at the start is a boot sector that carries its disk's parameters.
+  const bool has_parameters = image[0] == 0xEB || image[0] == 0xE9;
+  const bool read =
+      has_parameters ? boot_parameters(image, f, error) : standard_geometry(image, f, error);
+  if (!read || !derived_layout(image.size(), f, error)) return std::nullopt;
 
   Volume v;
   v.bytes_ = std::move(image);
-  v.layout_ = l;
-  for (uint32_t c = 2; c < l.clusters + 2; ++c) {
+  v.layout_ = f.layout;
+  for (uint32_t c = 2; c < f.layout.clusters + 2; ++c) {
     if (v.fat_get(c) == 0) ++v.free_count_;
   }
   return v;
 }
 
 uint32_t Volume::fat_get(uint32_t cluster) const {
+  if (layout_.fat_bits == 16) return u16(bytes_, layout_.fat_offset + cluster * 2);
   const std::size_t at = layout_.fat_offset + cluster + cluster / 2;
   const uint32_t pair = u16(bytes_, at);
   return (cluster & 1) ? pair >> 4 : pair & 0xFFF;
@@ -215,7 +279,12 @@ uint32_t Volume::fat_get(uint32_t cluster) const {
 
 void Volume::fat_set(uint32_t cluster, uint32_t value) {
   for (uint32_t copy = 0; copy < layout_.fat_count; ++copy) {
-    const std::size_t at = layout_.fat_offset + copy * layout_.fat_bytes + cluster + cluster / 2;
+    const std::size_t fat = layout_.fat_offset + copy * layout_.fat_bytes;
+    if (layout_.fat_bits == 16) {
+      put16(bytes_, fat + cluster * 2, value & 0xFFFF);
+      continue;
+    }
+    const std::size_t at = fat + cluster + cluster / 2;
     uint32_t pair = u16(bytes_, at);
     pair = (cluster & 1) ? (pair & 0x000F) | (value << 4) : (pair & 0xF000) | (value & 0xFFF);
     put16(bytes_, at, pair);
@@ -235,7 +304,7 @@ std::optional<std::vector<uint32_t>> Volume::chain(uint32_t first) const {
     if (!is_data_cluster(c) || clusters.size() >= layout_.clusters) return std::nullopt;
     clusters.push_back(c);
     const uint32_t next = fat_get(c);
-    if (next >= FIRST_END_MARK) return clusters;
+    if (next >= first_end_mark(layout_)) return clusters;
     c = next;
   }
 }
@@ -351,8 +420,9 @@ bool Volume::flush(std::size_t offset, std::size_t count) {
 }
 
 bool Volume::flush_fat(uint32_t low_cluster, uint32_t high_cluster) {
-  const uint32_t from = low_cluster + low_cluster / 2;
-  const uint32_t to = high_cluster + high_cluster / 2 + 2;
+  const bool wide = layout_.fat_bits == 16;
+  const uint32_t from = wide ? low_cluster * 2 : low_cluster + low_cluster / 2;
+  const uint32_t to = wide ? high_cluster * 2 + 2 : high_cluster + high_cluster / 2 + 2;
   for (uint32_t copy = 0; copy < layout_.fat_count; ++copy) {
     if (!flush(layout_.fat_offset + copy * layout_.fat_bytes + from, to - from)) return false;
   }
@@ -424,11 +494,11 @@ std::optional<uint32_t> Volume::free_slot(DirId dir) {
   if (!flush(cluster_offset(c), layout_.cluster_bytes)) return std::nullopt;
   auto clusters = chain(dir);
   const uint32_t last = clusters->back();
-  fat_set(c, END_OF_CHAIN);
+  fat_set(c, end_of_chain(layout_));
   fat_set(last, c);
   --free_count_;
   if (!flush_fat(std::min(c, last), std::max(c, last))) {
-    fat_set(last, END_OF_CHAIN);
+    fat_set(last, end_of_chain(layout_));
     fat_set(c, 0);
     ++free_count_;
     flush_fat(std::min(c, last), std::max(c, last));
@@ -546,14 +616,14 @@ long Volume::write(Entry& file, uint32_t pos, const void* data, std::size_t coun
   const auto give_back = [&] {
     if (fresh.empty()) return;
     for (uint32_t c : fresh) fat_set(c, 0);
-    if (have > 0) fat_set(clusters->back(), END_OF_CHAIN);
+    if (have > 0) fat_set(clusters->back(), end_of_chain(layout_));
     free_count_ += static_cast<uint32_t>(fresh.size());
     flush_fat(low, high);
   };
 
   if (!fresh.empty()) {
     for (std::size_t i = 0; i < fresh.size(); ++i) {
-      fat_set(fresh[i], i + 1 < fresh.size() ? fresh[i + 1] : END_OF_CHAIN);
+      fat_set(fresh[i], i + 1 < fresh.size() ? fresh[i + 1] : end_of_chain(layout_));
     }
     if (have > 0) fat_set(clusters->back(), fresh.front());
     free_count_ -= static_cast<uint32_t>(fresh.size());
@@ -710,7 +780,8 @@ bool Volume::recover(bool apply) {
   bool changed = !new_ends.empty();
   for (uint32_t c = 2; c < limit && !changed; ++c) {
     const uint32_t value = fat_get(c);
-    changed = value != 0 && !owned[c] && (value < FIRST_RESERVED || value > BAD_CLUSTER);
+    changed = value != 0 && !owned[c] &&
+              (value < first_reserved(layout_) || value > bad_cluster(layout_));
   }
   const uint8_t* first_fat = bytes_.data() + layout_.fat_offset;
   for (uint32_t copy = 1; copy < layout_.fat_count && !changed; ++copy) {
@@ -718,10 +789,12 @@ bool Volume::recover(bool apply) {
   }
   if (!changed || !apply) return changed;
 
-  for (uint32_t c : new_ends) fat_set(c, END_OF_CHAIN);
+  for (uint32_t c : new_ends) fat_set(c, end_of_chain(layout_));
   for (uint32_t c = 2; c < limit; ++c) {
     const uint32_t value = fat_get(c);
-    if (value == 0 || owned[c] || (value >= FIRST_RESERVED && value <= BAD_CLUSTER)) continue;
+    if (value == 0 || owned[c] ||
+        (value >= first_reserved(layout_) && value <= bad_cluster(layout_)))
+      continue;
     fat_set(c, 0);
   }
   // The first FAT is written first at every change, so it is the one that holds.
@@ -752,7 +825,7 @@ bool Volume::make_directory(DirId parent, std::string_view name) {
   put_entry(at + DIR_ENTRY_BYTES, "", ATTR_DIRECTORY, parent, 0);
   std::memcpy(bytes_.data() + at + DIR_ENTRY_BYTES, "..         ", NAME_FIELD);
   if (!flush(at, layout_.cluster_bytes)) return false;
-  fat_set(c, END_OF_CHAIN);
+  fat_set(c, end_of_chain(layout_));
   --free_count_;
   if (!flush_fat(c, c)) {
     fat_set(c, 0);

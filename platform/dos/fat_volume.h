@@ -1,6 +1,7 @@
-// A FAT12 file system held in memory, as read from a raw diskette image: the boot sector's
-// parameters checked against the image, the file allocation table, the root directory and the
-// subdirectories of 8.3 entries, and files read and written cluster by cluster.
+// A FAT12 or FAT16 file system held in memory, as read from a raw diskette image or mapped from
+// a hard disk's partition: the boot sector's parameters checked against the image, the file
+// allocation table, the fixed root directory and the subdirectories of 8.3 entries, and files
+// read and written cluster by cluster.
 //
 // Every change goes through the writer as the byte ranges it touched, in the order that keeps
 // the disk consistent at every step: a file's data first, then the FAT, then its directory
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/dos/disk_geometry.h"
+#include "platform/dos/image_bytes.h"
 
 namespace plat::dos::fat {
 
@@ -28,6 +30,7 @@ struct Layout {
   uint32_t root_entries = 0;
   uint32_t total_sectors = 0;
   uint8_t media = 0;
+  uint32_t fat_bits = 12;  // of an entry: 12 below 4085 clusters, 16 from there
   // Derived: byte offsets into the image and the data area's clusters.
   uint32_t fat_offset = 0;
   uint32_t fat_bytes = 0;  // of one copy
@@ -56,12 +59,13 @@ using Writer = std::function<bool(std::size_t offset, std::size_t count)>;
 
 class Volume {
  public:
-  // Checks the image; nullopt with a one-line reason in error when it is no FAT12 diskette or
-  // is damaged (bad boot sector, FAT or root outside the image, truncated).
+  // Checks the image; nullopt with a one-line reason in error when it is no FAT12 or FAT16
+  // volume or is damaged (bad boot sector, FAT or root outside the image, truncated).
+  static std::optional<Volume> parse(ImageBytes image, std::string& error);
   static std::optional<Volume> parse(std::vector<uint8_t> image, std::string& error);
 
   const Layout& layout() const { return layout_; }
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  const ImageBytes& bytes() const { return bytes_; }
   uint32_t free_clusters() const { return free_count_; }
   void set_writer(Writer writer) { writer_ = std::move(writer); }
 
@@ -122,7 +126,7 @@ class Volume {
   bool flush_fat(uint32_t low_cluster, uint32_t high_cluster);
   void free_chain(uint32_t first);
 
-  std::vector<uint8_t> bytes_;
+  ImageBytes bytes_;
   Layout layout_;
   uint32_t free_count_ = 0;
   uint32_t next_free_ = 2;

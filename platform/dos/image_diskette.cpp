@@ -1,7 +1,8 @@
-// A raw FAT12 diskette image as a drive's diskette: read whole when it is put in the drive,
-// served from memory, and every change written through to the image file at once. The file is
-// opened for writing only on the first change, so that an image that is only read is never
-// opened for writing at all.
+// A disk image as a drive's diskette: a raw FAT12 diskette image, or a hard-disk image whose
+// first FAT partition (or whole self) is the drive. A diskette is read whole when it is put in
+// the drive, a larger volume mapped privately; either is served from memory, and every change
+// written through to the image file at once. The file is opened for writing only on the first
+// change, so that an image that is only read is never opened for writing at all.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/fat_volume.h"
 #include "platform/dos/file_faults.h"
+#include "platform/dos/partition_table.h"
 
 namespace plat::dos {
 
@@ -21,8 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Larger than any diskette: a file this big is not an image, and is not read into memory.
-constexpr std::size_t IMAGE_SIZE_LIMIT = 16u << 20;
+// Larger than any diskette: a volume this big is mapped rather than read into memory.
+constexpr uint64_t READ_WHOLE_LIMIT = 16u << 20;
+// Larger than FAT16 with 32 KB clusters can be.
+constexpr uint64_t VOLUME_SIZE_LIMIT = uint64_t{4} << 30;
 
 int open_retrying(const fs::path& file, int flags) {
   int fd;
@@ -35,8 +39,8 @@ int open_retrying(const fs::path& file, int flags) {
 // and the files open on it, and by every drive that maps the same image.
 class ImageState {
  public:
-  ImageState(fs::path file, int fd, fat::Volume volume)
-      : file_(std::move(file)), fd_(fd), volume_(std::move(volume)) {
+  ImageState(fs::path file, int fd, fat::Volume volume, uint64_t volume_offset)
+      : file_(std::move(file)), fd_(fd), volume_(std::move(volume)), base_(volume_offset) {
     volume_.set_writer(
         [this](std::size_t offset, std::size_t count) { return store(offset, count); });
   }
@@ -88,7 +92,8 @@ class ImageState {
     const uint8_t* data = volume_.bytes().data() + offset;
     std::size_t done = 0;
     while (done < count) {
-      const ssize_t n = ::pwrite(fd_, data + done, count - done, static_cast<off_t>(offset + done));
+      const ssize_t n =
+          ::pwrite(fd_, data + done, count - done, static_cast<off_t>(base_ + offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       done += static_cast<std::size_t>(n);
@@ -99,6 +104,7 @@ class ImageState {
   fs::path file_;
   int fd_;
   fat::Volume volume_;
+  uint64_t base_;  // where the volume starts in the file
   bool writable_ = false;
   bool protected_ = false;
   bool looked_for_leftovers_ = false;
@@ -298,6 +304,43 @@ class UnreadableDiskette : public Diskette {
   DiskFree free_space() override { return DiskFree{}; }
 };
 
+bool read_at(int fd, uint8_t* out, std::size_t count, uint64_t offset, std::size_t& done) {
+  done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The volume's bytes: a diskette's read whole, a hard disk's mapped.
+std::optional<fat::ImageBytes> volume_bytes(int fd, const VolumePlace& place, std::string& error) {
+  if (place.bytes > VOLUME_SIZE_LIMIT) {
+    error = "larger than a FAT12 or FAT16 volume can be";
+    return std::nullopt;
+  }
+  const auto count = static_cast<std::size_t>(place.bytes);
+  if (place.bytes <= READ_WHOLE_LIMIT) {
+    std::vector<uint8_t> bytes(count);
+    std::size_t done = 0;
+    if (!read_at(fd, bytes.data(), count, place.offset, done)) {
+      error = std::error_code(errno, std::generic_category()).message();
+      return std::nullopt;
+    }
+    bytes.resize(done);
+    return fat::ImageBytes(std::move(bytes));
+  }
+  fat::ImageBytes mapped = fat::ImageBytes::map(fd, place.offset, count);
+  if (mapped.size() == 0) {
+    error = "the image cannot be mapped into memory";
+    return std::nullopt;
+  }
+  return mapped;
+}
+
 std::shared_ptr<ImageState> read_image(const fs::path& file, std::string& error) {
   const int fd = open_retrying(file, O_RDONLY);
   if (fd < 0) {
@@ -305,27 +348,25 @@ std::shared_ptr<ImageState> read_image(const fs::path& file, std::string& error)
     return nullptr;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<uint64_t>(st.st_size) > IMAGE_SIZE_LIMIT) {
-    ::close(fd);
-    error = "not a diskette image";
-    return nullptr;
+  uint8_t first[2 * SECTOR_BYTES] = {};
+  std::size_t got = 0;
+  std::optional<VolumePlace> place;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "not a disk image";
+  } else if (!read_at(fd, first, sizeof first, 0, got)) {
+    error = std::error_code(errno, std::generic_category()).message();
+  } else {
+    place = find_volume(first, got, static_cast<uint64_t>(st.st_size), error);
   }
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bytes.resize(done);
-  auto volume = fat::Volume::parse(std::move(bytes), error);
+  std::optional<fat::ImageBytes> bytes;
+  if (place) bytes = volume_bytes(fd, *place, error);
+  std::optional<fat::Volume> volume;
+  if (bytes) volume = fat::Volume::parse(std::move(*bytes), error);
   if (!volume) {
     ::close(fd);
     return nullptr;
   }
-  return std::make_shared<ImageState>(file, fd, std::move(*volume));
+  return std::make_shared<ImageState>(file, fd, std::move(*volume), place->offset);
 }
 
 }  // namespace
