@@ -121,7 +121,10 @@ PrivateCupsServer::PrivateCupsServer(const std::string& queue, uint16_t device_p
                  "BrowseLocalProtocols none\n"
                  "DefaultAuthType None\n"
                  "WebInterface No\n"
-                 "PreserveJobFiles No\n" +
+                 "PreserveJobFiles No\n"
+                 // A job's control file written at once, as a server that has run for a while
+                 // has it: a killed server finds its jobs again.
+                 "DirtyCleanInterval 0\n" +
                  std::string(job_history ? "" : "PreserveJobHistory No\n") +
                  "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                  "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
@@ -210,6 +213,18 @@ void PrivateCupsServer::kill_server() {
   pid_ = -1;
   std::error_code ec;
   fs::remove(address_, ec);
+}
+
+bool PrivateCupsServer::job_saved(std::chrono::milliseconds within) {
+  const auto until = std::chrono::steady_clock::now() + within;
+  while (true) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root_ / "spool", ec)) {
+      if (entry.path().filename().string().starts_with("c0")) return true;
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 PrivateCupsServer::~PrivateCupsServer() {

@@ -57,6 +57,9 @@ class PrivateCupsServer {
   void pause();
   void resume();
   void kill_server();
+  // Waits up to `within` for the server to have written the control file of a job into its
+  // spool (what it finds again when started after a kill); false when it has not.
+  bool job_saved(std::chrono::milliseconds within = std::chrono::seconds(20));
   void start();
 
   // The queue as an administrator sets it: stopped or started, rejecting or accepting jobs.

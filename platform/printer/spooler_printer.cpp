@@ -125,18 +125,34 @@ struct JobShare {
 };
 
 // A process of its own, outliving the program, that asks the server to cancel a job until it
-// answers or the time is up. It holds nothing of the program's: no terminal, no files.
-void cancel_later(const cups_client::ServerChoice& server, int job_id,
+// answers or the time is up. It holds nothing of the program's: no terminal, no files. It is
+// immune to the terminal's hang-up from its first instruction: every signal is blocked across
+// the fork and stays blocked until it has a session of its own and ignores them, since the
+// hang-up that follows the program's end reaches whatever is still in its session. False when
+// no such process could be made.
+bool cancel_later(const cups_client::ServerChoice& server, int job_id,
                   const std::string& destination) {
+  sigset_t all;
+  sigset_t before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
   const pid_t pid = ::fork();
-  if (pid != 0) return;
+  if (pid != 0) {
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return pid > 0;
+  }
   ::setsid();
+  for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
+    ::signal(sig, SIG_IGN);
+  }
+  ::signal(SIGALRM, SIG_DFL);
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   const int null = ::open("/dev/null", O_RDWR);
   for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
   ::close_range(3, ~0U, 0);
-  for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE}) ::signal(sig, SIG_IGN);
   ::alarm(CANCEL_LATER_WITHIN_S);
-  ::signal(SIGALRM, SIG_DFL);
   std::atomic<bool> never{false};
   CallLimit limit{&never, 0};
   while (true) {
@@ -148,6 +164,20 @@ void cancel_later(const cups_client::ServerChoice& server, int job_id,
       }
     }
     ::sleep(1);
+  }
+}
+
+// The program's last line when its job could not be cancelled before it ended.
+void tell_job_not_cancelled(int job_id, const std::string& queue, bool asking_on) {
+  std::string line = "The print job " + std::to_string(job_id) + " on " + queue +
+                     " is not cancelled yet: the print server did not answer.";
+  line += asking_on ? " It is cancelled if the server answers within two minutes.\n"
+                    : " Cancel it with: cancel " + std::to_string(job_id) + "\n";
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
   }
 }
 
@@ -483,7 +513,7 @@ class SpoolerPrinter final : public PrinterPort {
     } else {
       thread_.detach();  // still in a call to a server that does not answer; it ends on its own
     }
-    if (left != 0) cancel_later(server_, left, queue);
+    if (left != 0) tell_job_not_cancelled(left, queue, cancel_later(server_, left, queue));
   }
 
  protected:

@@ -11,6 +11,7 @@
 #include "testing/cups_server.h"
 #include "testing/headless_face.h"
 #include "testing/program_host.h"
+#include "testing/pty_program.h"
 #include "veldro_fixture.h"
 
 namespace veldro_test {
@@ -95,6 +96,43 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOut{"SIGHUP", {"Printer is not ready", "", SIGHUP}, -1, SIGHUP},
                       WayOut{"SIGTERM", {"Printer is not ready", "", SIGTERM}, -1, SIGTERM}),
     case_name<WayOut>);
+
+// The server killed while the job is on it, and VELDRO.EXE, leading its terminal's session,
+// ended: the terminal's hang-up that follows does not reach the process that goes on asking
+// for the cancel, the last line says the job is not cancelled yet, and once the server is
+// back the job is cancelled rather than printed.
+TEST_F(SpoolerEnd, AJobOnAServerThatIsDownIsCancelledOnceItIsBack) {
+  plat::testing::PtyProgram veldro(
+      VELDRO_EXE, folder_, plat::testing::environment_with(settings(server_->address())), 25, 80);
+  std::string out;
+  auto wait_for = [&](const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (out.find(text) == std::string::npos && !veldro.output_ended() &&
+           std::chrono::steady_clock::now() < until) {
+      veldro.read_some(out, 50);
+    }
+    return out.find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(wait_for("Which file")) << out;
+  veldro.type(PRINT);
+  ASSERT_TRUE(wait_for("Press <Esc> to cancel printing")) << out;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (server_->jobs().empty() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(server_->jobs().empty());
+  ASSERT_TRUE(server_->job_saved());
+  server_->kill_server();
+  veldro.type("\x1b");
+  std::string rest;
+  ASSERT_TRUE(veldro.wait_exit(15000, rest));
+  out += rest;
+  EXPECT_EQ(veldro.exit_code(), 1) << out;
+  EXPECT_NE(out.find("is not cancelled yet: the print server did not answer."), std::string::npos)
+      << out;
+  server_->start();
+  EXPECT_EQ(server_->settled_job_states(), std::vector<int>{Server::JOB_CANCELED});
+}
 
 }  // namespace
 }  // namespace veldro_test
