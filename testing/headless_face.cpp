@@ -73,6 +73,9 @@ struct Session::State final : Face {
   std::map<std::string, ChildScript> child_scripts;
   std::vector<ChildStart> children;
   TestDrives drives;
+  int ending_checks = 0;  // file work checks made
+  int ending_at = 0;      // the check at which a termination request has come, 0 for none
+  int ending_signal = 0;
 
   void refresh() override {}
 
@@ -146,6 +149,13 @@ struct Session::State final : Face {
   }
 
   void restore() override {}
+
+  void check_ending() override {
+    ++ending_checks;
+    if (ending_at != 0 && ending_checks >= ending_at) {
+      throw ProgramExit{128 + ending_signal, ending_signal};
+    }
+  }
 };
 
 Session::Session() : state_(new State) {
@@ -182,6 +192,16 @@ void Session::type_at_wait(std::string_view text) {
 
 std::size_t Session::keys_left() const {
   return state_->script.size();
+}
+
+void Session::end_at_check(int check, int signal) {
+  state_->ending_checks = 0;
+  state_->ending_at = check;
+  state_->ending_signal = signal;
+}
+
+int Session::ending_checks() const {
+  return state_->ending_checks;
 }
 
 std::optional<int> Session::run(const std::function<void()>& body) {

@@ -61,6 +61,13 @@ class Session {
   // Whether the keyboard BIOS has the enhanced services (it has unless told otherwise).
   void extended_keyboard(bool present);
 
+  // A termination request (signal) that has come by the check-th look the file work takes
+  // between its blocks (counted from now, from 1): that look ends the program as the terminal
+  // face does, 128 + signal. 0 for none.
+  void end_at_check(int check, int signal);
+  // The looks taken since the last end_at_check (or the start).
+  int ending_checks() const;
+
   // Runs body; returns its exit code when it ends through exit_program, nullopt when it
   // returns normally.
   std::optional<int> run(const std::function<void()>& body);

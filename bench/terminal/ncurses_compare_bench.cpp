@@ -66,6 +66,7 @@ class RecordingFace final : public plat::Face {
     inner_.await_keys(most_ms);
   }
   void sleep_ms(uint32_t ms) override { inner_.sleep_ms(ms); }
+  void check_ending() override { inner_.check_ending(); }
   uint64_t now_ms() override { return inner_.now_ms(); }
   void sound_pattern() override { inner_.sound_pattern(); }
   void sound(int hz) override { inner_.sound(hz); }

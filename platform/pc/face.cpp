@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "platform/pc/ending_requests.h"
 #include "platform/pc/keyboard.h"
 #include "platform/settings/setup_error.h"
 
@@ -84,6 +85,10 @@ Face& face() {
 
 void install_face(Face* f) {
   active = f;
+}
+
+void check_for_ending() {
+  face().check_ending();
 }
 
 }  // namespace plat

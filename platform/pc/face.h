@@ -34,6 +34,10 @@ class Face {
                                 const std::filesystem::path& cwd) = 0;
   // Leave the terminal as the user had it (the last screen stays on it).
   virtual void restore() = 0;
+  // Between two blocks of file work: when a termination request has come, end the program
+  // through the one way out (throws ProgramExit). Never waits and reads no keys; a face that
+  // takes no signals has nothing to answer.
+  virtual void check_ending() {}
 };
 
 Face& face();

@@ -157,6 +157,11 @@ class TerminalFace final : public Face {
 
   uint64_t now_ms() override { return steady_ms(); }
 
+  // Only the signals' pipe is read: a loop over a file's blocks costs one read call a block.
+  void check_ending() override {
+    if (active_) answer_signals();
+  }
+
   void sound_pattern() override {
     if (!silent_ && active_) write_all("\a");
   }

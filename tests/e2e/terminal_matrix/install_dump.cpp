@@ -47,6 +47,7 @@ class DumpingFace final : public plat::Face {
     woke();
   }
   void sleep_ms(uint32_t ms) override { inner_->sleep_ms(ms); }
+  void check_ending() override { inner_->check_ending(); }
   uint64_t now_ms() override { return inner_->now_ms(); }
   void sound_pattern() override { inner_->sound_pattern(); }
   void sound(int hz) override { inner_->sound(hz); }
