@@ -36,7 +36,7 @@ LAYERS = [
     ("platform_terminal", ["platform/terminal/"], ["platform_frame", "platform_pc"]),
     ("textwin", ["textwin/"], ["platform_frame"]),
     ("installer_files", ["installer/files/"], ["platform_dos"]),
-    ("installer_state", ["installer/state/"], ["textwin"]),
+    ("installer_state", ["installer/state/"], ["textwin", "installer_files"]),
     ("installer_status", ["installer/status/"], ["installer_state"]),
     ("installer_distribution", ["installer/distribution/"], ["installer_files", "installer_status"]),
     ("installer_config", ["installer/config/"], ["installer_status"]),

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "installer/config/config_values.h"
 #include "installer/config/program_file.h"
@@ -66,6 +67,26 @@ void write_macros(std::string& config) {
   }
 }
 
+// The half-made file goes with a run that ends before it took its name (a termination request
+// at the pause while it is written), so that no staging file is left behind.
+class TempFileGuard {
+ public:
+  TempFileGuard(std::string path, std::optional<plat::dos::File>& file)
+      : path_(std::move(path)), file_(file) {}
+  ~TempFileGuard() {
+    if (path_.empty()) return;
+    if (file_) file_->close();
+    plat::dos::delete_file(path_);
+  }
+  TempFileGuard(const TempFileGuard&) = delete;
+  TempFileGuard& operator=(const TempFileGuard&) = delete;
+  void release() { path_.clear(); }
+
+ private:
+  std::string path_;
+  std::optional<plat::dos::File>& file_;
+};
+
 void report_cannot_create(const std::string& path) {
   compose_message(path, "I cannot create the new QUREL.CFG file on %s!", path.c_str());
   show_error_and_wait(message_text);
@@ -97,6 +118,7 @@ int write_config_file() {
     report_cannot_create(path);
     return RESULT_FAILED;
   }
+  TempFileGuard guard(temp_path, file);
 
   show_message(0, "", DELAY_KEEP, MSG_DISPLAY);
   show_message(1, "Creating new configuration file - QUREL.CFG", DELAY_KEEP, MSG_DISPLAY);
@@ -126,6 +148,7 @@ int write_config_file() {
   // A QUREL.CFG that is a link or no plain file is not replaced.
   const std::string directory = without_final_backslash(folder);
   if (complete) complete = plat::dos::replace_file(temp_path, path);
+  guard.release();
   if (!complete) {
     plat::dos::delete_file(temp_path);
     report_cannot_create(path);

@@ -28,6 +28,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
+#include "platform/pc/ending_requests.h"
 #include "textwin/textwin.h"
 
 namespace {
@@ -121,6 +122,7 @@ bool wait_for_source(const DistFileEntry& row, const RowPaths& p) {
       compose_message(p.source, "I can't find %s", p.source.c_str());
       show_error_and_wait(message_text);
       install_state.install_errors = 1;
+      if (!p.pattern) install_state.placed.failed(row.target_name);
       return false;
     }
     DisketteNote note(drive_number(st.input_drive) - 1, static_cast<int>(row.disk));
@@ -262,15 +264,21 @@ Outcome extract_or_copy(const DistFileEntry& row, const RowPaths& p) {
   place_cursor(1, 18);
   if (p.archive_row) {
     ProgressLine line("Melting", "Melted ");
-    ExtractResult result = extract_members(
-        p.source, row.target_name, p.out_dir,
-        [&line](std::string_view name, uint64_t done, uint64_t total) { line(name, done, total); });
+    ExtractResult result =
+        extract_members(p.source, row.target_name, p.out_dir,
+                        [&line](std::string_view name, uint64_t done, uint64_t total) {
+                          plat::check_for_ending();
+                          line(name, done, total);
+                        });
     return {failure_of(result.status), result.member};
   }
   ProgressLine line("Copying", "Copied ");
-  const CopyStatus status = copy_file(
-      p.source, p.out_dir, row.target_name,
-      [&line](std::string_view name, uint64_t done, uint64_t total) { line(name, done, total); });
+  const CopyStatus status =
+      copy_file(p.source, p.out_dir, row.target_name,
+                [&line](std::string_view name, uint64_t done, uint64_t total) {
+                  plat::check_for_ending();
+                  line(name, done, total);
+                });
   return {failure_of(status), {}};
 }
 
@@ -345,10 +353,19 @@ int report_failed_row(const DistFileEntry& row, const RowPaths& p, const Outcome
   std::snprintf(message_text, sizeof message_text, "I couldn't install %s", what);
   show_message(0, message_text, DELAY_KEEP, MSG_ERROR);
   compose_reason(row, p, out);
+  if (!p.pattern) install_state.placed.failed(row.target_name);
   show_message(1, message_text, DELAY_KEY_PAUSE, MSG_ERROR);
   clear_status_area();
   install_state.install_errors = 1;
   return RESULT_FAILED;
+}
+
+// The file the row put in place, as it is now, so that a later step reads only that file
+// under its name.
+void note_placed(const DistFileEntry& row, const RowPaths& p) {
+  if (p.pattern) return;
+  std::optional<plat::dos::File> file = plat::dos::open_plain_file(p.target);
+  install_state.placed.placed(row.target_name, file ? file->stamp() : std::nullopt);
 }
 
 // Time to read the progress line.
@@ -392,5 +409,6 @@ int install_file(int row_index) {
 
   const Outcome out = put_row_in_place(row, paths);
   if (out.failure != Failure::None) return report_failed_row(row, paths, out);
+  note_placed(row, paths);
   return row_done();
 }

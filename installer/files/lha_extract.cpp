@@ -113,6 +113,7 @@ ExtractStatus write_member(struct archive* reader, uint64_t total, const std::st
   const plat::archive_lib::ArchiveLibrary* lib = plat::archive_lib::library();
   StagedFile staged(out_dir);
   if (!staged.is_open()) return ExtractStatus::WriteFailed;
+  staged.limit_to(total);
   uint64_t done = 0;
   if (progress) progress(name, 0, total);
   for (;;) {

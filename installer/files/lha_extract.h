@@ -27,7 +27,9 @@ struct ExtractResult {
   std::string member;  // the member the status speaks of
 };
 
-// Called while a member is written: its DOS name, the bytes so far and its full length.
+// Called while a member is written, before its first block and after each one: its DOS name,
+// the bytes so far and its full length. It may end the run by throwing; then nothing is left
+// under the staging name.
 using ExtractProgress = std::function<void(std::string_view name, uint64_t done, uint64_t total)>;
 
 // Extracts every member of archive_path (a DOS path) whose file name matches pattern into

@@ -53,9 +53,18 @@ StagedFile::~StagedFile() {
 bool StagedFile::write(const void* data, std::size_t count) {
   if (!file_) return false;
   if (count == 0) return true;
+  if (count > limit_ - written_) {
+    over_limit_ = true;
+    return false;
+  }
   long written = file_->write(data, count);
+  if (written > 0) written_ += static_cast<uint64_t>(written);
   if (written >= 0 && static_cast<std::size_t>(written) < count) disk_full_ = true;
   return written >= 0 && static_cast<std::size_t>(written) == count;
+}
+
+std::optional<plat::dos::FileStamp> StagedFile::stamp() const {
+  return file_ ? file_->stamp() : std::nullopt;
 }
 
 bool StagedFile::commit(std::string_view name) {

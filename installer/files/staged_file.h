@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,9 +36,17 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   bool is_open() const { return file_.has_value(); }
+  // No file grows past the bytes of its sources: a write that would take the file past most
+  // fails (and over_limit says so), so that a source that keeps growing while it is read (the
+  // file itself, read through another name) cannot fill the disk.
+  void limit_to(uint64_t most) { limit_ = most; }
   bool write(const void* data, std::size_t count);
   // A write came back short: the disk is full (a failed write is some other fault).
   bool disk_full() const { return disk_full_; }
+  bool over_limit() const { return over_limit_; }
+  // The staging file's stamp, to tell it from the files it is made of; nullopt on a diskette
+  // image or once closed.
+  std::optional<plat::dos::FileStamp> stamp() const;
   // Brings the file to the disk and gives it the name (a valid DOS name) in the directory,
   // replacing a file of that name in one step. On failure (also when the name is a link or no
   // plain file) the temporary file is removed and whatever bore the name is left as it was.
@@ -48,5 +57,8 @@ class StagedFile {
   std::string dir_;
   std::string temp_path_;
   std::optional<plat::dos::File> file_;
+  uint64_t limit_ = UINT64_MAX;
+  uint64_t written_ = 0;
   bool disk_full_ = false;
+  bool over_limit_ = false;
 };

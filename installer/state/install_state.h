@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "installer/files/placed_files.h"
+
 inline constexpr int WIN_STATUS = 1;
 inline constexpr int WIN_MAIN_MENU = 2;
 inline constexpr int WIN_TNC_MENU = 3;
@@ -31,7 +33,8 @@ struct InstallState {
   char chosen_tnc_help[13];  // base name of the chosen TNC help file, empty for none
   char tnc_help_path[50];    // full path of the installed TNC help file: the TNCFILE value
   int16_t keep_existing_config;
-  uint16_t last_key;  // the last key word read by the installer's own key checks
+  uint16_t last_key;   // the last key word read by the installer's own key checks
+  PlacedFiles placed;  // what the file installation did to the output directory's files
 };
 
 extern InstallState install_state;

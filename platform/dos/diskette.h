@@ -46,6 +46,11 @@ class Diskette {
   virtual std::vector<FindResult> find(const Names& dir, std::string_view pattern,
                                        uint8_t attrib) = 0;
   virtual std::unique_ptr<OpenFile> open(const Names& file, OpenMode mode) = 0;
+  // For reading, only a plain file under the name itself; a diskette without links or devices
+  // has nothing more to refuse than open does.
+  virtual std::unique_ptr<OpenFile> open_plain(const Names& file) {
+    return open(file, OpenMode::Read);
+  }
   virtual std::unique_ptr<OpenFile> create(const Names& file) = 0;
   // A file made anew: nullptr when anything (in any case, a link too) already bears the name.
   virtual std::unique_ptr<OpenFile> create_new(const Names& file) = 0;

@@ -108,6 +108,14 @@ std::optional<File> open_file(std::string_view path, OpenMode mode) {
   return File(std::move(file));
 }
 
+std::optional<File> open_plain_file(std::string_view path) {
+  auto t = target_of(path);
+  if (!t) return std::nullopt;
+  auto file = t->disk->open_plain(t->where.names);
+  if (!file) return std::nullopt;
+  return File(std::move(file));
+}
+
 std::optional<File> create_file(std::string_view path) {
   auto t = target_of(path);
   if (!t || t->where.names.empty()) return std::nullopt;

@@ -85,6 +85,9 @@ class File {
 };
 
 std::optional<File> open_file(std::string_view path, OpenMode mode = OpenMode::Read);
+// For reading, and only a plain file that bears the name itself: never through a link, never a
+// directory, a device or a pipe (nullopt for those, as for a missing file).
+std::optional<File> open_plain_file(std::string_view path);
 // DOS create: a new empty file, or an existing one truncated.
 std::optional<File> create_file(std::string_view path);
 // A file made anew under a name that nothing bears yet, in any case; what someone else puts

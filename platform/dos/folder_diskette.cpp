@@ -282,6 +282,19 @@ class FolderDiskette : public Diskette {
     return open_host(*p, flags);
   }
 
+  // The name itself must be a plain file: a link is not followed, and a pipe put there cannot
+  // hold the open up (non-blocking), and is refused by what the descriptor itself is.
+  std::unique_ptr<OpenFile> open_plain(const Names& file) override {
+    auto p = host(file);
+    if (!p) return nullptr;
+    std::unique_ptr<OpenFile> opened = open_host(*p, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    if (!opened || ::fstat(opened->native_handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      return nullptr;
+    }
+    return opened;
+  }
+
   std::unique_ptr<OpenFile> create(const Names& file) override {
     auto p = for_create(file);
     if (!p) return nullptr;

@@ -2,14 +2,18 @@
 // free-space check and its answers, the pattern row, plain rows, the TNC help file rule, and
 // failures that must not count as done.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "installer/distribution/install_file.h"
 #include "installer/files/dist_files.h"
 #include "installer/status/message_fit.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/file_faults.h"
 #include "testing/fat_images.h"
 #include "tests/installer/installer_fixture.h"
 #include "tools/kitbuilder/lzh_writer.h"
@@ -558,6 +562,71 @@ TEST_F(InstallFile, AnArchiveThatCannotBeReadIsSaidToBeUnreadable) {
   EXPECT_TRUE(contains(screen, "I couldn't install QUREL.EXE")) << screen;
   EXPECT_TRUE(contains(screen, "QUREL6@.EXE cannot be read")) << screen;
   EXPECT_FALSE(fs::exists(out_dir() / "QUREL.EXE"));
+  EXPECT_EQ(install_state.placed.origin("QUREL.EXE"), PlacedFiles::Origin::Failed);
+}
+
+// A termination request that comes while a row is extracted or copied ends the run at the next
+// block, with the old file whole and no staging file left; a row put in place is recorded as
+// this run's, with the stamp of the file under its name.
+TEST_F(InstallFile, AnEndingRequestStopsTheRowBetweenTwoBlocks) {
+  struct Case {
+    int row;
+    int disk;
+  };
+  const Case cases[] = {{ROW_QUREL_EXE, 1}, {ROW_COMINIT, 2}};
+  for (const Case& c : cases) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(DIST_FILES[c.row].target_name + std::string(" ") + std::to_string(sig));
+      SetUp();
+      lay_out(DiskType::Hard);
+      for (int d = 1; d < c.disk; ++d) plat::dos::change_diskettes();
+      fs::create_directories(out_dir());
+      const fs::path target = out_dir() / DIST_FILES[c.row].target_name;
+      put_file(target, {'o', 'l', 'd'});
+      s.end_at_check(2, sig);
+      int result = 99;
+      EXPECT_EQ(install(c.row, &result), 128 + sig);
+      EXPECT_EQ(file_bytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
+      EXPECT_FALSE(fs::exists(out_dir() / "QUREL$$$.TMP"));
+    }
+    SetUp();
+    lay_out(DiskType::Hard);
+    for (int d = 1; d < c.disk; ++d) plat::dos::change_diskettes();
+    s.end_at_check(0, 0);
+    int result = 99;
+    EXPECT_EQ(install(c.row, &result), std::nullopt);
+    EXPECT_GE(s.ending_checks(), 2);
+    const char* name = DIST_FILES[c.row].target_name;
+    EXPECT_EQ(install_state.placed.origin(name), PlacedFiles::Origin::Placed);
+    struct stat st {};
+    ASSERT_EQ(::stat((out_dir() / name).c_str(), &st), 0);
+    ASSERT_TRUE(install_state.placed.stamp(name).has_value());
+    EXPECT_EQ(install_state.placed.stamp(name)->inode, static_cast<uint64_t>(st.st_ino));
+  }
+}
+
+// A plain source that grows while it is copied (as the output itself would, read through
+// another name) is copied no further than the size it had when it was opened: the row cannot
+// be written, and nothing takes its name.
+TEST_F(InstallFile, ACopyNeverGrowsPastItsSource) {
+  lay_out(DiskType::Hard);
+  plat::dos::change_diskettes();
+  const fs::path source = kit::disk_folder(kit_, 2) / "COMINIT@.EXE";
+  int grown = 0;
+  plat::dos::set_fault_hook([&](plat::dos::FileChange change) {
+    if (change == plat::dos::FileChange::Write && grown < 3) {
+      ++grown;
+      std::ofstream(source, std::ios::app | std::ios::binary) << std::string(100000, 'g');
+    }
+    return true;
+  });
+  const std::string screen = screen_at_key_wait([] { install_file(ROW_COMINIT); });
+  plat::dos::set_fault_hook({});
+  EXPECT_TRUE(contains(screen, "I couldn't install COMINIT@.EXE")) << screen;
+  EXPECT_TRUE(contains(screen, "The file cannot be written on C:")) << screen;
+  EXPECT_FALSE(fs::exists(out_dir() / "COMINIT@.EXE"));
+  EXPECT_FALSE(fs::exists(out_dir() / "QUREL$$$.TMP"));
+  EXPECT_EQ(install_state.placed.origin("COMINIT@.EXE"), PlacedFiles::Origin::Failed);
 }
 
 }  // namespace
