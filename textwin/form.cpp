@@ -147,6 +147,88 @@ void typed_search(Form& f, uint16_t key, int offset) {
   search_prefix[0] = '\0';
 }
 
+// The keys that jump to an end of the list or to the next column.
+void jump(Form& f, FormAction action) {
+  switch (action) {
+    case FormAction::Home:
+      f.first = 0;
+      f.current = 0;
+      place(f, PLACE_BOTTOM);
+      break;
+    case FormAction::End:
+      f.current = f.last;
+      f.first = f.last - f.h + 1 < 0 ? 0 : f.last - f.h + 1;
+      place(f, PLACE_TOP);
+      break;
+    case FormAction::Left:
+      if (f.usable) column_left(f);
+      place(f, PLACE_TOP);
+      break;
+    case FormAction::Right:
+      if (f.usable) column_right(f);
+      place(f, PLACE_TOP);
+      break;
+    default:
+      break;
+  }
+}
+
+// A form over rows with at least one row and a shown window, its column index checked.
+Form open_form(int id, FormRow** rows, int first, int last, int current,
+               const FormColumn* columns) {
+  Form f{id, rows, last, list_rows(id), first < 0 ? 0 : first, current, columns, 0, false};
+  if (f.current > last || f.current < 0) f.current = 0;
+  while (!is_end_entry(columns[f.column_count])) {
+    if (columns[f.column_count].skip == 0) f.usable = true;
+    ++f.column_count;
+  }
+  check_column(f);
+  return f;
+}
+
+// The keys that move the current row or column; each redraws the view.
+void navigate(Form& f, FormAction action) {
+  switch (action) {
+    case FormAction::Up:
+      if (f.current > 0) {
+        --f.current;
+      } else {
+        beep(REFUSED_HZ);
+      }
+      place(f, PLACE_TOP);
+      break;
+    case FormAction::Down:
+      if (f.current < f.last) {
+        ++f.current;
+      } else {
+        beep(REFUSED_HZ);
+      }
+      place(f, PLACE_BOTTOM);
+      break;
+    case FormAction::PageUp:
+      if (f.current == 0) {
+        beep(REFUSED_HZ);
+        break;
+      }
+      f.first = f.first - f.h < 0 ? 0 : f.first - f.h;
+      f.current = f.current - f.h < 0 ? 0 : f.current - f.h;
+      place(f, PLACE_TOP);
+      break;
+    case FormAction::PageDown:
+      if (f.current == f.last) {
+        beep(REFUSED_HZ);
+        break;
+      }
+      if (f.last - f.h + 1 > f.first) f.first += f.h;
+      f.current = f.current + f.h > f.last ? f.last : f.current + f.h;
+      place(f, PLACE_BOTTOM);
+      break;
+    default:
+      jump(f, action);
+      break;
+  }
+}
+
 }  // namespace
 
 int form_place(int id, FormRow** rows, int first, int last, int current, int placement) {
@@ -161,13 +243,7 @@ int run_form(int id, FormRow** rows, int first, int last, int current, const For
   const WindowEntry& w = window_table[id];
   if (w.save_buffer == nullptr || w.shown == 0 || list_rows(id) < 1) return FORM_ESC;
 
-  Form f{id, rows, last, list_rows(id), first < 0 ? 0 : first, current, columns, 0, false};
-  if (f.current > last || f.current < 0) f.current = 0;
-  while (!is_end_entry(columns[f.column_count])) {
-    if (columns[f.column_count].skip == 0) f.usable = true;
-    ++f.column_count;
-  }
-  check_column(f);
+  Form f = open_form(id, rows, first, last, current, columns);
   if (search_offset < 0) search_offset = 0;
   place(f, PLACE_MIDDLE);
 
@@ -175,9 +251,6 @@ int run_form(int id, FormRow** rows, int first, int last, int current, const For
     wait_key();
     const uint16_t key = get_key();
     const FormAction action = key_action(FORM_KEYS, key, FormAction::Search);
-    if (action != FormAction::Pick && action != FormAction::Escape && action != FormAction::AltP &&
-        action != FormAction::Search)
-      search_prefix[0] = '\0';
     switch (action) {
       case FormAction::Pick:
         if (f.usable && columns[current_column].kind == 'E') {
@@ -192,60 +265,12 @@ int run_form(int id, FormRow** rows, int first, int last, int current, const For
       case FormAction::AltP:
         form_current_row = static_cast<int16_t>(f.current);
         return FORM_ALT_P;
-      case FormAction::Up:
-        if (f.current > 0) {
-          --f.current;
-        } else {
-          beep(REFUSED_HZ);
-        }
-        place(f, PLACE_TOP);
-        break;
-      case FormAction::Down:
-        if (f.current < last) {
-          ++f.current;
-        } else {
-          beep(REFUSED_HZ);
-        }
-        place(f, PLACE_BOTTOM);
-        break;
-      case FormAction::PageUp:
-        if (f.current == 0) {
-          beep(REFUSED_HZ);
-          break;
-        }
-        f.first = f.first - f.h < 0 ? 0 : f.first - f.h;
-        f.current = f.current - f.h < 0 ? 0 : f.current - f.h;
-        place(f, PLACE_TOP);
-        break;
-      case FormAction::PageDown:
-        if (f.current == last) {
-          beep(REFUSED_HZ);
-          break;
-        }
-        if (last - f.h + 1 > f.first) f.first += f.h;
-        f.current = f.current + f.h > last ? last : f.current + f.h;
-        place(f, PLACE_BOTTOM);
-        break;
-      case FormAction::Home:
-        f.first = 0;
-        f.current = 0;
-        place(f, PLACE_BOTTOM);
-        break;
-      case FormAction::End:
-        f.current = last;
-        f.first = last - f.h + 1 < 0 ? 0 : last - f.h + 1;
-        place(f, PLACE_TOP);
-        break;
-      case FormAction::Left:
-        if (f.usable) column_left(f);
-        place(f, PLACE_TOP);
-        break;
-      case FormAction::Right:
-        if (f.usable) column_right(f);
-        place(f, PLACE_TOP);
-        break;
       case FormAction::Search:
         typed_search(f, key, search_offset);
+        break;
+      default:
+        search_prefix[0] = '\0';
+        navigate(f, action);
         break;
     }
   }

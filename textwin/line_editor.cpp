@@ -79,6 +79,47 @@ void type_char(char* work, int width, int cursor, char ch) {
   }
 }
 
+// The keys that change the field or move the cursor in it; the field is drawn before each.
+void edit_field(char (&work)[MAX_WIDTH + 1], int width, int& cursor, EditAction action,
+                uint16_t key) {
+  const int len = static_cast<int>(std::strlen(work));
+  switch (action) {
+    case EditAction::Home:
+      cursor = 0;
+      break;
+    case EditAction::End:
+      cursor = len;
+      break;
+    case EditAction::Left:
+      if (cursor > 0) --cursor;
+      break;
+    case EditAction::Right:
+      if (cursor < len) ++cursor;
+      break;
+    case EditAction::Backspace:
+      if (cursor > 0) remove_at(work, --cursor);
+      break;
+    case EditAction::Delete:
+      remove_at(work, cursor);
+      break;
+    case EditAction::Insert:
+      insert_mode = insert_mode == 1 ? 0 : 1;
+      show_mode_cursor();
+      break;
+    case EditAction::ClearField:
+      std::memset(work, 0, sizeof work);
+      cursor = 0;
+      break;
+    case EditAction::Type:
+      type_char(work, width, cursor, static_cast<char>(key & 0xFF));
+      ++cursor;
+      break;
+    default:
+      beep(REFUSED_KEY_SOUND);
+      break;
+  }
+}
+
 }  // namespace
 
 void show_mode_cursor() {
@@ -114,51 +155,20 @@ int edit_line(char* text, int attr, int width, int row, int col) {
     const EditAction action = e != nullptr          ? e->action
                               : is_special_key(key) ? EditAction::Refuse
                                                     : EditAction::Type;
-    switch (action) {
-      case EditAction::Accept:
-        restore_cursor();
-        if (text != nullptr) std::strcpy(text, work);
-        return EDIT_ACCEPTED;
-      case EditAction::Escape:
-        restore_cursor();
-        return EDIT_ESC;
-      case EditAction::Leave:
-        if (text != nullptr) std::strcpy(text, work);
-        pending = e->result;
-        break;
-      case EditAction::Home:
-        cursor = 0;
-        break;
-      case EditAction::End:
-        cursor = len;
-        break;
-      case EditAction::Left:
-        if (cursor > 0) --cursor;
-        break;
-      case EditAction::Right:
-        if (cursor < len) ++cursor;
-        break;
-      case EditAction::Backspace:
-        if (cursor > 0) remove_at(work, --cursor);
-        break;
-      case EditAction::Delete:
-        remove_at(work, cursor);
-        break;
-      case EditAction::Insert:
-        insert_mode = insert_mode == 1 ? 0 : 1;
-        show_mode_cursor();
-        break;
-      case EditAction::ClearField:
-        std::memset(work, 0, sizeof work);
-        cursor = 0;
-        break;
-      case EditAction::Type:
-        type_char(work, width, cursor, static_cast<char>(key & 0xFF));
-        ++cursor;
-        break;
-      case EditAction::Refuse:
-        beep(REFUSED_KEY_SOUND);
-        break;
+    if (action == EditAction::Accept) {
+      restore_cursor();
+      if (text != nullptr) std::strcpy(text, work);
+      return EDIT_ACCEPTED;
+    }
+    if (action == EditAction::Escape) {
+      restore_cursor();
+      return EDIT_ESC;
+    }
+    if (action == EditAction::Leave) {
+      if (text != nullptr) std::strcpy(text, work);
+      pending = e->result;
+    } else {
+      edit_field(work, width, cursor, action, key);
     }
     if (cursor >= width) cursor = width - 1;
     place_cursor(col + cursor, row);
