@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/pc/cell_view.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/speaker.h"
@@ -26,9 +27,7 @@ void next_row() {
 }
 
 void put_cell(uint8_t ch) {
-  uint8_t* cell = video_memory(SEGMENT_COLOUR) + 2 * (cursor_row() * SCREEN_COLS + cursor_col());
-  cell[0] = ch;
-  cell[1] = text_attr;
+  screen_view(video_memory(SEGMENT_COLOUR)).row(cursor_row()).put(cursor_col(), ch, text_attr);
   if (cursor_col() + 1 >= SCREEN_COLS) {
     next_row();
   } else {
@@ -74,20 +73,14 @@ uint8_t console_attr() {
 }
 
 void console_clear_screen() {
-  uint8_t* cells = video_memory(SEGMENT_COLOUR);
-  for (int i = 0; i < SCREEN_CELLS; ++i) {
-    cells[2 * i] = ' ';
-    cells[2 * i + 1] = text_attr;
-  }
+  const CellView cells = screen_view(video_memory(SEGMENT_COLOUR));
+  for (int i = 0; i < SCREEN_CELLS; ++i) cells.put(i, ' ', text_attr);
   set_cursor_position(0, 0);
 }
 
 void console_clear_eol() {
-  uint8_t* row = video_memory(SEGMENT_COLOUR) + 2 * cursor_row() * SCREEN_COLS;
-  for (int k = cursor_col(); k < SCREEN_COLS; ++k) {
-    row[2 * k] = ' ';
-    row[2 * k + 1] = text_attr;
-  }
+  const CellView row = screen_view(video_memory(SEGMENT_COLOUR)).row(cursor_row());
+  for (int k = cursor_col(); k < SCREEN_COLS; ++k) row.put(k, ' ', text_attr);
 }
 
 void console_goto(int col, int row) {

@@ -145,124 +145,122 @@ void Renderer::put_cell(int row, int col, uint8_t ch, uint8_t attr, std::string&
   }
 }
 
-void Renderer::update(const uint8_t* cells, bool mono, const Cursor& cursor, std::string& out) {
-  std::size_t start = out.size();
-  if (!tables_built_ || mono != mono_) {
-    if (tables_built_) invalidate();
-    rebuild_tables(mono);
+// The style most erasable blanks have, which a clear can leave in every cell.
+CellStyle Renderer::commonest_blank_style(ConstCellView cells) const {
+  std::array<int, 256> blanks{};
+  for (int i = 0; i < cells.size(); ++i) {
+    uint8_t attr = cells.attr(i);
+    if (is_blank(cells.ch(i), attr) && erasable(style(attr))) ++blanks[attr];
   }
-  bool full = !valid_;
-  if (full) {
-    // The clear fills the terminal with the style most blanks have, where it can.
-    cleared_ = CellStyle{};
-    if (caps_.erase_in_colour) {
-      std::array<int, 256> blanks{};
-      for (int i = 0; i < SCREEN_CELLS; ++i) {
-        uint8_t attr = cells[2 * i + 1];
-        if (is_blank(cells[2 * i], attr) && erasable(style(attr))) ++blanks[attr];
-      }
-      std::size_t most = 0;
-      for (std::size_t a = 1; a < 256; ++a) {
-        if (blanks[a] > blanks[most]) most = a;
-      }
-      if (blanks[most] > 0) cleared_ = style(static_cast<uint8_t>(most));
-    }
-    out += sgr_of(cleared_, caps_.depth);
-    out += caps_.clear;
-    style_known_ = true;
-    current_style_ = cleared_;
-    at_row_ = at_col_ = 0;
+  std::size_t most = 0;
+  for (std::size_t a = 1; a < 256; ++a) {
+    if (blanks[a] > blanks[most]) most = a;
   }
-  for (int r = 0; r < SCREEN_ROWS; ++r) {
-    const uint8_t* row = cells + r * SCREEN_COLS * 2;
-    uint8_t* shown = shown_.data() + r * SCREEN_COLS * 2;
-    if (!full && std::memcmp(row, shown, SCREEN_COLS * 2) == 0) continue;
-    auto changed = [&](int c) {
-      if (full) {
-        // The cleared terminal already shows blanks in its cleared style.
-        const CellStyle& s = style(row[2 * c + 1]);
-        return !(is_blank(row[2 * c], row[2 * c + 1]) && erasable(s) && s.bg == cleared_.bg);
-      }
-      if (row[2 * c] == shown[2 * c] && row[2 * c + 1] == shown[2 * c + 1]) return false;
-      if (looks_same(row[2 * c], row[2 * c + 1], shown[2 * c], shown[2 * c + 1])) {
-        // A new attribute that shows no different (a blank's foreground, a monochrome
-        // attribute of the same meaning) needs nothing sent.
-        shown[2 * c] = row[2 * c];
-        shown[2 * c + 1] = row[2 * c + 1];
-        return false;
-      }
-      return true;
-    };
-    // The blanks from c on that one erase can show: erasable, of one background.
-    auto erase_run = [&](int c) {
-      if (!caps_.erase_cells || !is_blank(row[2 * c], row[2 * c + 1])) return 0;
-      const CellStyle& s = style(row[2 * c + 1]);
-      if (!erasable(s)) return 0;
-      int n = 0;
-      while (c + n < SCREEN_COLS && is_blank(row[2 * (c + n)], row[2 * (c + n) + 1]) &&
-             erasable(style(row[2 * (c + n) + 1])) && style(row[2 * (c + n) + 1]).bg == s.bg) {
-        ++n;
-      }
-      return n;
-    };
-    for (int c = 0; c < SCREEN_COLS; ++c) {
-      if (!changed(c)) continue;
-      if (at_row_ != r || at_col_ != c) {
-        std::string move = move_cost(r, c);
-        // Rewriting a few unchanged cells of the same row is often shorter than moving past.
-        if (at_row_ == r && at_col_ >= 0 && at_col_ < c && c - at_col_ <= MAX_REWRITE_GAP) {
-          std::string rewrite;
-          CellStyle s = current_style_;
-          for (int k = at_col_; k < c; ++k) {
-            const CellStyle& ks = style(row[2 * k + 1]);
-            rewrite += style_known_ ? sgr_change(s, ks, caps_.depth, caps_.ends_attributes_alone)
-                                    : sgr_of(ks, caps_.depth);
-            rewrite += glyph(row[2 * k], row[2 * k + 1]);
-            s = ks;
-          }
-          if (rewrite.size() <= move.size()) {
-            for (int k = at_col_; k < c; ++k) put_cell(r, k, row[2 * k], row[2 * k + 1], out);
-            move.clear();
-          }
-        }
-        if (!move.empty()) move_to(r, c, out);
-      }
-      if (int n = erase_run(c); n >= MIN_ERASE_RUN) {
-        set_style(style(row[2 * c + 1]), out);
-        out += "\x1b[";
-        append_number(out, n);
-        out += 'X';
-        for (int k = c; k < c + n; ++k) {
-          if (changed(k)) ++stats_.cells_changed;
-          shown[2 * k] = row[2 * k];
-          shown[2 * k + 1] = row[2 * k + 1];
-        }
-        c += n - 1;
-        continue;
-      }
-      bool scrolls =
-          caps_.eager_wrap && r == caps_.terminal_rows - 1 && c == caps_.terminal_cols - 1;
-      if (!scrolls) {
-        put_cell(r, c, row[2 * c], row[2 * c + 1], out);
-      } else if (!caps_.insert_char.empty() && c > 0) {
-        // Written one column early, then pushed into place by its left neighbour: the cursor
-        // never reaches the last column, so nothing scrolls.
-        move_to(r, c - 1, out);
-        put_cell(r, c - 1, row[2 * c], row[2 * c + 1], out);
-        move_to(r, c - 1, out);
-        out += caps_.insert_char;
-        put_cell(r, c - 1, row[2 * (c - 1)], row[2 * (c - 1) + 1], out);
-      }
-      shown[2 * c] = row[2 * c];
-      shown[2 * c + 1] = row[2 * c + 1];
-      ++stats_.cells_changed;
-    }
-    if (full) {
-      for (int c = 0; c < SCREEN_COLS * 2; ++c) shown[c] = row[c];
-    }
-  }
-  valid_ = true;
+  return blanks[most] > 0 ? style(static_cast<uint8_t>(most)) : CellStyle{};
+}
 
+void Renderer::clear_terminal(ConstCellView cells, std::string& out) {
+  // The clear fills the terminal with the style most blanks have, where it can.
+  cleared_ = caps_.erase_in_colour ? commonest_blank_style(cells) : CellStyle{};
+  out += sgr_of(cleared_, caps_.depth);
+  out += caps_.clear;
+  style_known_ = true;
+  current_style_ = cleared_;
+  at_row_ = at_col_ = 0;
+}
+
+bool Renderer::cell_changed(ConstCellView row, CellView shown, int c, bool full) {
+  if (full) {
+    // The cleared terminal already shows blanks in its cleared style.
+    const CellStyle& s = style(row.attr(c));
+    return !(is_blank(row.ch(c), row.attr(c)) && erasable(s) && s.bg == cleared_.bg);
+  }
+  if (row.same_cell(c, shown)) return false;
+  if (looks_same(row.ch(c), row.attr(c), shown.ch(c), shown.attr(c))) {
+    // A new attribute that shows no different (a blank's foreground, a monochrome attribute of
+    // the same meaning) needs nothing sent.
+    shown.copy_cell(c, row);
+    return false;
+  }
+  return true;
+}
+
+// The blanks from c on that one erase can show: erasable, of one background.
+int Renderer::erase_run(ConstCellView row, int c) const {
+  if (!caps_.erase_cells || !is_blank(row.ch(c), row.attr(c))) return 0;
+  const CellStyle& s = style(row.attr(c));
+  if (!erasable(s)) return 0;
+  int n = 0;
+  while (c + n < SCREEN_COLS && is_blank(row.ch(c + n), row.attr(c + n)) &&
+         erasable(style(row.attr(c + n))) && style(row.attr(c + n)).bg == s.bg) {
+    ++n;
+  }
+  return n;
+}
+
+void Renderer::reach(int r, int c, ConstCellView row, std::string& out) {
+  if (at_row_ == r && at_col_ == c) return;
+  std::string move = move_cost(r, c);
+  // Rewriting a few unchanged cells of the same row is often shorter than moving past.
+  if (at_row_ == r && at_col_ >= 0 && at_col_ < c && c - at_col_ <= MAX_REWRITE_GAP) {
+    std::string rewrite;
+    CellStyle s = current_style_;
+    for (int k = at_col_; k < c; ++k) {
+      const CellStyle& ks = style(row.attr(k));
+      rewrite += style_known_ ? sgr_change(s, ks, caps_.depth, caps_.ends_attributes_alone)
+                              : sgr_of(ks, caps_.depth);
+      rewrite += glyph(row.ch(k), row.attr(k));
+      s = ks;
+    }
+    if (rewrite.size() <= move.size()) {
+      for (int k = at_col_; k < c; ++k) put_cell(r, k, row.ch(k), row.attr(k), out);
+      move.clear();
+    }
+  }
+  if (!move.empty()) move_to(r, c, out);
+}
+
+void Renderer::send_cell(int r, int c, ConstCellView row, std::string& out) {
+  bool scrolls = caps_.eager_wrap && r == caps_.terminal_rows - 1 && c == caps_.terminal_cols - 1;
+  if (!scrolls) {
+    put_cell(r, c, row.ch(c), row.attr(c), out);
+  } else if (!caps_.insert_char.empty() && c > 0) {
+    // Written one column early, then pushed into place by its left neighbour: the cursor never
+    // reaches the last column, so nothing scrolls.
+    move_to(r, c - 1, out);
+    put_cell(r, c - 1, row.ch(c), row.attr(c), out);
+    move_to(r, c - 1, out);
+    out += caps_.insert_char;
+    put_cell(r, c - 1, row.ch(c - 1), row.attr(c - 1), out);
+  }
+}
+
+void Renderer::update_row(int r, ConstCellView row, CellView shown, bool full, std::string& out) {
+  for (int c = 0; c < SCREEN_COLS; ++c) {
+    if (!cell_changed(row, shown, c, full)) continue;
+    reach(r, c, row, out);
+    if (int n = erase_run(row, c); n >= MIN_ERASE_RUN) {
+      set_style(style(row.attr(c)), out);
+      out += "\x1b[";
+      append_number(out, n);
+      out += 'X';
+      for (int k = c; k < c + n; ++k) {
+        if (cell_changed(row, shown, k, full)) ++stats_.cells_changed;
+        shown.copy_cell(k, row);
+      }
+      c += n - 1;
+      continue;
+    }
+    send_cell(r, c, row, out);
+    shown.copy_cell(c, row);
+    ++stats_.cells_changed;
+  }
+  if (full) {
+    for (int c = 0; c < SCREEN_COLS; ++c) shown.copy_cell(c, row);
+  }
+}
+
+void Renderer::send_cursor(const Cursor& cursor, std::string& out) {
   if (cursor.shape != CursorShape::Hidden) move_to(cursor.row, cursor.col, out);
   // A terminal with one visible shape gets nothing when the program changes between the two.
   if (!shape_known_ || shape_sequence(shape_) != shape_sequence(cursor.shape)) {
@@ -270,6 +268,25 @@ void Renderer::update(const uint8_t* cells, bool mono, const Cursor& cursor, std
   }
   shape_ = cursor.shape;
   shape_known_ = true;
+}
+
+void Renderer::update(const uint8_t* cells, bool mono, const Cursor& cursor, std::string& out) {
+  std::size_t start = out.size();
+  if (!tables_built_ || mono != mono_) {
+    if (tables_built_) invalidate();
+    rebuild_tables(mono);
+  }
+  const bool full = !valid_;
+  const ConstCellView screen = screen_view(cells);
+  const CellView shown = screen_view(shown_.data());
+  if (full) clear_terminal(screen, out);
+  for (int r = 0; r < SCREEN_ROWS; ++r) {
+    if (!full && std::memcmp(screen.row(r).bytes(), shown.row(r).bytes(), SCREEN_COLS * 2) == 0)
+      continue;
+    update_row(r, screen.row(r), shown.row(r), full, out);
+  }
+  valid_ = true;
+  send_cursor(cursor, out);
   stats_.bytes += out.size() - start;
   ++stats_.updates;
 }

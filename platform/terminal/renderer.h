@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/pc/cell_view.h"
 #include "platform/pc/screen.h"
 #include "platform/terminal/attribute_map.h"
 
@@ -92,6 +93,17 @@ class Renderer {
   // A blank in this style looks like an erased cell once the terminal's style is set to it.
   bool erasable(const CellStyle& s) const;
   void set_style(const CellStyle& s, std::string& out);
+  CellStyle commonest_blank_style(ConstCellView cells) const;
+  void clear_terminal(ConstCellView cells, std::string& out);
+  // A cell of row the terminal does not show yet; one that shows alike is taken into shown.
+  bool cell_changed(ConstCellView row, CellView shown, int c, bool full);
+  int erase_run(ConstCellView row, int c) const;
+  // Brings the cursor to row r, column c by a move or by rewriting the cells before it.
+  void reach(int r, int c, ConstCellView row, std::string& out);
+  // Writes cell c, without letting the bottom right cell scroll the terminal.
+  void send_cell(int r, int c, ConstCellView row, std::string& out);
+  void update_row(int r, ConstCellView row, CellView shown, bool full, std::string& out);
+  void send_cursor(const Cursor& cursor, std::string& out);
 
   RenderCaps caps_;
   std::array<uint8_t, SCREEN_BYTES> shown_{};

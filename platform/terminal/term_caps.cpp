@@ -123,36 +123,20 @@ bool locale_is_utf8() {
   return false;
 }
 
-TerminalCaps load_terminal_caps(int fd) {
-  TerminalCaps caps;
-  const char* term = std::getenv("TERM");
-  caps.term = term != nullptr ? term : "";
-  caps.family = family_of_term(caps.term);
-  caps.render.utf8 = locale_is_utf8();
-  caps.esc_wait_ms = lone_esc_wait_ms_from_environment();
-  bool keep_palette = terminal_palette_kept(env_or_empty("QUREL_PALETTE"));
-  bool direct = colorterm_is_direct(env_or_empty("COLORTERM"));
+namespace {
 
-  int error = 0;
-  bool known = !caps.term.empty() && setupterm(caps.term.c_str(), fd, &error) == OK;
-  if (!known) {
-    // No entry for it: nearly every terminal in use speaks ANSI with 8 colours.
-    caps.render.depth = ColourDepth::Eight;
-    caps.render.erase_cells = false;
-    caps.render.ends_attributes_alone = false;
-    caps.cursor_restore = "\x1b[?25h";
-    caps.render.cursor_block = "\x1b[?25h";
-    caps.render.cursor_underline = "\x1b[?25h";
-    return caps;
-  }
+// No entry for the terminal: nearly every terminal in use speaks ANSI with 8 colours.
+void assume_plain_ansi(TerminalCaps& caps) {
+  caps.render.depth = ColourDepth::Eight;
+  caps.render.erase_cells = false;
+  caps.render.ends_attributes_alone = false;
+  caps.cursor_restore = "\x1b[?25h";
+  caps.render.cursor_block = "\x1b[?25h";
+  caps.render.cursor_underline = "\x1b[?25h";
+}
 
-  // Everything is copied out of the entry: it is released again when this function returns.
-  struct EntryRelease {
-    ~EntryRelease() {
-      if (cur_term != nullptr) del_curterm(cur_term);
-    }
-  } release;
-
+// The cursor move, the clear and the size the entry gives.
+void load_screen_caps(TerminalCaps& caps) {
   std::string cup = capability("cup");
   if (cup.empty()) {
     throw SetupError("needs a terminal that can place its cursor; TERM=" +
@@ -162,9 +146,11 @@ TerminalCaps load_terminal_caps(int fd) {
     caps.render.move = [cup](int row, int col) { return with_params(cup, row, col); };
   }
   if (std::string clear = capability("clear"); !clear.empty()) caps.render.clear = clear;
-
   caps.terminfo_cols = std::max(0, tigetnum("cols"));
   caps.terminfo_rows = std::max(0, tigetnum("lines"));
+}
+
+void load_colour_caps(TerminalCaps& caps, bool direct, bool keep_palette) {
   int colours = tigetnum("colors");
   if (colours >= 8 && !env_or_empty("XTERM_VERSION").empty() &&
       term_is_one_of(caps.term, XTERM_TERMS)) {
@@ -173,6 +159,10 @@ TerminalCaps load_terminal_caps(int fd) {
   // ncurses' extended entries say RGB (a flag or a number) or tmux's Tc for colours by value.
   direct = direct || tigetflag("RGB") == 1 || tigetnum("RGB") > 0 || tigetflag("Tc") == 1;
   caps.render.depth = colour_depth_of(colours, direct, keep_palette);
+}
+
+// How cells are written and erased: wrapping, inserting, erasing, ending attributes.
+void load_cell_caps(TerminalCaps& caps) {
   caps.render.eager_wrap = tigetflag("am") == 1 && tigetflag("xenl") != 1;
   caps.render.insert_char = capability("ich1");
   if (std::string ich = capability("ich"); caps.render.insert_char.empty() && !ich.empty()) {
@@ -182,7 +172,9 @@ TerminalCaps load_terminal_caps(int fd) {
   caps.render.erase_cells = !ech.empty() && with_params(ech, 12) == "\x1b[12X";
   caps.render.erase_in_colour = tigetflag("bce") == 1;
   caps.render.ends_attributes_alone = capability("rmul") == END_UNDERLINE_ALONE;
+}
 
+void load_cursor_caps(TerminalCaps& caps) {
   std::string civis = capability("civis");
   std::string cnorm = capability("cnorm");
   std::string cvvis = capability("cvvis");
@@ -208,6 +200,10 @@ TerminalCaps load_terminal_caps(int fd) {
     caps.render.cursor_underline = cnorm;
     caps.cursor_restore = cnorm;
   }
+}
+
+// The modes set at start and end, and the key strings the entry names.
+void load_key_caps(TerminalCaps& caps) {
   caps.asks_resize = term_is_one_of(caps.term, XTERM_TERMS);
   if (std::string el = capability("el"); !el.empty()) caps.erase_line = el;
   caps.keypad_on = capability("smkx");
@@ -216,7 +212,6 @@ TerminalCaps load_terminal_caps(int fd) {
     caps.alt_prefix_on = ALT_PREFIX_ON;
     caps.alt_prefix_off = ALT_PREFIX_OFF;
   }
-
   bool xterm_numbering =
       caps.family == TerminalFamily::Xterm || caps.family == TerminalFamily::Screen;
   for (const TerminfoKey& k : terminfo_keys()) {
@@ -226,6 +221,39 @@ TerminalCaps load_terminal_caps(int fd) {
       caps.keys.push_back({s, k.key, k.modifiers});
     }
   }
+}
+
+}  // namespace
+
+TerminalCaps load_terminal_caps(int fd) {
+  TerminalCaps caps;
+  const char* term = std::getenv("TERM");
+  caps.term = term != nullptr ? term : "";
+  caps.family = family_of_term(caps.term);
+  caps.render.utf8 = locale_is_utf8();
+  caps.esc_wait_ms = lone_esc_wait_ms_from_environment();
+  bool keep_palette = terminal_palette_kept(env_or_empty("QUREL_PALETTE"));
+  bool direct = colorterm_is_direct(env_or_empty("COLORTERM"));
+
+  int error = 0;
+  bool known = !caps.term.empty() && setupterm(caps.term.c_str(), fd, &error) == OK;
+  if (!known) {
+    assume_plain_ansi(caps);
+    return caps;
+  }
+
+  // Everything is copied out of the entry: it is released again when this function returns.
+  struct EntryRelease {
+    ~EntryRelease() {
+      if (cur_term != nullptr) del_curterm(cur_term);
+    }
+  } release;
+
+  load_screen_caps(caps);
+  load_colour_caps(caps, direct, keep_palette);
+  load_cell_caps(caps);
+  load_cursor_caps(caps);
+  load_key_caps(caps);
   return caps;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/exit.h"
+#include "platform/pc/cell_view.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
 #include "platform/terminal/key_decoder.h"
@@ -323,10 +324,10 @@ class TerminalFace final : public Face {
 
   // Nothing shows on the row: blanks on the terminal's own background.
   static bool row_empty(int row) {
-    const uint8_t* cells = screen_cells() + 2 * row * SCREEN_COLS;
+    const ConstCellView cells = screen_view(screen_cells()).row(row);
     for (int c = 0; c < SCREEN_COLS; ++c) {
-      uint8_t ch = cells[2 * c];
-      if ((ch != ' ' && ch != 0) || (cells[2 * c + 1] & 0x70) != 0) return false;
+      uint8_t ch = cells.ch(c);
+      if ((ch != ' ' && ch != 0) || (cells.attr(c) & 0x70) != 0) return false;
     }
     return true;
   }
