@@ -19,6 +19,7 @@ void add_programs(const fs::path& k, const std::string& viewer = "#!/bin/sh\nexi
   fs::permissions(k / "LIST.COM", fs::perms::owner_all, fs::perm_options::add);
   fs::copy_file(INSTALL_EXE, k / "INSTALL.EXE", fs::copy_options::overwrite_existing);
   fs::copy_file(INSTALL_DUMP, k / "INSTDUMP.EXE", fs::copy_options::overwrite_existing);
+  fs::copy_file(INSTALL_HELD, k / "INSTHELD.EXE", fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

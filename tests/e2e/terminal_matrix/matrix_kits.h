@@ -14,8 +14,8 @@ namespace qurel_test {
 std::string temp_name();
 
 // A minimal kit (the documents and a viewer that returns at once), a bare one (no documents),
-// the sample kit and the sample kit without its QUREL.ICO; each holds INSTALL.EXE and the
-// screen-dumping INSTDUMP.EXE.
+// the sample kit and the sample kit without its QUREL.ICO; each holds INSTALL.EXE, the
+// screen-dumping INSTDUMP.EXE and INSTHELD.EXE, whose disk turns slow at a chosen screen.
 class Kits {
  public:
   static Kits& get();
