@@ -66,7 +66,8 @@ HOST_HEADER = re.compile(
     r"(unistd|fcntl|termios|poll|pty|signal|curses|ncurses|term|dirent|pthread|dlfcn|netdb|"
     r"spawn|langinfo|strings|utmp|sys/.*|arpa/.*|netinet/.*|cups/.*)\.h")
 # Headers that belong to the folder they are in.
-PRIVATE = {"platform/dos/dos_host.h": "platform/dos/", "platform/dos/diskette.h": "platform/dos/"}
+PRIVATE = {"platform/dos/dos_host.h": "platform/dos/", "platform/dos/diskette.h": "platform/dos/",
+           "platform/dos/folder_index.h": "platform/dos/"}
 PAGES = ("docs/architecture.md", "CONTRIBUTING.md")
 LAYERS_BEGIN, LAYERS_END = "<!-- layers: begin -->", "<!-- layers: end -->"
 

@@ -13,6 +13,7 @@
 #include "platform/dos/diskette.h"
 #include "platform/dos/dos_host.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/folder_index.h"
 #include "platform/settings/quoted_setting.h"
 #include "platform/settings/setup_error.h"
 
@@ -260,13 +261,13 @@ std::optional<fs::path> find_host_entry(const fs::path& folder, const std::strin
 }
 
 std::optional<fs::path> host_path_in(const fs::path& root, const std::vector<std::string>& names,
-                                     std::size_t count) {
+                                     std::size_t count, FolderIndex* index) {
   fs::path p = root;
   count = std::min(count, names.size());
   for (std::size_t i = 0; i < count; ++i) {
     std::error_code ec;
     if (i > 0 && !fs::is_directory(p, ec)) return std::nullopt;
-    auto next = find_host_entry(p, names[i]);
+    auto next = index != nullptr ? index->find(p, names[i]) : find_host_entry(p, names[i]);
     if (!next) return std::nullopt;
     p = *next;
   }
@@ -274,12 +275,15 @@ std::optional<fs::path> host_path_in(const fs::path& root, const std::vector<std
 }
 
 std::optional<fs::path> host_path_for_create_in(const fs::path& root,
-                                                const std::vector<std::string>& names) {
+                                                const std::vector<std::string>& names,
+                                                FolderIndex* index) {
   if (names.empty()) return std::nullopt;
-  auto folder = host_path_in(root, names, names.size() - 1);
+  auto folder = host_path_in(root, names, names.size() - 1, index);
   std::error_code ec;
   if (!folder || !fs::is_directory(*folder, ec)) return std::nullopt;
-  if (auto existing = find_host_entry(*folder, names.back())) return existing;
+  auto existing = index != nullptr ? index->find(*folder, names.back())
+                                   : find_host_entry(*folder, names.back());
+  if (existing) return existing;
   return *folder / names.back();
 }
 

@@ -12,6 +12,8 @@
 
 namespace plat::dos {
 
+class FolderIndex;
+
 struct DosLocation {
   int drive = 0;                   // 0 = A
   std::vector<std::string> names;  // from the drive's root, upper case, "NAME.EXT" or "NAME"
@@ -34,15 +36,17 @@ std::optional<std::filesystem::path> find_host_entry(const std::filesystem::path
 // them must exist.
 std::optional<std::filesystem::path> host_path(const DosLocation& where,
                                                std::size_t count = std::string::npos);
-// The same below a host folder.
+// The same below a host folder, through the folders' index where one is given.
 std::optional<std::filesystem::path> host_path_in(const std::filesystem::path& root,
                                                   const std::vector<std::string>& names,
-                                                  std::size_t count = std::string::npos);
+                                                  std::size_t count = std::string::npos,
+                                                  FolderIndex* index = nullptr);
 
 // Where a file of these names is made below a host folder: its directory must exist; an existing
 // entry of that name (in any case) is reused, a new one gets the name as given.
 std::optional<std::filesystem::path> host_path_for_create_in(const std::filesystem::path& root,
-                                                             const std::vector<std::string>& names);
+                                                             const std::vector<std::string>& names,
+                                                             FolderIndex* index = nullptr);
 
 // The free space fixed for a drive by its settings, if any.
 std::optional<uint32_t> drive_fixed_free(int drive);

@@ -14,6 +14,7 @@
 #include "platform/dos/dos_host.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_faults.h"
+#include "platform/dos/folder_index.h"
 
 namespace plat::dos {
 
@@ -304,7 +305,9 @@ class FolderDiskette : public Diskette {
       return nullptr;
     }
     if (!change_allowed(FileChange::Create)) return nullptr;
-    return open_host(*p, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
+    auto made = open_host(*p, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
+    if (made && kind == HostKind::None) note_added(*p);
+    return made;
   }
 
   std::unique_ptr<OpenFile> create_new(const Names& file) override {
@@ -313,7 +316,9 @@ class FolderDiskette : public Diskette {
     if (limit_ && !room_for_entry(p->parent_path(), file.size() == 1)) return nullptr;
     if (!change_allowed(FileChange::Create)) return nullptr;
     // Exclusive: whatever another user puts under the name meanwhile, a link too, is left alone.
-    return open_host(*p, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    auto made = open_host(*p, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (made) note_added(*p);
+    return made;
   }
 
   std::optional<uint64_t> entry_room(const Names& dir) override {
@@ -333,7 +338,9 @@ class FolderDiskette : public Diskette {
     const HostKind kind = host_kind(*p);
     if (kind != HostKind::Regular && kind != HostKind::Link) return false;
     if (!change_allowed(FileChange::Remove)) return false;
-    return ::unlink(p->c_str()) == 0;
+    if (::unlink(p->c_str()) != 0) return false;
+    note_removed(*p);
+    return true;
   }
 
   // Only a file moves, and only a file is replaced: a link or anything else under either name
@@ -353,8 +360,10 @@ class FolderDiskette : public Diskette {
       if (!change_allowed(FileChange::Rename)) return false;
       // The existing host name (in whatever case) is the one replaced.
       fs::rename(*source, *target, ec);
-      if (!ec) mark_runnable_if_program(*target);
-      return !ec;
+      if (ec) return false;
+      note_removed(*source);
+      mark_runnable_if_program(*target);
+      return true;
     }
     const fs::path moved = target->parent_path() / to.back();
     if (limit_ && source->parent_path() != moved.parent_path() &&
@@ -363,8 +372,11 @@ class FolderDiskette : public Diskette {
     }
     if (!change_allowed(FileChange::Rename)) return false;
     fs::rename(*source, moved, ec);
-    if (!ec) mark_runnable_if_program(moved);
-    return !ec;
+    if (ec) return false;
+    note_removed(*source);
+    note_added(moved);
+    mark_runnable_if_program(moved);
+    return true;
   }
 
   bool make_directory(const Names& dir) override {
@@ -378,7 +390,9 @@ class FolderDiskette : public Diskette {
       return false;
     }
     if (!change_allowed(FileChange::Create)) return false;
-    return fs::create_directory(*p, ec);
+    if (!fs::create_directory(*p, ec)) return false;
+    note_added(*p);
+    return true;
   }
 
   bool sync_directory(const Names& dir) override {
@@ -426,13 +440,18 @@ class FolderDiskette : public Diskette {
   std::optional<fs::path> folder() const override { return root_; }
 
  private:
-  std::optional<fs::path> host(const Names& names) const { return host_path_in(root_, names); }
+  std::optional<fs::path> host(const Names& names) const {
+    return host_path_in(root_, names, std::string::npos, &index_);
+  }
 
   // Where a file of these names is made: its directory must exist; an existing entry of that
   // name (in any case) is reused, a new one gets the name in upper case.
   std::optional<fs::path> for_create(const Names& names) const {
-    return host_path_for_create_in(root_, names);
+    return host_path_for_create_in(root_, names, &index_);
   }
+
+  void note_added(const fs::path& p) const { index_.added(p.parent_path(), p.filename()); }
+  void note_removed(const fs::path& p) const { index_.removed(p.parent_path(), p.filename()); }
 
   // Whether a directory of the diskette can take one more entry: the root has a fixed number,
   // a subdirectory grows by a cluster when its last one is full.
@@ -462,6 +481,8 @@ class FolderDiskette : public Diskette {
   uint64_t cluster_bytes_ = 0;
   uint32_t sectors_per_cluster_ = 0;
   std::optional<KindLimit> limit_;
+  // Every lookup below the root goes through it, so that new names cost no folder scan.
+  mutable FolderIndex index_;
 };
 
 }  // namespace

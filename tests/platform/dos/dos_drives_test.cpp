@@ -269,3 +269,29 @@ TEST(Changer, CtrlF4CyclesEveryChanger) {
 }
 
 }  // namespace
+
+// A folder's names are read once and then followed: whatever another program does to the folder
+// since it was read, and whatever the program itself makes, renames and removes, is what a lookup
+// sees.
+TEST_F(Drives, LookupsFollowChangesOfOthersAndOfTheProgram) {
+  const fs::path q = c_ / "QUREL";
+  EXPECT_FALSE(path_exists("C:\\QUREL\\NEW.TXT"));  // the folder is read here
+  put_sized(q / "new.txt", 1);                      // others make names
+  put_sized(q / "Other.Doc", 2);
+  put_sized(q / "OTHER.DOC", 3);
+  EXPECT_EQ(resolve_existing("C:\\QUREL\\NEW.TXT"), q / "new.txt");
+  fs::remove(q / "new.txt");
+  EXPECT_FALSE(path_exists("C:\\QUREL\\NEW.TXT"));
+  // Of two spellings the one DOS writes wins, and the other is found once it is alone.
+  EXPECT_EQ(resolve_existing("C:\\QUREL\\OTHER.DOC"), q / "OTHER.DOC");
+  ASSERT_TRUE(delete_file("C:\\QUREL\\OTHER.DOC"));
+  EXPECT_EQ(resolve_existing("C:\\QUREL\\OTHER.DOC"), q / "Other.Doc");
+
+  ASSERT_TRUE(create_file("C:\\QUREL\\MINE.TMP").has_value());
+  EXPECT_TRUE(path_exists("C:\\QUREL\\MINE.TMP"));
+  ASSERT_TRUE(rename_file("C:\\QUREL\\MINE.TMP", "C:\\QUREL\\MINE.DOC"));
+  EXPECT_FALSE(path_exists("C:\\QUREL\\MINE.TMP"));
+  EXPECT_EQ(resolve_existing("C:\\QUREL\\MINE.DOC"), q / "MINE.DOC");
+  ASSERT_TRUE(delete_file("C:\\QUREL\\MINE.DOC"));
+  EXPECT_FALSE(path_exists("C:\\QUREL\\MINE.DOC"));
+}
