@@ -1,7 +1,8 @@
-// qurel-kit [--to DIR] KIT...: installs Qurel from a kit as the user has it. The kit becomes
-// drive A: (INSTALL's programs standing in for those in its root, so that A:\ is the input
-// location it offers), DIR drive C: (so that C:\QUREL\ lands in DIR/QUREL), INSTALL.EXE runs in
-// this terminal, and the last line says where Qurel now is.
+// qurel-kit [--to DIR|IMAGE] KIT...: installs Qurel from a kit as the user has it. The kit
+// becomes drive A: (INSTALL's programs standing in for those in its root, so that A:\ is the
+// input location it offers), DIR or the disk image drive C: (so that C:\QUREL\ lands in
+// DIR/QUREL or in the image's C:\QUREL\), INSTALL.EXE runs in this terminal, and the last line
+// says where Qurel now is.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "kit/installed_place.h"
+#include "kit/drive_c.h"
 #include "kit/kit_error.h"
 #include "kit/kit_source.h"
 #include "kit/program_folder.h"
@@ -23,19 +24,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr plat::CommandUsage USAGE{"qurel-kit", R"(Usage: qurel-kit [--to DIR] KIT...
+constexpr plat::CommandUsage USAGE{"qurel-kit", R"(Usage: qurel-kit [--to DIR|IMAGE] KIT...
 Installs Qurel 6 from its distribution kit with INSTALL, in this terminal. KIT is the kit as
 you have it: one folder holding the whole kit, its diskettes in order (one to three FAT12
 images or folders: disk1.img disk2.img disk3.img), or a .zip holding either.
 
-The kit is drive A: and DIR is drive C:, as on the PC: give A:\ as the input location (it is
-offered) and C:\QUREL\ as the output (offered too), and Qurel is installed into DIR/QUREL.
+The kit is drive A: and DIR (or a hard-disk IMAGE) is drive C:, as on the PC: give A:\ as
+the input location (it is offered) and C:\QUREL\ as the output (offered too), and Qurel is
+installed into DIR/QUREL (or C:\QUREL\ inside the image; stop the emulator first).
 With several diskettes INSTALL asks for each one, and the drive puts the one it names in:
 press any key to go on (Ctrl-F4 puts the next one in by hand).
 
 Options:
   --to DIR         the folder that is drive C:, for example your PC emulator's C: folder
                    (default: your home folder, so Qurel goes to ~/QUREL)
+  --to IMAGE       a disk image that is drive C: (a partitioned FAT16 hard-disk image, as
+                   PC emulators keep it, or a FAT image without partitions)
   -h, --help, /?   show this text
   --version        show the version
 
@@ -83,19 +87,6 @@ std::variant<Request, int> read_arguments(int argc, char** argv) {
   return request;
 }
 
-fs::path drive_c_folder(const fs::path& given) {
-  fs::path to = given;
-  if (to.empty()) {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0')
-      throw qurel_kit::KitError("HOME is not set: give --to DIR");
-    to = home;
-  }
-  std::error_code ec;
-  if (!fs::is_directory(to, ec)) throw qurel_kit::KitError(to.string() + ": no such folder (--to)");
-  return fs::absolute(to);
-}
-
 // A drive setting names its diskettes with ':' between them: each goes in by a link of its
 // own in the work folder, whatever its own name holds.
 fs::path linked(const fs::path& work, const std::string& name, const fs::path& target) {
@@ -140,7 +131,7 @@ plat::HostCommand install_command(const qurel_kit::KitDiskettes& kit, const fs::
 }
 
 int install(const Request& request) {
-  const fs::path drive_c = drive_c_folder(request.to);
+  const qurel_kit::DriveC drive_c = qurel_kit::drive_c_of(request.to);
   const qurel_kit::WorkFolder work("qurel-kit-");
   const qurel_kit::KitDiskettes kit =
       qurel_kit::kit_diskettes(request.kit, work.path() / "unpacked");
@@ -150,15 +141,10 @@ int install(const Request& request) {
                                     programs);
 
   const fs::file_time_type started = fs::file_time_type::clock::now();
-  const int code = plat::run_host_command(install_command(kit, work.path(), programs, drive_c));
+  const int code =
+      plat::run_host_command(install_command(kit, work.path(), programs, drive_c.where));
   std::fflush(stdout);
-  if (auto place = qurel_kit::installed_since(drive_c, started)) {
-    std::printf("\nQurel is now in %s (%s); INSTALL ended with exit code %d.\n",
-                place->folder.c_str(), place->dos_folder.c_str(), code);
-  } else {
-    std::printf("\nNothing of Qurel was installed in %s; INSTALL ended with exit code %d.\n",
-                drive_c.c_str(), code);
-  }
+  qurel_kit::say_where_qurel_is(drive_c, started, code);
   return code;
 }
 

@@ -28,30 +28,8 @@ class KitCommand : public KitFolder {
     OnTerminal t(QUREL_KIT, args,
                  {"TERM=xterm-256color", "QUREL_PACE=0", "PAGER=cat", "PATH=/usr/bin:/bin",
                   "HOME=" + home_.string(), "TMPDIR=" + tmp_.string()});
-    const std::vector<std::pair<std::string, std::string>> opening = {
-        {"Would you like to print the INSTALL.DOC file? (Y/N)", "n"},
-        {"Which display setting do you prefer ? (1 or 2)?", "2"},
-        {"1. Full Installation of the Qurel system", "1"},
-        {"Press any OTHER key to Continue with the installation", "x"},
-        // The kit is what the input question offers.
-        {"> A:\\", "\r"},
-        {"> C:\\QUREL\\", "\r"},
-        {"Choose the TNC Help File to be installed", "\r"}};
-    for (const auto& [text, keys] : opening) {
-      ASSERT_TRUE(t.shows(text)) << text << "\n" << t.screen();
-      t.type(keys);
-    }
-    for (int disk = 2; disk <= diskettes; ++disk) {
-      const std::string asked = "It should be on Disk " + std::to_string(disk);
-      ASSERT_TRUE(t.shows(asked)) << asked << "\n" << t.screen();
-      EXPECT_TRUE(t.shows("Disk " + std::to_string(disk) + " is now in drive A:")) << t.screen();
-      EXPECT_TRUE(t.shows("Change diskettes and press any key when ready")) << t.screen();
-      t.type("x");
-    }
-    ASSERT_TRUE(t.shows("Esc when all finished")) << t.screen();
-    t.type("\x1b");
-    ASSERT_TRUE(t.shows("The individual MANnn.DOC files have been left on the disk")) << t.screen();
-    t.type("\r");
+    take_every_default(t, diskettes);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(t.exit_code(), 0) << t.screen();
     EXPECT_NE(t.output().find("Qurel is now in " + (c / "QUREL").string() + " (C:\\QUREL\\)"),
               std::string::npos)
@@ -144,7 +122,7 @@ TEST_F(KitCommand, AKitItCannotUseIsOneLineAndCodeTwo) {
       {{no_kit_zip.string(), f}, "a zip is the whole kit; give it alone"},
       {{(root_ / "empty").string()}, "not the first diskette of a Qurel kit"},
       {{f, f, f, f}, "4 diskettes: a kit has one to three"},
-      {{"--to", (root_ / "nowhere").string(), f}, "nowhere: no such folder (--to)"},
+      {{"--to", (root_ / "nowhere").string(), f}, "nowhere: no such folder or disk image (--to)"},
       {{"--to"}, "--to needs a folder"},
       {{}, "no kit given"},
   };

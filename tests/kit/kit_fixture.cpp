@@ -134,4 +134,31 @@ std::string OnTerminal::screen() const {
   return text;
 }
 
+void take_every_default(OnTerminal& t, int diskettes) {
+  const std::vector<std::pair<std::string, std::string>> opening = {
+      {"Would you like to print the INSTALL.DOC file? (Y/N)", "n"},
+      {"Which display setting do you prefer ? (1 or 2)?", "2"},
+      {"1. Full Installation of the Qurel system", "1"},
+      {"Press any OTHER key to Continue with the installation", "x"},
+      // The kit is what the input question offers.
+      {"> A:\\", "\r"},
+      {"> C:\\QUREL\\", "\r"},
+      {"Choose the TNC Help File to be installed", "\r"}};
+  for (const auto& [text, keys] : opening) {
+    ASSERT_TRUE(t.shows(text)) << text << "\n" << t.screen();
+    t.type(keys);
+  }
+  for (int disk = 2; disk <= diskettes; ++disk) {
+    const std::string asked = "It should be on Disk " + std::to_string(disk);
+    ASSERT_TRUE(t.shows(asked)) << asked << "\n" << t.screen();
+    EXPECT_TRUE(t.shows("Disk " + std::to_string(disk) + " is now in drive A:")) << t.screen();
+    EXPECT_TRUE(t.shows("Change diskettes and press any key when ready")) << t.screen();
+    t.type("x");
+  }
+  ASSERT_TRUE(t.shows("Esc when all finished")) << t.screen();
+  t.type("\x1b");
+  ASSERT_TRUE(t.shows("The individual MANnn.DOC files have been left on the disk")) << t.screen();
+  t.type("\r");
+}
+
 }  // namespace kit_test

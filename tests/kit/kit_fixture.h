@@ -64,4 +64,9 @@ class OnTerminal {
   std::string output_;
 };
 
+// Answers INSTALL's questions as a user who takes every default would, from the first question
+// to the last screen; with diskettes, each prompt is checked to have the diskette it names in
+// the drive.
+void take_every_default(OnTerminal& t, int diskettes);
+
 }  // namespace kit_test

@@ -1,0 +1,92 @@
+// qurel-kit with a hard-disk image as drive C:: the sample kit from three diskette images into
+// a partitioned FAT16 image that sfdisk and mkfs.fat made, read back by mtools and checked by
+// fsck.fat, and an image it cannot use refused with one line before anything is shown.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "kit_fixture.h"
+#include "testing/file_helpers.h"
+#include "testing/hard_disk_images.h"
+
+namespace kit_test {
+namespace {
+
+using namespace hard_disk_images;
+
+class KitDiskImage : public KitFolder {
+ protected:
+  std::vector<std::string> env() const {
+    return {"TERM=xterm-256color", "QUREL_PACE=0",           "PAGER=cat",
+            "PATH=/usr/bin:/bin",  "HOME=" + home_.string(), "TMPDIR=" + tmp_.string()};
+  }
+};
+
+TEST_F(KitDiskImage, InstallsTheSampleKitIntoAPartitionedFat16Image) {
+  std::vector<fs::path> images;
+  if (!sample_images(images)) GTEST_SKIP() << "mtools or lha missing: no sample images";
+  const HardDisk disk = make_hard_disk(root_ / "disk.img", 64, "6", 16);
+  ASSERT_EQ(disk.made.status, 0) << disk.made.output;
+  ASSERT_EQ(run_tool("mmd -i " + shell_quoted(disk.mtools_image()) + " ::DOS").status, 0);
+
+  OnTerminal t(
+      QUREL_KIT,
+      {"--to", disk.image.string(), images[0].string(), images[1].string(), images[2].string()},
+      env());
+  take_every_default(t, 3);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(t.exit_code(), 0) << t.screen();
+  const std::string& out = t.output();
+  EXPECT_NE(out.find("Qurel is now in " + disk.image.string() + " (C:\\QUREL\\)"),
+            std::string::npos)
+      << out.substr(out.size() > 400 ? out.size() - 400 : 0);
+
+  const std::string listed = listing(disk, "QUREL");
+  for (const char* file : {"QUREL.CFG", "QUREL.DOC", "QUREL.EXE"}) {
+    EXPECT_NE(listed.find(std::string("QUREL/") + file), std::string::npos) << listed;
+  }
+  EXPECT_NE(read_back(disk, "QUREL/QUREL.CFG").find("COM"), std::string::npos);
+  const ToolResult r = check(disk);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
+}
+
+// An image that cannot be drive C: is one line and code 2, before anything is shown.
+TEST_F(KitDiskImage, AnImageItCannotUseIsOneLineAndCodeTwo) {
+  const fs::path folder = sample_folder();
+  testing_files::put_text(root_ / "notes.txt", std::string(4096, 'n'));
+  const HardDisk fat32 = make_hard_disk(root_ / "fat32.img", 40, "c", 32);
+  ASSERT_EQ(fat32.made.status, 0) << fat32.made.output;
+  const HardDisk busy = make_hard_disk(root_ / "busy.img", 20, "6", 16);
+  ASSERT_EQ(busy.made.status, 0) << busy.made.output;
+  // Another installation writing the image holds its lock.
+  const int held = ::open(busy.image.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  struct Case {
+    fs::path image;
+    std::string line;
+  };
+  const Case cases[] = {
+      {root_ / "notes.txt", "notes.txt: no diskette parameters"},
+      {fat32.image, "fat32.img: a FAT32 partition"},
+      {busy.image, "busy.img is being written by another installation"},
+  };
+  for (const Case& c : cases) {
+    const auto result = run(QUREL_KIT, {"--to", c.image.string(), folder.string()});
+    EXPECT_EQ(result.exit_code, 2) << c.line;
+    EXPECT_EQ(result.output, "") << c.line;
+    EXPECT_NE(result.errors.find(c.line), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
+    EXPECT_EQ(left_in_tmp(), std::vector<std::string>{}) << c.line;
+  }
+  ::close(held);
+}
+
+}  // namespace
+}  // namespace kit_test
