@@ -1,43 +1,19 @@
 // The replacement of the IBM line-drawing and other extended characters by plain ASCII, for
-// printers that cannot print code page 437.
+// printers that cannot print code page 437 (the table in platform/pc/plain_ascii.h), many
+// bytes at a time.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/pc/plain_ascii.h"
+
 namespace veldro {
 
-struct Replacement {
-  uint8_t code;
-  uint8_t ascii;
-};
-
-// Codes with a replacement of their own; every other code from 128 up becomes '+', and the rest
-// of 0-127 (form feed, carriage return and line feed among them) passes unchanged.
-inline constexpr Replacement REPLACEMENTS[] = {
-    {0x10, '>'},  // right-pointing triangle
-    {0x11, '<'},  // left-pointing triangle
-    {0x1E, '^'},  // up-pointing triangle
-    {0x1F, 'v'},  // down-pointing triangle
-    {0xB3, '|'},  // single vertical line
-    {0xBA, '|'},  // double vertical line
-    {0xC4, '-'},  // single horizontal line
-    {0xCD, '-'},  // double horizontal line
-    {0xFD, '`'},  // superscript two
-};
-inline constexpr uint8_t OTHER_EXTENDED = '+';
-
-constexpr std::array<uint8_t, 256> make_conversion_table() {
-  std::array<uint8_t, 256> table{};
-  for (std::size_t code = 0; code < 256; ++code) {
-    table[code] = static_cast<uint8_t>(code < 128 ? code : OTHER_EXTENDED);
-  }
-  for (const Replacement& r : REPLACEMENTS) table[r.code] = r.ascii;
-  return table;
-}
-
-inline constexpr std::array<uint8_t, 256> CONVERSION_TABLE = make_conversion_table();
+using plat::CONVERSION_TABLE;
+using plat::OTHER_EXTENDED;
+using plat::Replacement;
+using plat::REPLACEMENTS;
 
 // CONVERSION_TABLE applied to n bytes, several at a time: out[i] = CONVERSION_TABLE[in[i]].
 void convert_to_ascii(const uint8_t* in, uint8_t* out, std::size_t n);

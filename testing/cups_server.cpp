@@ -84,7 +84,7 @@ std::optional<std::string> PrivateCupsServer::text_driver_unavailable() {
   return std::nullopt;
 }
 
-fs::path PrivateCupsServer::text_only_ppd(const fs::path& folder) {
+fs::path PrivateCupsServer::text_only_ppd(const fs::path& folder, const std::string& encoding) {
   fs::path made = folder / "textonly.ppd";
   const std::string command = std::string(PPD_COMPILER) + " -d " + shell_quoted(folder.string()) +
                               " " + shell_quoted(FILTERS_DRIVERS) + " >/dev/null 2>&1";
@@ -95,7 +95,7 @@ fs::path PrivateCupsServer::text_only_ppd(const fs::path& folder) {
   const std::string ascii = "*DefaultPrinterEncoding: ASCII";
   const std::size_t at = ppd.find(ascii);
   if (at == std::string::npos) throw std::runtime_error("the text-only driver has no encoding");
-  ppd.replace(at, ascii.size(), "*DefaultPrinterEncoding: CP437");
+  ppd.replace(at, ascii.size(), "*DefaultPrinterEncoding: " + encoding);
   write_file(made, ppd);
   return made;
 }

@@ -35,8 +35,10 @@ class PrivateCupsServer {
     std::filesystem::path ppd;
   };
   // The text-only printer of cups-filters (a filter chain that makes pages of plain text),
-  // printing in code page 437, made into `folder`.
-  static std::filesystem::path text_only_ppd(const std::filesystem::path& folder);
+  // printing in `encoding` (its driver's name of a character set: "CP437", "ASCII"), made into
+  // `folder`.
+  static std::filesystem::path text_only_ppd(const std::filesystem::path& folder,
+                                             const std::string& encoding = "CP437");
 
   // Starts cupsd with the queue `queue` (the default destination) printing to
   // socket://127.0.0.1:device_port and the `more` queues, and waits until it answers; throws

@@ -17,6 +17,7 @@ namespace plat::cups_client {
   F(cupsDoRequest) \
   F(cupsEncryption) \
   F(cupsGetDefault2) \
+  F(cupsGetFd) \
   F(cupsGetResponse) \
   F(cupsLastError) \
   F(cupsSendRequest) \

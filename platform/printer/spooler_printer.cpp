@@ -10,7 +10,8 @@
 //   the job was cancelled, aborted, or the server went away while it was being sent
 //                                                          I/O error, for the rest of the run
 // A raw queue gets the document's bytes as they are; any other queue has a driver that makes
-// pages of text, and gets the document as UTF-8 text, form feeds as page breaks.
+// pages of text, and gets the document as UTF-8 text, form feeds as page breaks (a text-only
+// printer only what its character set holds).
 //
 // Every call to the server is made by a thread of the port's own: the program's key loop only
 // hands bytes over and reads the status, so a server that stops answering can never hold it.
@@ -19,6 +20,7 @@
 // it for a while after the program has ended.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "platform/pc/cp437.h"
+#include "platform/pc/plain_ascii.h"
 #include "platform/printer/cups_library.h"
 #include "platform/printer/printer_targets.h"
 
@@ -66,20 +69,45 @@ constexpr int DEFAULT_CONNECT_MS = 1000;
 
 constexpr const char* JOB_TITLE = "VELDRO";
 constexpr const char* RAW_QUEUE_MODEL = "Local Raw Printer";
+// The model of cups-filters' text-only printer, whose filter converts UTF-8 text to the
+// printer's own character set.
+constexpr const char* TEXT_ONLY_MODEL = "Text-Only";
 constexpr const char* TEXT_FORMAT = "text/plain;charset=utf-8";
 
-// Code page 437 text as UTF-8 for a driver that makes pages of text: the line ends, tabs and
-// form feeds stay what they are, every other code is its character.
-void append_as_text(std::string& out, const uint8_t* bytes, std::size_t count) {
+// What a queue with a driver is sent: code page 437 text as UTF-8 (the line ends, tabs and
+// form feeds stay what they are, every other code is its character), or, for a text-only
+// printer, only what the printer's character set holds: its filter prints nothing at all of a
+// job with a character it cannot give the printer. There the control codes other than line
+// ends, tabs and form feeds are left out (the triangles among them become VELDRO's plain
+// replacements), and the extended codes are sent as themselves where the printer has code
+// page 437, else as those replacements.
+enum class TextKind { Unicode, TextOnlyCp437, TextOnlyAscii };
+
+void append_as_text(std::string& out, const uint8_t* bytes, std::size_t count, TextKind kind) {
   for (std::size_t i = 0; i < count; ++i) {
     const uint8_t b = bytes[i];
     const bool control = b == '\t' || b == '\n' || b == '\f' || b == '\r';
     if ((b >= 0x20 && b < 0x7F) || control) {
       out.push_back(static_cast<char>(b));
-    } else {
+    } else if (kind == TextKind::Unicode || (kind == TextKind::TextOnlyCp437 && b >= 0x80)) {
       append_utf8(out, cp437_to_unicode(b));
+    } else if (CONVERSION_TABLE[b] != b) {
+      out.push_back(static_cast<char>(CONVERSION_TABLE[b]));
     }
   }
+}
+
+// The character set a text-only printer's driver description names by default ("ASCII",
+// "CP437", ...); empty when it names none.
+std::string default_printer_encoding(const std::string& ppd) {
+  const std::string key = "*DefaultPrinterEncoding:";
+  const std::size_t at = ppd.find(key);
+  if (at == std::string::npos) return {};
+  std::size_t i = at + key.size();
+  while (i < ppd.size() && (ppd[i] == ' ' || ppd[i] == '\t')) ++i;
+  std::size_t end = i;
+  while (end < ppd.size() && ppd[end] > ' ') ++end;
+  return ppd.substr(i, end - i);
 }
 
 class Connection {
@@ -288,6 +316,9 @@ class JobThread {
     if (cups() == nullptr) return SERVER_GONE;
     const uint8_t queue = queue_status();
     if (queue != LPT_READY) return queue;
+    text_kind_ = !text_only_                     ? TextKind::Unicode
+                 : printer_encoding() == "CP437" ? TextKind::TextOnlyCp437
+                                                 : TextKind::TextOnlyAscii;
     ipp_t* request = cups()->ippNewRequest(IPP_OP_PRINT_JOB);
     const std::string uri = "ipp://localhost/printers/" + destination_;
     cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
@@ -330,7 +361,7 @@ class JobThread {
     std::size_t count = sending_.size();
     if (as_text_ && count > 0) {
       text_.clear();
-      append_as_text(text_, sending_.data(), count);
+      append_as_text(text_, sending_.data(), count, text_kind_);
       bytes = text_.data();
       count = text_.size();
     }
@@ -435,11 +466,34 @@ class JobThread {
           cups()->ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT);
       const char* name = model != nullptr ? cups()->ippGetString(model, 0, nullptr) : nullptr;
       as_text_ = name != nullptr && std::strcmp(name, RAW_QUEUE_MODEL) != 0;
+      text_only_ = name != nullptr && std::strstr(name, TEXT_ONLY_MODEL) != nullptr;
     }
     cups()->ippDelete(response);
     // Until a job is there, the default destination may change.
     if (status != LPT_READY && queue_.empty()) destination_.clear();
     return status;
+  }
+
+  // The default character set in the queue's driver description, asked of the server.
+  std::string printer_encoding() {
+    const int fd = ::memfd_create("ppd", MFD_CLOEXEC);
+    if (fd < 0) return {};
+    const std::string resource = "/printers/" + destination_ + ".ppd";
+    http_status_t got = HTTP_STATUS_ERROR;
+    {
+      const Call call(*this, REQUEST_WITHIN_MS);
+      if (http_t* http = query_.get()) got = cups()->cupsGetFd(http, resource.c_str(), fd);
+    }
+    std::string ppd;
+    if (got == HTTP_STATUS_OK && ::lseek(fd, 0, SEEK_SET) == 0) {
+      char buf[16384];
+      ssize_t n = 0;
+      while ((n = ::read(fd, buf, sizeof buf)) > 0) ppd.append(buf, static_cast<std::size_t>(n));
+    } else {
+      query_.close();
+    }
+    ::close(fd);
+    return default_printer_encoding(ppd);
   }
 
   uint8_t job_status() {
@@ -481,6 +535,8 @@ class JobThread {
   Connection stream_{&server_, &limit_};  // carries the job
   Connection query_{&server_, &limit_};   // the queue's and the job's state, cancelling
   bool as_text_ = false;
+  bool text_only_ = false;
+  TextKind text_kind_ = TextKind::Unicode;
   bool streaming_ = false;
   int job_id_ = 0;  // the job, once the whole document is in it
   std::vector<uint8_t> sending_;

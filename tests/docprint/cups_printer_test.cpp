@@ -204,6 +204,51 @@ INSTANTIATE_TEST_SUITE_P(
                       HalfSentCase{"killed server", &Server::kill_server, &Server::start}),
     case_name<HalfSentCase>);
 
+// A text-only printer's filter prints nothing at all of a job with a character the printer's
+// character set does not hold: such a queue gets only what it holds, the extended characters
+// as VELDRO's plain replacements where the printer has no code page 437, the triangles as
+// those replacements and no other control codes (Escape, Ctrl-Z) at all.
+struct TextOnlyCase {
+  const char* what;  // the printer's character set, as its driver names it
+  const char* printed;
+};
+void PrintTo(const TextOnlyCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class TextOnlyQueue : public VeldroRun, public ::testing::WithParamInterface<TextOnlyCase> {
+ protected:
+  void SetUp() override {
+    if (const auto why = Server::text_driver_unavailable()) GTEST_SKIP() << *why;
+    const std::filesystem::path ppd =
+        Server::text_only_ppd(session_.folder("driver"), GetParam().what);
+    server_ = std::make_unique<Server>(
+        QUEUE, raw_device_.port(), std::vector<Server::Queue>{{"text", text_device_.port(), ppd}});
+    port_ = plat::open_printer(plat::parse_printer_setting("lp:text"));
+  }
+
+  plat::testing::RecordingNetworkPrinter raw_device_;
+  plat::testing::RecordingNetworkPrinter text_device_;
+  std::unique_ptr<Server> server_;
+  std::unique_ptr<plat::PrinterPort> port_;
+};
+
+TEST_P(TextOnlyQueue, GetsOnlyWhatItsCharacterSetHolds) {
+  document("A.DOC", "\xC9\xCD\xBB \x10go\x11 \x1E\x1F\x1b[1m\x1a end\r\n\f");
+  console_.input(answers("A.DOC", 'Y', 'N'));
+  console_.input_later();
+  console_.input("N");
+  EXPECT_EQ(run({}, port_.get()), 0);
+  const std::vector<std::string> jobs = text_device_.jobs(1);
+  ASSERT_EQ(jobs.size(), 1u) << "the filter printed nothing";
+  EXPECT_NE(jobs[0].find(GetParam().printed), std::string::npos) << jobs[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, TextOnlyQueue,
+                         ::testing::Values(TextOnlyCase{"ASCII", "+-+ >go< ^v[1m end"},
+                                           TextOnlyCase{"CP437", "\xC9\xCD\xBB >go< ^v[1m end"}),
+                         case_name<TextOnlyCase>);
+
 // A job that is on the server when the program ends is cancelled, whatever the server does:
 // one that does not answer at that moment is asked again once it does.
 struct JobLeftCase {
