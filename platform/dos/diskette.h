@@ -70,6 +70,8 @@ class Diskette {
   virtual std::optional<uint8_t> media() const { return std::nullopt; }
   // The host folder of a folder diskette.
   virtual std::optional<std::filesystem::path> folder() const { return std::nullopt; }
+  // Why the diskette is not written although it could be (an image's damage), checked now.
+  virtual std::optional<std::string> damage() { return std::nullopt; }
   // What the output lock is taken on: the host folder, or the image file.
   virtual std::optional<std::filesystem::path> lock_target() const { return folder(); }
 };

@@ -394,6 +394,11 @@ std::shared_ptr<Diskette> inserted_diskette(int drive) {
   return drive_at(drive).disk;
 }
 
+std::optional<std::string> drive_damage(int drive) {
+  if (!drive_valid(drive)) return std::nullopt;
+  return drive_at(drive).disk->damage();
+}
+
 int current_drive() {
   return current;
 }

@@ -57,6 +57,10 @@ std::optional<std::filesystem::path> drive_root(int drive);
 // The diskette that is in the drive now; an unreadable one when its image is damaged.
 std::shared_ptr<Diskette> inserted_diskette(int drive);
 
+// Damage of the diskette in the drive that keeps it from being written although it could be
+// (an image whose FAT is damaged beyond what a stopped run leaves), in a few words.
+std::optional<std::string> drive_damage(int drive);
+
 int current_drive();                // 0 = A
 bool set_current_drive(int drive);  // false for an invalid drive
 // "\" or "\KIT\SUB" (no final backslash but for the root), for drive 0 = A ...

@@ -419,6 +419,10 @@ bool Volume::flush(std::size_t offset, std::size_t count) {
   return !writer_ || writer_(offset, count);
 }
 
+bool Volume::settle() {
+  return !barrier_ || barrier_();
+}
+
 bool Volume::flush_fat(uint32_t low_cluster, uint32_t high_cluster) {
   const bool wide = layout_.fat_bits == 16;
   const uint32_t from = wide ? low_cluster * 2 : low_cluster + low_cluster / 2;
@@ -481,7 +485,7 @@ std::optional<uint32_t> Volume::free_slot(DirId dir) {
     // past it never read as entries.
     if (i + 1 < all->size() && bytes_[(*all)[i + 1]] != 0) {
       bytes_[(*all)[i + 1]] = 0;
-      if (!flush((*all)[i + 1], 1)) return std::nullopt;
+      if (!flush((*all)[i + 1], 1) || !settle()) return std::nullopt;
     }
     return offset;
   }
@@ -491,7 +495,9 @@ std::optional<uint32_t> Volume::free_slot(DirId dir) {
   if (got.empty()) return std::nullopt;
   const uint32_t c = got[0];
   std::memset(bytes_.data() + cluster_offset(c), 0, layout_.cluster_bytes);
-  if (!flush(cluster_offset(c), layout_.cluster_bytes)) return std::nullopt;
+  // The cluster is empty on the disk before the chain takes it in, and in the chain before an
+  // entry is written into it.
+  if (!flush(cluster_offset(c), layout_.cluster_bytes) || !settle()) return std::nullopt;
   auto clusters = chain(dir);
   const uint32_t last = clusters->back();
   fat_set(c, end_of_chain(layout_));
@@ -504,6 +510,7 @@ std::optional<uint32_t> Volume::free_slot(DirId dir) {
     flush_fat(std::min(c, last), std::max(c, last));
     return std::nullopt;
   }
+  if (!settle()) return std::nullopt;
   return cluster_offset(c);
 }
 
@@ -545,7 +552,7 @@ std::optional<Entry> Volume::create(DirId dir, std::string_view name, bool exclu
     put16(bytes_, existing->offset + CLUSTER_AT, 0);
     put32(bytes_, existing->offset + SIZE_AT, 0);
     stamp_now(bytes_, existing->offset);
-    if (!flush(existing->offset, DIR_ENTRY_BYTES)) return std::nullopt;
+    if (!flush(existing->offset, DIR_ENTRY_BYTES) || !settle()) return std::nullopt;
     free_chain(old_first);
     existing->first_cluster = 0;
     existing->size = 0;
@@ -627,7 +634,8 @@ long Volume::write(Entry& file, uint32_t pos, const void* data, std::size_t coun
     }
     if (have > 0) fat_set(clusters->back(), fresh.front());
     free_count_ -= static_cast<uint32_t>(fresh.size());
-    if (!flush_fat(low, high)) {
+    // The chain is whole on the disk before the entry names it.
+    if (!flush_fat(low, high) || !settle()) {
       give_back();
       return -1;
     }
@@ -661,6 +669,7 @@ bool Volume::remove(DirId dir, std::string_view name) {
     bytes_[e->offset] = mark;
     return false;
   }
+  if (!settle()) return false;  // the clusters stay taken: lost, not shared
   free_chain(e->first_cluster);
   return true;
 }
@@ -680,28 +689,7 @@ bool Volume::rename(DirId from_dir, std::string_view from, DirId to_dir, std::st
   name_field(to, entry);
   if (target) {
     if (!replace || is_dir || (target->attrib & (ATTR_DIRECTORY | ATTR_READONLY))) return false;
-    // No cluster may have two owners at any step: the source's entry goes first (its chain is
-    // lost until the next step), then the target's entry takes that chain in one sector write,
-    // and only then are the target's old clusters, which nothing names any more, freed. A stop
-    // between two steps leaves the old file or the new one under the name, and lost clusters.
-    const uint32_t old_first = target->first_cluster;
-    const uint8_t source_mark = bytes_[source->offset];
-    if (!delete_entry(from_dir, source->offset)) {
-      bytes_[source->offset] = source_mark;
-      return false;
-    }
-    uint8_t old_entry[DIR_ENTRY_BYTES];
-    std::memcpy(old_entry, bytes_.data() + target->offset, DIR_ENTRY_BYTES);
-    std::memcpy(bytes_.data() + target->offset, entry, DIR_ENTRY_BYTES);
-    if (!flush(target->offset, DIR_ENTRY_BYTES)) {
-      // The old file keeps its name; the source is gone, and its clusters go back.
-      std::memcpy(bytes_.data() + target->offset, old_entry, DIR_ENTRY_BYTES);
-      free_chain(source->first_cluster);
-      return false;
-    }
-    delete_entry(to_dir, target->offset, true);
-    free_chain(old_first);
-    return true;
+    return replace_entry(from_dir, *source, to_dir, *target, entry);
   }
   if (from_dir == to_dir) {
     std::memcpy(bytes_.data() + source->offset, entry, DIR_ENTRY_BYTES);
@@ -719,6 +707,7 @@ bool Volume::rename(DirId from_dir, std::string_view from, DirId to_dir, std::st
     bytes_[source->offset] = mark;
     return false;
   }
+  if (!settle()) return false;
   const uint8_t slot_mark = bytes_[*slot];
   std::memcpy(bytes_.data() + *slot, entry, DIR_ENTRY_BYTES);
   if (!flush(*slot, DIR_ENTRY_BYTES)) {
@@ -730,20 +719,76 @@ bool Volume::rename(DirId from_dir, std::string_view from, DirId to_dir, std::st
   return true;
 }
 
-bool Volume::recover(bool apply) {
-  const uint32_t limit = layout_.clusters + 2;
-  const uint64_t cb = layout_.cluster_bytes;
-  std::vector<bool> owned(limit, false);
+// No cluster may have two owners in any state a stop or a power cut can leave, so each step is
+// on the disk before the next one starts: the source's entry goes first (its chain is lost until
+// the next step), then the target's entry takes that chain in one sector write, and only then
+// are the target's old clusters, which nothing names any more, freed in both FATs. A stop
+// between two steps leaves the old file or the new one under the name, and lost clusters.
+bool Volume::replace_entry(DirId from_dir, const Entry& source, DirId to_dir, const Entry& target,
+                           const uint8_t (&entry)[32]) {
+  const uint32_t old_first = target.first_cluster;
+  const uint8_t source_mark = bytes_[source.offset];
+  if (!delete_entry(from_dir, source.offset)) {
+    bytes_[source.offset] = source_mark;
+    return false;
+  }
+  if (!settle()) return false;
+  uint8_t old_entry[DIR_ENTRY_BYTES];
+  std::memcpy(old_entry, bytes_.data() + target.offset, DIR_ENTRY_BYTES);
+  std::memcpy(bytes_.data() + target.offset, entry, DIR_ENTRY_BYTES);
+  if (!flush(target.offset, DIR_ENTRY_BYTES)) {
+    // The old file keeps its name; the source is gone, and its clusters go back.
+    std::memcpy(bytes_.data() + target.offset, old_entry, DIR_ENTRY_BYTES);
+    free_chain(source.first_cluster);
+    return false;
+  }
+  if (!settle()) return false;
+  delete_entry(to_dir, target.offset, true);
+  free_chain(old_first);
+  return true;
+}
+
+// What a walk of the whole tree finds: who owns each cluster, and what a stopped run left.
+struct Volume::Survey {
+  std::optional<std::string> damage;
+  std::vector<bool> owned;
   std::vector<uint32_t> new_ends;  // the last cluster a file keeps
   std::vector<uint32_t> beyond;    // the clusters a file's chain has past its size
+};
+
+namespace {
+
+// An entry's name as it stands, for a line that names a damaged file.
+std::string raw_name(const ImageBytes& b, uint32_t offset) {
+  std::string base(reinterpret_cast<const char*>(b.data() + offset), 8);
+  std::string ext(reinterpret_cast<const char*>(b.data() + offset + 8), 3);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+  std::string name = ext.empty() ? base : base + "." + ext;
+  for (char& ch : name) {
+    if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7E) ch = '?';
+  }
+  return name;
+}
+
+}  // namespace
+
+Volume::Survey Volume::survey() const {
+  const uint32_t limit = layout_.clusters + 2;
+  const uint64_t cb = layout_.cluster_bytes;
+  Survey found;
+  found.owned.assign(limit, false);
+  std::vector<uint32_t> owner(limit, 0);  // the entry's offset
   std::vector<DirId> pending{ROOT};
   std::size_t walked = 0;
-  while (!pending.empty()) {
+  while (!pending.empty() && !found.damage) {
     const DirId dir = pending.back();
     pending.pop_back();
-    if (++walked > limit) return false;
     auto all = slots(dir);
-    if (!all) return false;
+    if (++walked > limit || !all) {
+      found.damage = "a directory's cluster chain is broken";
+      break;
+    }
     // Every slot that looks like an entry counts, also past the end mark and with a name that
     // DOS would not show: what might own a cluster is never taken for lost.
     for (uint32_t offset : *all) {
@@ -753,34 +798,57 @@ bool Volume::recover(bool apply) {
       if ((attrib & LONG_NAME_ATTRIB) == LONG_NAME_ATTRIB || (attrib & ATTR_VOLUME)) continue;
       const uint32_t first = u16(bytes_, offset + CLUSTER_AT);
       if (first == 0) continue;
+      const std::string name = raw_name(bytes_, offset);
       auto clusters = chain(first);
-      if (!clusters) return false;
+      if (!clusters) {
+        found.damage = name + "'s cluster chain is broken";
+        break;
+      }
       std::size_t keep = clusters->size();
       if (attrib & ATTR_DIRECTORY) {
         pending.push_back(first);
       } else {
         const uint64_t size = u32(bytes_, offset + SIZE_AT);
         keep = static_cast<std::size_t>(std::max<uint64_t>(1, (size + cb - 1) / cb));
-        if (clusters->size() < keep) return false;  // a file cut short: damage that is not ours
+        if (clusters->size() < keep) {
+          found.damage = name + " has fewer clusters than its size";
+          break;
+        }
       }
       for (uint32_t c : *clusters) {
-        if (owned[c]) return false;  // two owners: a disk check must judge that
-        owned[c] = true;
-      }
-      if (keep < clusters->size()) {
-        new_ends.push_back((*clusters)[keep - 1]);
-        for (std::size_t i = keep; i < clusters->size(); ++i) {
-          owned[(*clusters)[i]] = false;
-          beyond.push_back((*clusters)[i]);
+        if (found.owned[c]) {
+          found.damage = name + " shares clusters with " + raw_name(bytes_, owner[c]);
+          break;
         }
+        found.owned[c] = true;
+        owner[c] = offset;
+      }
+      if (found.damage) break;
+      if (keep < clusters->size()) {
+        found.new_ends.push_back((*clusters)[keep - 1]);
+        found.beyond.insert(found.beyond.end(), clusters->begin() + static_cast<long>(keep),
+                            clusters->end());
       }
     }
   }
+  // A chain's tail past its file's size is given back, but only once no other chain was found
+  // to reach into it: a tail that another file shares is damage.
+  for (uint32_t c : found.beyond) found.owned[c] = false;
+  return found;
+}
 
-  bool changed = !new_ends.empty();
+std::optional<std::string> Volume::damage() const {
+  return survey().damage;
+}
+
+bool Volume::recover(bool apply) {
+  const Survey found = survey();
+  if (found.damage) return false;
+  const uint32_t limit = layout_.clusters + 2;
+  bool changed = !found.new_ends.empty();
   for (uint32_t c = 2; c < limit && !changed; ++c) {
     const uint32_t value = fat_get(c);
-    changed = value != 0 && !owned[c] &&
+    changed = value != 0 && !found.owned[c] &&
               (value < first_reserved(layout_) || value > bad_cluster(layout_));
   }
   const uint8_t* first_fat = bytes_.data() + layout_.fat_offset;
@@ -788,13 +856,27 @@ bool Volume::recover(bool apply) {
     changed = std::memcmp(first_fat, first_fat + copy * layout_.fat_bytes, layout_.fat_bytes) != 0;
   }
   if (!changed || !apply) return changed;
+  return apply_recovery(found);
+}
 
-  for (uint32_t c : new_ends) fat_set(c, end_of_chain(layout_));
+// A chain cut short takes its new end on the disk before the clusters past it are freed, so
+// that no state a cut leaves has a chain that runs into a free cluster.
+bool Volume::apply_recovery(const Survey& found) {
+  const uint32_t limit = layout_.clusters + 2;
+  const uint8_t* first_fat = bytes_.data() + layout_.fat_offset;
+  if (!found.new_ends.empty()) {
+    for (uint32_t c : found.new_ends) fat_set(c, end_of_chain(layout_));
+    for (uint32_t c : found.new_ends) {
+      if (!flush_fat(c, c)) return false;
+    }
+    if (!settle()) return false;
+  }
   for (uint32_t c = 2; c < limit; ++c) {
     const uint32_t value = fat_get(c);
-    if (value == 0 || owned[c] ||
-        (value >= first_reserved(layout_) && value <= bad_cluster(layout_)))
+    if (value == 0 || found.owned[c] ||
+        (value >= first_reserved(layout_) && value <= bad_cluster(layout_))) {
       continue;
+    }
     fat_set(c, 0);
   }
   // The first FAT is written first at every change, so it is the one that holds.
@@ -810,7 +892,7 @@ bool Volume::recover(bool apply) {
   for (uint32_t copy = 0; copy < layout_.fat_count; ++copy) {
     if (!flush(layout_.fat_offset + copy * layout_.fat_bytes, layout_.fat_bytes)) return false;
   }
-  return true;
+  return settle();
 }
 
 bool Volume::make_directory(DirId parent, std::string_view name) {
@@ -827,7 +909,7 @@ bool Volume::make_directory(DirId parent, std::string_view name) {
   if (!flush(at, layout_.cluster_bytes)) return false;
   fat_set(c, end_of_chain(layout_));
   --free_count_;
-  if (!flush_fat(c, c)) {
+  if (!flush_fat(c, c) || !settle()) {
     fat_set(c, 0);
     ++free_count_;
     flush_fat(c, c);

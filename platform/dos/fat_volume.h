@@ -5,8 +5,10 @@
 //
 // Every change goes through the writer as the byte ranges it touched, in the order that keeps
 // the disk consistent at every step: a file's data first, then the FAT, then its directory
-// entry; freeing goes the other way. When the writer fails, what the change had taken is given
-// back. The bytes come from outside: nothing in them can make a read or a walk leave the image
+// entry; freeing goes the other way. Where a disk may store what it was given in any order
+// until it is flushed (a power cut keeps any part of it), a barrier flushes between the steps
+// whose order matters, so that every state a cut can leave holds each file whole, old or new.
+// When the writer fails, what the change had taken is given back. The bytes come from outside: nothing in them can make a read or a walk leave the image
 // or run forever.
 #pragma once
 
@@ -56,6 +58,9 @@ struct Entry {
 // Receives the byte range [offset, offset + count) of the image after a change; false when it
 // could not be stored.
 using Writer = std::function<bool(std::size_t offset, std::size_t count)>;
+// Brings everything the writer was given to the disk before anything more is given; false when
+// it could not.
+using Barrier = std::function<bool()>;
 
 class Volume {
  public:
@@ -68,6 +73,7 @@ class Volume {
   const ImageBytes& bytes() const { return bytes_; }
   uint32_t free_clusters() const { return free_count_; }
   void set_writer(Writer writer) { writer_ = std::move(writer); }
+  void set_barrier(Barrier barrier) { barrier_ = std::move(barrier); }
 
   // The entries of a directory that DOS shows: 8.3 names only (long-name parts, the volume
   // label, "." and "..", deleted and invalid names are passed over), in directory order.
@@ -102,6 +108,9 @@ class Volume {
   // first. Only when every chain on the disk is sound and no cluster has two owners; a disk
   // damaged otherwise is left as it is. Without apply only tells whether there is any.
   bool recover(bool apply = true);
+  // Damage that no stopped run of ours leaves (a broken chain, a file cut short, a cluster with
+  // two owners), in a few words that name the file; nullopt for a sound disk.
+  std::optional<std::string> damage() const;
 
  private:
   Volume() = default;
@@ -125,12 +134,21 @@ class Volume {
   bool flush(std::size_t offset, std::size_t count);
   bool flush_fat(uint32_t low_cluster, uint32_t high_cluster);
   void free_chain(uint32_t first);
+  // The ordered steps. settle flushes what came before; each step of a replacement settles
+  // before the next one starts.
+  bool settle();
+  bool replace_entry(DirId from_dir, const Entry& source, DirId to_dir, const Entry& target,
+                     const uint8_t (&entry)[32]);
+  struct Survey;
+  Survey survey() const;
+  bool apply_recovery(const Survey& found);
 
   ImageBytes bytes_;
   Layout layout_;
   uint32_t free_count_ = 0;
   uint32_t next_free_ = 2;
   Writer writer_;
+  Barrier barrier_;
 };
 
 }  // namespace plat::dos::fat

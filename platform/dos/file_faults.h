@@ -4,6 +4,8 @@
 // right there. Programs never set one.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace plat::dos {
@@ -17,5 +19,12 @@ using FaultHook = std::function<bool(FileChange)>;
 void set_fault_hook(FaultHook hook);
 // Whether a change may go ahead.
 bool change_allowed(FileChange change);
+
+// What reaches a diskette image file, in order: the bytes written at an offset, or (data null,
+// count 0) a flush that brought everything before it to the disk. Tests rebuild from it every
+// state that a power cut could leave.
+using ImageIoHook = std::function<void(uint64_t offset, const uint8_t* data, std::size_t count)>;
+void set_image_io_hook(ImageIoHook hook);
+void report_image_io(uint64_t offset, const uint8_t* data, std::size_t count);
 
 }  // namespace plat::dos

@@ -43,6 +43,7 @@ class ImageState {
       : file_(std::move(file)), fd_(fd), volume_(std::move(volume)), base_(volume_offset) {
     volume_.set_writer(
         [this](std::size_t offset, std::size_t count) { return store(offset, count); });
+    volume_.set_barrier([this] { return sync(); });
   }
   ~ImageState() {
     if (fd_ >= 0) ::close(fd_);
@@ -56,7 +57,11 @@ class ImageState {
   // Opens the file for writing before the first change; false when it is write-protected.
   bool writable() {
     if (writable_) return true;
-    if (protected_) return false;
+    if (protected_ || damage_) return false;
+    // A disk damaged beyond what a stopped run leaves is not written at all: a run that went
+    // on would take clusters that a file still holds, and free them again through it.
+    damage_ = volume_.damage();
+    if (damage_) return false;
     // A file without write permission is write-protected even for a user whom the host would
     // let write it.
     struct stat st {};
@@ -84,11 +89,25 @@ class ImageState {
     if (volume_.recover(false)) writable();
   }
 
-  bool sync() { return !writable_ || (change_allowed(FileChange::Sync) && ::fsync(fd_) == 0); }
+  // What the image holds wrong, once a write was refused for it.
+  const std::optional<std::string>& damage() const { return damage_; }
+
+  // A flush that fails leaves unknown what reached the disk: nothing more is written, so that
+  // no later step can rest on an earlier one that is not there.
+  bool sync() {
+    if (!writable_) return true;
+    if (failed_) return false;
+    if (!change_allowed(FileChange::Sync) || ::fsync(fd_) != 0) {
+      failed_ = true;
+      return false;
+    }
+    report_image_io(0, nullptr, 0);
+    return true;
+  }
 
  private:
   bool store(std::size_t offset, std::size_t count) {
-    if (!writable_ || !change_allowed(FileChange::Write)) return false;
+    if (!writable_ || failed_ || !change_allowed(FileChange::Write)) return false;
     const uint8_t* data = volume_.bytes().data() + offset;
     std::size_t done = 0;
     while (done < count) {
@@ -98,6 +117,7 @@ class ImageState {
       if (n <= 0) return false;
       done += static_cast<std::size_t>(n);
     }
+    report_image_io(base_ + offset, data, count);
     return true;
   }
 
@@ -108,6 +128,8 @@ class ImageState {
   bool writable_ = false;
   bool protected_ = false;
   bool looked_for_leftovers_ = false;
+  bool failed_ = false;
+  std::optional<std::string> damage_;
 };
 
 // Images in use by canonical path: a drive that gets an image put in again while a file is
@@ -273,6 +295,10 @@ class ImageDiskette : public Diskette {
   std::optional<DiskType> kind() const override { return image_->volume().layout().kind; }
   std::optional<uint8_t> media() const override { return image_->volume().layout().media; }
   std::optional<fs::path> lock_target() const override { return image_->file(); }
+  std::optional<std::string> damage() override {
+    image_->writable();
+    return image_->damage();
+  }
 
  private:
   fat::Volume& vol() { return image_->volume(); }

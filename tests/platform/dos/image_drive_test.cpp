@@ -428,13 +428,56 @@ TEST_F(ImageDrive, ABrokenClusterChainIsAReadErrorNotACrash) {
   std::vector<uint8_t> buffer(8000);
   EXPECT_EQ(open_file("B:\\LOOP.DAT")->read(buffer.data(), buffer.size()), -1);
   EXPECT_EQ(open_file("B:\\WILD.DAT")->read(buffer.data(), buffer.size()), -1);
-  // Replacing the broken files frees what can be freed, and the rest of the disk still works.
-  // The loop 2-3-2 frees its two clusters once each; 4 to 6, which nothing reaches, stay taken.
+  // Nothing is written to a disk damaged so: a run that went on would take clusters a file
+  // still holds and free them again through it. The damage is named, the image left alone.
   const uint32_t free_before = disk_free(2).avail_clusters;
-  EXPECT_TRUE(delete_file("B:\\LOOP.DAT"));
-  EXPECT_EQ(disk_free(2).avail_clusters, free_before + 2);
-  EXPECT_TRUE(write_all("B:\\WILD.DAT", pattern(3000, 62)));
-  EXPECT_EQ(read_all("B:\\WILD.DAT"), pattern(3000, 62));
+  EXPECT_FALSE(delete_file("B:\\LOOP.DAT"));
+  EXPECT_FALSE(write_all("B:\\WILD.DAT", pattern(3000, 62)));
+  EXPECT_FALSE(write_all("B:\\NEW.DAT", pattern(3000, 62)));
+  EXPECT_EQ(disk_free(2).avail_clusters, free_before);
+  EXPECT_EQ(drive_damage(1), "LOOP.DAT's cluster chain is broken");
+  EXPECT_EQ(file_bytes(img), data);
+}
+
+// Damage that no stopped run leaves, each named in the words the refusal shows, and a sound
+// image or one with what a stop leaves (lost clusters) written as usual.
+TEST_F(ImageDrive, ADamagedImageIsNamedAndNotWritten) {
+  struct Case {
+    const char* what;
+    uint32_t cluster;  // of the FAT entry changed
+    uint32_t value;
+    std::optional<std::string> damage;
+  };
+  // A.DAT has clusters 2-4, B.DAT 5-7 (1024-byte clusters of a 720 KB disk).
+  const Case cases[] = {
+      {"sound", 0, 0, std::nullopt},
+      {"a lost cluster", 100, 0xFFF, std::nullopt},
+      {"two owners", 4, 6, "B.DAT shares clusters with A.DAT"},
+      {"cut short", 3, 0xFFF, "A.DAT has fewer clusters than its size"},
+      {"into a free cluster", 6, 0, "B.DAT's cluster chain is broken"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path img = make_image(work_ / (std::string(c.what) + ".img"), "720");
+    put(img, host_file("a", pattern(3000, 1)), "A.DAT");
+    put(img, host_file("b", pattern(3000, 2)), "B.DAT");
+    auto data = file_bytes(img);
+    if (c.cluster != 0) {
+      const std::size_t at = 512 + c.cluster + c.cluster / 2;
+      uint32_t pair = static_cast<uint32_t>(data[at] | (data[at + 1] << 8));
+      pair = (c.cluster & 1) ? (pair & 0x000F) | (c.value << 4) : (pair & 0xF000) | c.value;
+      data[at] = static_cast<uint8_t>(pair);
+      data[at + 1] = static_cast<uint8_t>(pair >> 8);
+    }
+    put_file(img, data);
+    map('B', {img});
+    EXPECT_EQ(drive_damage(1), c.damage);
+    EXPECT_EQ(write_all("B:\\NEW.DAT", pattern(100, 3)), !c.damage);
+    if (c.damage) {
+      EXPECT_EQ(file_bytes(img), data);
+    }
+    clear_drives();
+  }
 }
 
 // Names as DOS lists them: code-page letters from 0x80, and a first byte 0x05 that stands for
