@@ -28,8 +28,10 @@ bool is_staging_name(std::string_view name) {
 
 void remove_leftover_staging(std::string_view dir) {
   const std::string d(dir);
-  for (const plat::dos::FindResult& found : plat::dos::find_all(d + STAGING_PATTERN, ANY_FILE)) {
-    plat::dos::delete_file(d + found.name);
+  for (const char* pattern : {STAGING_PATTERN, CONFIG_STAGING_NAME}) {
+    for (const plat::dos::FindResult& found : plat::dos::find_all(d + pattern, ANY_FILE)) {
+      plat::dos::delete_file(d + found.name);
+    }
   }
 }
 

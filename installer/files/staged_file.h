@@ -23,8 +23,12 @@ inline constexpr const char STAGING_PATTERN[] = "QUREL$$?.TMP";
 // name is a staging name, in any case.
 bool is_staging_name(std::string_view name);
 
-// Removes what an interrupted run left under the staging names of a directory (files and
-// links; a directory is left alone), so that its room is free again.
+// The staging name of the configuration file, which writes QUREL.CFG beside the old one.
+inline constexpr const char CONFIG_STAGING_NAME[] = "QUREL.$$$";
+
+// Removes what an interrupted run left under the staging names of a directory, the
+// configuration's among them (files and links; a directory is left alone), so that its room is
+// free again before anything is written there or its room is told.
 void remove_leftover_staging(std::string_view dir);
 
 class StagedFile {

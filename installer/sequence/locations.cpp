@@ -19,6 +19,7 @@
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/output_lock.h"
 #include "platform/pc/console.h"
 #include "textwin/textwin.h"
 
@@ -155,8 +156,32 @@ bool location_writable(const Answer& a) {
     if (up == std::string::npos || dir.size() <= 3) return false;
     dir.erase(up + 1);
   }
+  // What a stopped run left goes first: on a nearly full diskette it may hold the very room
+  // that the test write needs.
+  remove_leftover_staging(dir);
   StagedFile probe(dir);
   return probe.is_open() && probe.write("x", 1);
+}
+
+// The lock on the output drive, held from the accepted output location to the end of the run
+// (the kernel gives it up however the run ends). A second location gives up the first.
+plat::dos::OutputLock& output_lock() {
+  static plat::dos::OutputLock lock;
+  return lock;
+}
+
+// Why the output drive cannot be written by this run although its files could be: another
+// installation writes there, or its disk is damaged. nullptr when it can.
+const char* output_refusal(char letter, char (&why)[80]) {
+  const int drive = plat::dos::drive_index(letter);
+  if (plat::dos::lock_drive(drive, output_lock()) == plat::dos::LockResult::Busy) {
+    return "Another installation is writing there: wait for it to end, then press Enter";
+  }
+  if (auto damage = plat::dos::drive_damage(drive)) {
+    std::snprintf(why, sizeof why, "Disk damaged (%s): run fsck.fat -a", damage->c_str());
+    return why;
+  }
+  return nullptr;
 }
 
 void refuse(const char* text) {
@@ -315,6 +340,11 @@ int ask_locations() {
     }
     if (file_in_the_way(a)) {
       refuse("There is a file of that name there: please choose another directory");
+      continue;
+    }
+    char why[80];
+    if (const char* refusal = output_refusal(st.output_drive[0], why)) {
+      refuse(refusal);
       continue;
     }
     if (!location_writable(a)) {

@@ -8,8 +8,8 @@
 // entry; freeing goes the other way. Where a disk may store what it was given in any order
 // until it is flushed (a power cut keeps any part of it), a barrier flushes between the steps
 // whose order matters, so that every state a cut can leave holds each file whole, old or new.
-// When the writer fails, what the change had taken is given back. The bytes come from outside: nothing in them can make a read or a walk leave the image
-// or run forever.
+// When the writer fails, what the change had taken is given back. The bytes come from outside:
+// nothing in them can make a read or a walk leave the image or run forever.
 #pragma once
 
 #include <cstddef>

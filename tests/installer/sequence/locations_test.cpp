@@ -8,6 +8,7 @@
 #include "installer/distribution/tnc_help.h"
 #include "installer/sequence/locations.h"
 #include "installer/state/upper_case.h"
+#include "platform/dos/output_lock.h"
 #include "testing/fat_images.h"
 #include "tests/installer/installer_fixture.h"
 
@@ -349,22 +350,82 @@ INSTANTIATE_TEST_SUITE_P(Answers, BlockedOutput,
                                            BlockedCase{"NewFolders", "c:\\new\\qurel", true}),
                          [](const auto& case_info) { return std::string(case_info.param.label); });
 
-// An output location where nothing can be written (a write-protected diskette image) is found
-// out by a test write at the question, said once, and asked again; the image stays unchanged.
-TEST_F(InstallerTest, AnOutputThatCannotBeWrittenIsAskedAgain) {
-  s.drive('A', DiskType::D360);
-  const fs::path image = fat_images::make_image(s.folder("img") / "LOCKED.IMG", "1440");
-  fs::permissions(image, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const std::vector<uint8_t> before = file_bytes(image);
-  plat::dos::configure_drive('D', plat::dos::DriveMapping{{image}, {}, {}});
-  answer("a:");
-  answer("d:\\qurel");
-  const std::string screen = screen_at_key_wait([] { ask_locations(); });
-  EXPECT_TRUE(contains(screen, "Where shall I put the Output files?")) << screen;
-  const auto& pauses = s.pauses();
-  EXPECT_EQ(std::count(pauses.begin(), pauses.end(), 3000u), 1);
-  EXPECT_EQ(file_bytes(image), before);
+// An output image this run cannot write is found out at the question, said in one line, and
+// asked again, the image unchanged: write-protected, damaged (named, with the mend), or being
+// written by another installation. What a stopped run left (a staging file that holds the last
+// cluster of a full diskette) is cleared before the test write, which then finds room.
+enum class OutImage { WriteProtected, Damaged, Locked, FullWithLeftover };
+struct OutImageCase {
+  const char* label;
+  OutImage image;
+  bool refused;  // else the location is taken
+};
+
+class OutputImage : public InstallerTest, public ::testing::WithParamInterface<OutImageCase> {};
+
+TEST_P(OutputImage, OneThisRunCannotWriteIsAskedAgain) {
+  {
+    using Image = OutImage;
+    const OutImageCase& c = GetParam();
+    s.drive('A', DiskType::D360);
+    const fs::path folder = s.folder("img");
+    const fs::path image = fat_images::make_image(folder / "OUT.IMG", "360");
+    plat::dos::OutputLock other;
+    switch (c.image) {
+      case Image::WriteProtected:
+        fs::permissions(image,
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        break;
+      case Image::Damaged: {
+        put_file(folder / "a", std::vector<uint8_t>(3000, 'a'));
+        ASSERT_EQ(fat_images::put(image, folder / "a", "A.DAT").status, 0);
+        ASSERT_EQ(fat_images::put(image, folder / "a", "B.DAT").status, 0);
+        // A.DAT has clusters 2-4, B.DAT 5-7: A's chain runs on into B's.
+        auto data = file_bytes(image);
+        data[512 + 6] = static_cast<uint8_t>((data[512 + 6] & 0xF0) | 0x06);
+        put_file(image, data);
+        break;
+      }
+      case Image::Locked:
+        ASSERT_EQ(other.take(image), plat::dos::LockResult::Taken);
+        break;
+      case Image::FullWithLeftover: {
+        const long long free_now = fat_images::mdir_free(image);
+        put_file(folder / "filler", std::vector<uint8_t>(free_now - 1024, 'f'));
+        put_file(folder / "left", std::vector<uint8_t>(1024, 'x'));
+        ASSERT_EQ(fat_images::put(image, folder / "filler", "FILLER.DAT").status, 0);
+        ASSERT_EQ(fat_images::put(image, folder / "left", "QUREL.$$$").status, 0);
+        ASSERT_EQ(fat_images::mdir_free(image), 0);
+        break;
+      }
+    }
+    const std::vector<uint8_t> before = file_bytes(image);
+    plat::dos::configure_drive('D', plat::dos::DriveMapping{{image}, {}, {}});
+    answer("a:");
+    answer("d:\\");
+    const std::string screen = screen_at_key_wait([] { ask_locations(); });
+    const bool refused = c.refused;
+    EXPECT_EQ(contains(screen, "Where shall I put the Output files?"), refused) << screen;
+    if (refused) {
+      EXPECT_EQ(file_bytes(image), before);
+    } else {
+      EXPECT_EQ(fat_images::run_tool("mdir -i " + fat_images::shell_quoted(image.string()) +
+                                     " ::QUREL.$$$")
+                    .status,
+                1);
+    }
+    const auto& pauses = s.pauses();
+    EXPECT_EQ(std::count(pauses.begin(), pauses.end(), 3000u), refused ? 1 : 0);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, OutputImage,
+    ::testing::Values(OutImageCase{"WriteProtected", OutImage::WriteProtected, true},
+                      OutImageCase{"Damaged", OutImage::Damaged, true},
+                      OutImageCase{"Locked", OutImage::Locked, true},
+                      OutImageCase{"FullWithLeftover", OutImage::FullWithLeftover, false}),
+    [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST(DriveClasses, MediaDescriptorsAndUpperCase) {
   plat::headless::Session s;
