@@ -35,7 +35,8 @@ DriveC drive_c_of(const fs::path& given) {
   return c;
 }
 
-void say_where_qurel_is(const DriveC& c, fs::file_time_type started, int code) {
+std::optional<std::string> say_where_qurel_is(const DriveC& c, fs::file_time_type started,
+                                              int code) {
   std::optional<std::string> shown;
   std::optional<std::string> dos_folder;
   if (c.image) {
@@ -52,6 +53,7 @@ void say_where_qurel_is(const DriveC& c, fs::file_time_type started, int code) {
     std::printf("\nNothing of Qurel was installed in %s; INSTALL ended with exit code %d.\n",
                 c.image ? c.named.c_str() : c.where.c_str(), code);
   }
+  return dos_folder;
 }
 
 }  // namespace qurel_kit

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "kit/image_drive_c.h"
@@ -20,7 +21,9 @@ struct DriveC {
 // drive C:.
 DriveC drive_c_of(const std::filesystem::path& given);
 
-// "Qurel is now in ..." or "Nothing of Qurel was installed in ...", with INSTALL's exit code.
-void say_where_qurel_is(const DriveC& c, std::filesystem::file_time_type started, int code);
+// "Qurel is now in ..." or "Nothing of Qurel was installed in ...", with INSTALL's exit code;
+// the DOS folder Qurel is in ("C:\QUREL\"), if any.
+std::optional<std::string> say_where_qurel_is(const DriveC& c,
+                                              std::filesystem::file_time_type started, int code);
 
 }  // namespace qurel_kit

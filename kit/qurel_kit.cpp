@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <variant>
 #include <vector>
 
+#include "kit/dosbox_config.h"
 #include "kit/drive_c.h"
 #include "kit/kit_error.h"
 #include "kit/kit_source.h"
@@ -24,7 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr plat::CommandUsage USAGE{"qurel-kit", R"(Usage: qurel-kit [--to DIR|IMAGE] KIT...
+constexpr plat::CommandUsage USAGE{"qurel-kit",
+                                   R"(Usage: qurel-kit [--to DIR|IMAGE | --dosbox [CONF]] KIT...
 Installs Qurel 6 from its distribution kit with INSTALL, in this terminal. KIT is the kit as
 you have it: one folder holding the whole kit, its diskettes in order (one to three FAT12
 images or folders: disk1.img disk2.img disk3.img), or a .zip holding either.
@@ -40,6 +43,9 @@ Options:
                    (default: your home folder, so Qurel goes to ~/QUREL)
   --to IMAGE       a disk image that is drive C: (a partitioned FAT16 hard-disk image, as
                    PC emulators keep it, or a FAT image without partitions)
+  --dosbox [CONF]  drive C: as the DOSBox configuration CONF mounts it (its [autoexec]
+                   section's "mount c DIR" or "imgmount c IMAGE" line; default: the newest
+                   ~/.dosbox/dosbox-*.conf); the last lines say what to type in DOSBox
   -h, --help, /?   show this text
   --version        show the version
 
@@ -54,7 +60,23 @@ constexpr const char* DRIVE_SETTINGS[] = {"_TYPE", "_FREE", "_PROGRAMS", "_CHANG
 struct Request {
   fs::path to;
   std::vector<fs::path> kit;
+  bool dosbox = false;  // drive C: from a DOSBox configuration
+  std::optional<fs::path> dosbox_config;
 };
+
+// --dosbox, --dosbox=CONF, or --dosbox CONF when the next argument is a .conf file.
+bool read_dosbox_option(int argc, char** argv, int& i, Request& request) {
+  const std::string_view arg = argv[i];
+  if (arg.rfind("--dosbox=", 0) == 0) {
+    request.dosbox_config = fs::path(arg.substr(9));
+  } else if (arg != "--dosbox") {
+    return false;
+  } else if (i + 1 < argc && fs::path(argv[i + 1]).extension() == ".conf") {
+    request.dosbox_config = fs::path(argv[++i]);
+  }
+  request.dosbox = true;
+  return true;
+}
 
 // The arguments, or the exit code when they were answered or refused.
 std::variant<Request, int> read_arguments(int argc, char** argv) {
@@ -76,9 +98,14 @@ std::variant<Request, int> read_arguments(int argc, char** argv) {
         request.to = arg == "--to" ? fs::path(argv[++i]) : fs::path(arg.substr(5));
         continue;
       }
+      if (read_dosbox_option(argc, argv, i, request)) continue;
       if (plat::is_option(arg)) return plat::refuse_option(arg, USAGE);
     }
     request.kit.emplace_back(arg);
+  }
+  if (request.dosbox && !request.to.empty()) {
+    std::fprintf(stderr, "qurel-kit: --to and --dosbox both name drive C:; give one\n");
+    return plat::EXIT_USAGE;
   }
   if (request.kit.empty()) {
     std::fprintf(stderr, "qurel-kit: no kit given (qurel-kit --help tells how)\n");
@@ -131,7 +158,10 @@ plat::HostCommand install_command(const qurel_kit::KitDiskettes& kit, const fs::
 }
 
 int install(const Request& request) {
-  const qurel_kit::DriveC drive_c = qurel_kit::drive_c_of(request.to);
+  const qurel_kit::DriveC drive_c = qurel_kit::drive_c_of(
+      request.dosbox
+          ? qurel_kit::dosbox_drive_c_of(qurel_kit::dosbox_config_file(request.dosbox_config))
+          : request.to);
   const qurel_kit::WorkFolder work("qurel-kit-");
   const qurel_kit::KitDiskettes kit =
       qurel_kit::kit_diskettes(request.kit, work.path() / "unpacked");
@@ -144,7 +174,8 @@ int install(const Request& request) {
   const int code =
       plat::run_host_command(install_command(kit, work.path(), programs, drive_c.where));
   std::fflush(stdout);
-  qurel_kit::say_where_qurel_is(drive_c, started, code);
+  const auto dos_folder = qurel_kit::say_where_qurel_is(drive_c, started, code);
+  if (request.dosbox && dos_folder) qurel_kit::say_how_to_start(*dos_folder);
   return code;
 }
 

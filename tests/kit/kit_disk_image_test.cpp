@@ -1,12 +1,14 @@
 // qurel-kit with a hard-disk image as drive C:: the sample kit from three diskette images into
 // a partitioned FAT16 image that sfdisk and mkfs.fat made, read back by mtools and checked by
-// fsck.fat, and an image it cannot use refused with one line before anything is shown.
+// fsck.fat, the image found through a DOSBox configuration, and an image or configuration it
+// cannot use refused with one line before anything is shown.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,51 @@ TEST_F(KitDiskImage, AnImageItCannotUseIsOneLineAndCodeTwo) {
     EXPECT_EQ(left_in_tmp(), std::vector<std::string>{}) << c.line;
   }
   ::close(held);
+}
+
+// The newest DOSBox configuration of the home folder names the image; the last lines say what
+// to type in DOSBox.
+TEST_F(KitDiskImage, DosboxConfigurationNamesDriveC) {
+  const HardDisk disk = make_hard_disk(root_ / "c.img", 20, "e", 16);
+  ASSERT_EQ(disk.made.status, 0) << disk.made.output;
+  const fs::path confs = home_ / ".dosbox";
+  fs::create_directories(confs);
+  testing_files::put_text(confs / "dosbox-0.74-2.conf", "[autoexec]\nmount c /nowhere\n");
+  fs::last_write_time(confs / "dosbox-0.74-2.conf",
+                      fs::file_time_type::clock::now() - std::chrono::hours(24));
+  testing_files::put_text(confs / "dosbox-0.74-3.conf",
+                          "[sdl]\nfullscreen=false\n[autoexec]\n# the club's disk\nimgmount c \"" +
+                              disk.image.string() + "\" -t hdd\nc:\n");
+
+  OnTerminal t(QUREL_KIT, {"--dosbox", sample_folder().string()}, env());
+  take_every_default(t, 1);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(t.exit_code(), 0) << t.screen();
+  const std::string& out = t.output();
+  const std::string tail = out.substr(out.size() > 300 ? out.size() - 300 : 0);
+  EXPECT_NE(out.find("Qurel is now in " + disk.image.string() + " (C:\\QUREL\\)"),
+            std::string::npos)
+      << tail;
+  const std::size_t steps = out.rfind("type in the emulator:");
+  ASSERT_NE(steps, std::string::npos) << tail;
+  EXPECT_EQ(out.substr(steps), "type in the emulator:\r\n    C:\r\n    CD \\QUREL\r\n    QUREL\r\n")
+      << tail;
+  EXPECT_NE(listing(disk, "QUREL").find("QUREL/QUREL.EXE"), std::string::npos);
+  const ToolResult r = check(disk);
+  EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(KitDiskImage, ADosboxConfigurationWithoutDriveCSaysWhichLineToAdd) {
+  const fs::path conf = root_ / "club.conf";
+  testing_files::put_text(conf, "[autoexec]\nmount d /cdrom\n");
+  const auto result = run(QUREL_KIT, {"--dosbox", conf.string(), sample_folder().string()});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.output, "");
+  EXPECT_NE(result.errors.find("club.conf mounts no drive C:; add a line such as \"mount c "),
+            std::string::npos)
+      << result.errors;
+  EXPECT_NE(result.errors.find("to its [autoexec] section"), std::string::npos) << result.errors;
+  EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
 }
 
 }  // namespace
