@@ -45,6 +45,76 @@ void TerminalModel::put(char32_t c) {
   }
 }
 
+namespace {
+
+// Field index of a control sequence's parameters, or fallback where it is missing or empty.
+int param_number(std::string_view params, int index, int fallback) {
+  int i = 0;
+  std::size_t start = 0;
+  for (std::size_t p = 0; p <= params.size(); ++p) {
+    if (p == params.size() || params[p] == ';') {
+      if (i == index) {
+        std::string field(params.substr(start, p - start));
+        return field.empty() ? fallback : std::atoi(field.c_str());
+      }
+      ++i;
+      start = p + 1;
+    }
+  }
+  return fallback;
+}
+
+}  // namespace
+
+std::size_t TerminalModel::sgr_colour(const std::vector<int>& codes, std::size_t i) {
+  // A colour from the 256-colour palette or by value: the adapter colour it stands for.
+  const int code = codes[i];
+  int& pen = code == 38 ? pen_.fg : pen_.bg;
+  pen = -2;
+  std::size_t used = 0;
+  if (codes[i + 1] == 5 && i + 2 < codes.size()) {
+    for (int ansi = 0; ansi < 16; ++ansi) {
+      if (palette_index(ansi) == codes[i + 2]) pen = ansi;
+    }
+    used = 2;
+  } else if (codes[i + 1] == 2 && i + 4 < codes.size()) {
+    Rgb v{static_cast<uint8_t>(codes[i + 2]), static_cast<uint8_t>(codes[i + 3]),
+          static_cast<uint8_t>(codes[i + 4])};
+    for (int ansi = 0; ansi < 16; ++ansi) {
+      if (adapter_rgb(ansi) == v) pen = ansi;
+    }
+    used = 4;
+  }
+  if (pen == -2) unknown_.push_back("SGR colour " + std::to_string(code));
+  return used;
+}
+
+void TerminalModel::sgr_code(int code) {
+  if (code == 0) {
+    pen_ = CellStyle{};
+  } else if (code == 1 || code == 22) {
+    pen_.bold = code == 1;
+  } else if (code == 4 || code == 24) {
+    pen_.underline = code == 4;
+  } else if (code == 7 || code == 27) {
+    pen_.reverse = code == 7;
+  } else if (code == 39) {
+    pen_.fg = -1;
+  } else if (code == 49) {
+    pen_.bg = -1;
+  } else if (code >= 30 && code <= 37) {
+    pen_.fg = code - 30;
+  } else if (code >= 90 && code <= 97) {
+    pen_.fg = code - 90 + 8;
+  } else if (code >= 40 && code <= 47) {
+    pen_.bg = code - 40;
+  } else if (code >= 100 && code <= 107) {
+    pen_.bg = code - 100 + 8;
+  } else {
+    unknown_.push_back("SGR " + std::to_string(code));
+  }
+}
+
 void TerminalModel::sgr(std::string_view params) {
   std::vector<int> codes;
   int value = 0;
@@ -58,75 +128,39 @@ void TerminalModel::sgr(std::string_view params) {
   }
   codes.push_back(value);
   for (std::size_t i = 0; i < codes.size(); ++i) {
-    int code = codes[i];
-    if ((code == 38 || code == 48) && i + 1 < codes.size()) {
-      // A colour from the 256-colour palette or by value: the adapter colour it stands for.
-      int& pen = code == 38 ? pen_.fg : pen_.bg;
-      pen = -2;
-      if (codes[i + 1] == 5 && i + 2 < codes.size()) {
-        for (int ansi = 0; ansi < 16; ++ansi) {
-          if (palette_index(ansi) == codes[i + 2]) pen = ansi;
-        }
-        i += 2;
-      } else if (codes[i + 1] == 2 && i + 4 < codes.size()) {
-        Rgb v{static_cast<uint8_t>(codes[i + 2]), static_cast<uint8_t>(codes[i + 3]),
-              static_cast<uint8_t>(codes[i + 4])};
-        for (int ansi = 0; ansi < 16; ++ansi) {
-          if (adapter_rgb(ansi) == v) pen = ansi;
-        }
-        i += 4;
-      }
-      if (pen == -2) unknown_.push_back("SGR colour " + std::to_string(code));
-      continue;
-    }
-    if (code == 0) {
-      pen_ = CellStyle{};
-    } else if (code == 1) {
-      pen_.bold = true;
-    } else if (code == 22) {
-      pen_.bold = false;
-    } else if (code == 4) {
-      pen_.underline = true;
-    } else if (code == 24) {
-      pen_.underline = false;
-    } else if (code == 7) {
-      pen_.reverse = true;
-    } else if (code == 27) {
-      pen_.reverse = false;
-    } else if (code == 39) {
-      pen_.fg = -1;
-    } else if (code == 49) {
-      pen_.bg = -1;
-    } else if (code >= 30 && code <= 37) {
-      pen_.fg = code - 30;
-    } else if (code >= 90 && code <= 97) {
-      pen_.fg = code - 90 + 8;
-    } else if (code >= 40 && code <= 47) {
-      pen_.bg = code - 40;
-    } else if (code >= 100 && code <= 107) {
-      pen_.bg = code - 100 + 8;
+    if ((codes[i] == 38 || codes[i] == 48) && i + 1 < codes.size()) {
+      i += sgr_colour(codes, i);
     } else {
-      unknown_.push_back("SGR " + std::to_string(code));
+      sgr_code(codes[i]);
     }
   }
 }
 
+bool TerminalModel::move_cursor(std::string_view params, char final) {
+  switch (final) {
+    case 'H':
+      row_ = std::clamp(param_number(params, 0, 1) - 1, 0, rows_ - 1);
+      col_ = std::clamp(param_number(params, 1, 1) - 1, 0, cols_ - 1);
+      return true;
+    case 'A':
+      row_ = std::max(0, row_ - param_number(params, 0, 1));
+      return true;
+    case 'B':
+      row_ = std::min(rows_ - 1, row_ + param_number(params, 0, 1));
+      return true;
+    case 'C':
+      col_ = std::min(cols_ - 1, col_ + param_number(params, 0, 1));
+      return true;
+    case 'D':
+      col_ = std::max(0, col_ - param_number(params, 0, 1));
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TerminalModel::control(std::string_view params, char intermediate, char final) {
-  auto number = [&](int index, int fallback) {
-    int i = 0;
-    std::size_t start = 0;
-    for (std::size_t p = 0; p <= params.size(); ++p) {
-      if (p == params.size() || params[p] == ';') {
-        if (i == index) {
-          std::string field(params.substr(start, p - start));
-          return field.empty() ? fallback : std::atoi(field.c_str());
-        }
-        ++i;
-        start = p + 1;
-      }
-    }
-    return fallback;
-  };
+  auto number = [&](int index, int fallback) { return param_number(params, index, fallback); };
   if (intermediate == ' ' && final == 'q') {
     shape_ = number(0, 0);
     return;
@@ -140,23 +174,8 @@ void TerminalModel::control(std::string_view params, char intermediate, char fin
     return;
   }
   wrap_pending_ = false;
+  if (move_cursor(params, final)) return;
   switch (final) {
-    case 'H':
-      row_ = std::clamp(number(0, 1) - 1, 0, rows_ - 1);
-      col_ = std::clamp(number(1, 1) - 1, 0, cols_ - 1);
-      break;
-    case 'A':
-      row_ = std::max(0, row_ - number(0, 1));
-      break;
-    case 'B':
-      row_ = std::min(rows_ - 1, row_ + number(0, 1));
-      break;
-    case 'C':
-      col_ = std::min(cols_ - 1, col_ + number(0, 1));
-      break;
-    case 'D':
-      col_ = std::max(0, col_ - number(0, 1));
-      break;
     case 'J':
       if (number(0, 0) == 2) {
         for (Cell& c : cells_) c = erased();

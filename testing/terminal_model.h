@@ -41,6 +41,11 @@ class TerminalModel {
   void control(std::string_view params, char intermediate, char final);
   void line_feed();
   void sgr(std::string_view params);
+  // The extended colour at codes[i] (38 or 48); returns how many codes after it it used.
+  std::size_t sgr_colour(const std::vector<int>& codes, std::size_t i);
+  void sgr_code(int code);
+  // The cursor movements (CUP, CUU, CUD, CUF, CUB); false for any other final byte.
+  bool move_cursor(std::string_view params, char final);
 
   int cols_, rows_;
   bool eager_wrap_;

@@ -152,15 +152,13 @@ int update_settings_field(int index, int advance) {
   return RESULT_DONE;
 }
 
-int run_settings_form() {
-  release_rows();  // rows of a form that did not get to its end
+namespace {
+
+// The form's rows, one per field with its label and value; false when memory ran out.
+bool make_rows() {
   for (int i = 0; i < SETTINGS_FIELDS; ++i) {
     field_rows[i] = new (std::nothrow) FormRow{};
-    if (field_rows[i] == nullptr) {
-      release_rows();
-      show_error_and_wait("Insufficient memory");
-      return RESULT_FAILED;
-    }
+    if (field_rows[i] == nullptr) return false;
     FormRow& row = *field_rows[i];
     std::snprintf(row.text, sizeof row.text, "%s", FIELD_LABELS[i]);
     update_settings_field(i, 0);
@@ -168,7 +166,11 @@ int run_settings_form() {
     row.kind[0] = 'D';
     row.kind[1] = '\0';
   }
+  return true;
+}
 
+// The form's window with its hint, the help lines and the progress window's reminder.
+void show_settings_screen() {
   if (install_state.colour_display == 1) {
     define_window(WIN_SETTINGS, TITLE, TOP, LEFT, BOTTOM, RIGHT, FRAME_DOUBLE_SHADOW, 0x70, 0x4F,
                   0x0E, 0x76);
@@ -193,6 +195,18 @@ int run_settings_form() {
   show_window(WIN_PROGRESS);
   window_center(WIN_PROGRESS, 0, "We need to set up some parameters to get started.");
   window_center(WIN_PROGRESS, 1, "(These settings must match those now in your TNC)");
+}
+
+}  // namespace
+
+int run_settings_form() {
+  release_rows();  // rows of a form that did not get to its end
+  if (!make_rows()) {
+    release_rows();
+    show_error_and_wait("Insufficient memory");
+    return RESULT_FAILED;
+  }
+  show_settings_screen();
 
   int current = 0;
   for (;;) {

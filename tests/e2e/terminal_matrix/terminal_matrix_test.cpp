@@ -177,26 +177,36 @@ std::string bar_faults(const VtermEmulator& e, const Expected& x, const std::arr
   return out;
 }
 
-// The scripts, each from the start to one way out.
-std::vector<Script> scripts() {
-  const Step print_question{"Would you like to print the INSTALL.DOC file? (Y/N)", {}};
-  const Step display_question{"Which display setting do you prefer ? (1 or 2)?", {{"n"}}};
-  const Step menu_colour{"1. Full Installation of the Qurel system", {{"2"}}};
-  const Step menu_mono{"1. Full Installation of the Qurel system", {{"1"}}};
-  const Step introduction{"Press any OTHER key to Continue with the installation", {{"1"}}};
-  const Step input_field{"Where can I find the Input files? (Drive and directory)", {{"x"}}};
+// The answers on the way into the program that the scripts share.
+struct Opening {
+  Step print_question, display_question, menu_colour, menu_mono, introduction, input_field;
+};
+
+Opening opening() {
+  return {
+      Step{"Would you like to print the INSTALL.DOC file? (Y/N)", {}},
+      Step{"Which display setting do you prefer ? (1 or 2)?", {{"n"}}},
+      Step{"1. Full Installation of the Qurel system", {{"2"}}},
+      Step{"1. Full Installation of the Qurel system", {{"1"}}},
+      Step{"Press any OTHER key to Continue with the installation", {{"1"}}},
+      Step{"Where can I find the Input files? (Drive and directory)", {{"x"}}},
+  };
+}
+
+// The scripts that leave before anything is installed.
+std::vector<Script> leaving_scripts(const Opening& o) {
   return {
       {"EscAtTheDisplayQuestion",
        true,
        false,
        {},
-       {print_question, display_question, {"", {{ESC}}}},
+       {o.print_question, o.display_question, {"", {{ESC}}}},
        0},
       {"EscAtTheIntroductionMono",
        true,
        false,
        {},
-       {print_question, display_question, menu_mono, introduction, {"", {{ESC}}}},
+       {o.print_question, o.display_question, o.menu_mono, o.introduction, {"", {{ESC}}}},
        7},
       // Keypad 8 in application mode is a key of the field, not F10 (which would accept it);
       // Alt-D and Alt-A are refused with the tone; a cursor key split by a slow link within
@@ -205,11 +215,11 @@ std::vector<Script> scripts() {
        true,
        false,
        {"ESCDELAY=400"},
-       {print_question,
-        display_question,
-        menu_colour,
-        introduction,
-        input_field,
+       {o.print_question,
+        o.display_question,
+        o.menu_colour,
+        o.introduction,
+        o.input_field,
         {"Where can I find the Input files?",
          {{"\x1b[2~"}},
          0,
@@ -234,27 +244,33 @@ std::vector<Script> scripts() {
        true,
        false,
        {},
-       {print_question, display_question, menu_colour, {"", {{"\x1c"}}}},
+       {o.print_question, o.display_question, o.menu_colour, {"", {{"\x1c"}}}},
        -1,
        SIGINT},
       {"TerminatedAtTheMainMenu",
        true,
        false,
        {},
-       {print_question, display_question, menu_colour, {"", {}, SIGTERM}},
+       {o.print_question, o.display_question, o.menu_colour, {"", {}, SIGTERM}},
        -1,
        SIGTERM},
       // The start-up failure is written from the top left and must stay there.
       {"NoDocuments", false, false, {}, {{"", {}}}, 255},
+  };
+}
+
+// The scripts that install the kit.
+std::vector<Script> installing_scripts(const Opening& o) {
+  return {
       {"WholeInstallation",
        true,
        true,
        {},
-       {print_question,
-        display_question,
-        menu_colour,
-        introduction,
-        input_field,
+       {o.print_question,
+        o.display_question,
+        o.menu_colour,
+        o.introduction,
+        o.input_field,
         {"Where shall I put the Output files? (Drive and directory)", {{"\r"}}},
         {"Choose the TNC Help File to be installed", {{"\r"}}},
         {"Choose the TNC Help File to be installed", {{"\x1b[B"}}, 0, false, true, TNC_MENU},
@@ -270,11 +286,11 @@ std::vector<Script> scripts() {
        true,
        true,
        {},
-       {print_question,
-        display_question,
-        menu_colour,
-        introduction,
-        input_field,
+       {o.print_question,
+        o.display_question,
+        o.menu_colour,
+        o.introduction,
+        o.input_field,
         {"Where shall I put the Output files? (Drive and directory)", {{"\r"}}},
         {"Choose the TNC Help File to be installed", {{"\r"}}},
         {"I can't find A:\\QUREL.ICO", {{"\r"}}},
@@ -285,6 +301,14 @@ std::vector<Script> scripts() {
        0,
        true},
   };
+}
+
+// The scripts, each from the start to one way out.
+std::vector<Script> scripts() {
+  const Opening o = opening();
+  std::vector<Script> all = leaving_scripts(o);
+  for (Script& s : installing_scripts(o)) all.push_back(std::move(s));
+  return all;
 }
 
 // clang-format off
