@@ -3,10 +3,13 @@
 # not installed otherwise):
 #  1. debian/control's Build-Depends are the build packages of scripts/deps.sh, and the package's
 #     version (debian/changelog) is the one CMake sets;
-#  2. dpkg-buildpackage -us -uc -b in a copy of the tracked files; lintian reports no error;
+#  2. dpkg-buildpackage -us -uc -b in a copy of the tracked files, twice in two folders, which
+#     must give the same bytes; lintian reports no error;
 #  3. dpkg -i, then an installation from the sample kit's three diskette images through the
 #     installed qurel-kit, in a tmux terminal with scripted keys and no pauses;
-#  4. dpkg --purge, after which nothing of the package is left.
+#  4. dpkg --purge, after which nothing of the package is left;
+#  5. the packages for arm64 and armhf (dpkg-buildpackage -a ARCH, Debian's cross tool chains
+#     and multiarch), linted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -39,22 +42,33 @@ package_version=$(dpkg-parsechangelog -S Version)
 work=$(mktemp -d /tmp/qurel-package-check.XXXXXX)
 trap 'tmux -L qurel-package kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
-echo "== dpkg-buildpackage"
-src=$work/qurel-kit-$package_version
-mkdir -p "$src"
-git ls-files -z | tar --null -cf - -T - | tar -xf - -C "$src"
-(cd "$src" && dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 || {
-  tail -40 "$work/build.log" >&2
-  fail "dpkg-buildpackage failed"
+# Builds the package from a copy of the tracked files in the folder $1, for the architecture $2
+# (the build machine's when empty), and lints it; the .deb lands in $1.
+build_package() {
+  local folder=$1 arch=${2:-} src=$1/qurel-kit-$package_version
+  mkdir -p "$src"
+  git ls-files -z | tar --null -cf - -T - | tar -xf - -C "$src"
+  (cd "$src" && dpkg-buildpackage -us -uc -b ${arch:+-a "$arch"}) >"$folder/build.log" 2>&1 || {
+    tail -40 "$folder/build.log" >&2
+    fail "dpkg-buildpackage ${arch:+-a $arch }failed"
+  }
+  local deb lint=0 findings
+  deb=$(ls "$folder"/qurel-kit_"$package_version"_*.deb)
+  echo "   $(basename "$deb")"
+  findings=$(lintian --fail-on error "$deb" 2>&1) || lint=$?
+  # (Run as root, lintian says so first.)
+  grep -v "running with root privileges" <<<"$findings" | sed 's/^/   /' || true
+  [ "$lint" = 0 ] || fail "lintian reports errors in $(basename "$deb")"
 }
-deb=$(ls "$work"/qurel-kit_"$package_version"_*.deb)
-echo "   $(basename "$deb")"
-echo "== lintian"
-lint=0
-findings=$(lintian --fail-on error "$deb" 2>&1) || lint=$?
-# (Run as root, lintian says so first.)
-grep -v "running with root privileges" <<<"$findings" || true
-[ "$lint" = 0 ] || fail "lintian reports errors"
+
+echo "== dpkg-buildpackage and lintian, twice in two folders: the same bytes"
+build_package "$work/one" & one=$!
+build_package "$work/two" & two=$!
+wait "$one" || exit 1
+wait "$two" || exit 1
+deb=$(ls "$work"/one/qurel-kit_"$package_version"_*.deb)
+cmp "$deb" "$work/two/$(basename "$deb")" ||
+  fail "two builds of the package in two folders differ (diffoscope shows where)"
 
 echo "== dpkg -i"
 dpkg -i "$deb" >/dev/null || { apt-get install -f -y -qq >/dev/null && dpkg -i "$deb" >/dev/null; }
@@ -62,6 +76,10 @@ for command in qurel-kit veldro; do
   [ "$(command -v "$command")" = "/usr/bin/$command" ] || fail "$command is not in /usr/bin"
   "$command" --version | grep -qx ".* $package_version" || fail "$command --version"
   man -w "$command" >/dev/null || fail "no man page for $command"
+  # The documents the man page refers to are there under the names it gives.
+  for doc in $(zcat "$(man -w "$command")" | grep -o '/usr/share/doc/qurel-kit/[^ ]*'); do
+    [ -f "$doc" ] || fail "man $command names $doc, which the package does not hold"
+  done
 done
 
 echo "== an installation from three diskette images with the installed qurel-kit"
@@ -134,4 +152,9 @@ for f in "${files[@]}"; do
   if [ -e "$f" ] && ! { [ -d "$f" ] && [ -n "$(ls -A "$f")" ]; }; then left+=("$f"); fi
 done
 [ ${#left[@]} -eq 0 ] || fail "left after the purge: ${left[*]}"
+echo "== the packages for ARM boards (64-bit arm64, 32-bit armhf), cross-built and linted"
+for arch in arm64 armhf; do
+  bash scripts/cross_deps.sh "$arch"
+  build_package "$work/$arch" "$arch"
+done
 echo "package check passed"
