@@ -6,8 +6,8 @@
 #include <optional>
 #include <system_error>
 
-#include "kit/installed_place.h"
 #include "kit/kit_error.h"
+#include "kit/run_ending.h"
 
 namespace qurel_kit {
 
@@ -35,25 +35,13 @@ DriveC drive_c_of(const fs::path& given) {
   return c;
 }
 
-std::optional<std::string> say_where_qurel_is(const DriveC& c, fs::file_time_type started,
-                                              int code) {
-  std::optional<std::string> shown;
-  std::optional<std::string> dos_folder;
-  if (c.image) {
-    dos_folder = changed_qurel_folder(c.before, image_qurel_files(c.where));
-    shown = c.named;
-  } else if (auto place = installed_since(c.where, started)) {
-    shown = place->folder.string();
-    dos_folder = place->dos_folder;
-  }
-  if (dos_folder) {
-    std::printf("\nQurel is now in %s (%s); INSTALL ended with exit code %d.\n", shown->c_str(),
-                dos_folder->c_str(), code);
-  } else {
-    std::printf("\nNothing of Qurel was installed in %s; INSTALL ended with exit code %d.\n",
-                c.image ? c.named.c_str() : c.where.c_str(), code);
-  }
-  return dos_folder;
+std::optional<std::string> say_where_qurel_is(const DriveC& c, const fs::path& report, int code) {
+  const std::optional<RunReport> run = read_run_report(report);
+  const std::string place =
+      run ? output_place(run->output, c.where, c.image ? c.named : std::string()) : std::string();
+  std::printf("\n%s\n", ending_line(code, run, place).c_str());
+  if (code != 0 || !run || run->output.empty()) return std::nullopt;
+  return run->output;
 }
 
 }  // namespace qurel_kit

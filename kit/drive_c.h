@@ -1,5 +1,6 @@
 // qurel-kit's drive C:: the folder or disk image the user named (--to; the home folder by
-// default), checked before INSTALL starts, and the last line, which says where Qurel now is.
+// default), checked before INSTALL starts, and the last line, which says how the run ended and
+// what is where.
 #pragma once
 
 #include <filesystem>
@@ -21,9 +22,10 @@ struct DriveC {
 // drive C:.
 DriveC drive_c_of(const std::filesystem::path& given);
 
-// "Qurel is now in ..." or "Nothing of Qurel was installed in ...", with INSTALL's exit code;
-// the DOS folder Qurel is in ("C:\QUREL\"), if any.
-std::optional<std::string> say_where_qurel_is(const DriveC& c,
-                                              std::filesystem::file_time_type started, int code);
+// The last line: how INSTALL's run ended and what is where, from its exit code and the report
+// it wrote (kit/run_ending.h); the DOS folder Qurel is in ("C:\QUREL\") after a run that went
+// to its end, if it chose one.
+std::optional<std::string> say_where_qurel_is(const DriveC& c, const std::filesystem::path& report,
+                                              int code);
 
 }  // namespace qurel_kit

@@ -170,11 +170,12 @@ int install(const Request& request) {
   qurel_kit::lay_out_program_folder(qurel_kit::installed_programs_folder(), kit.diskettes.front(),
                                     programs);
 
-  const fs::file_time_type started = fs::file_time_type::clock::now();
-  const int code =
-      plat::run_host_command(install_command(kit, work.path(), programs, drive_c.where));
+  plat::HostCommand command = install_command(kit, work.path(), programs, drive_c.where);
+  const fs::path report = work.path() / "report";
+  command.settings["QUREL_REPORT"] = report.string();
+  const int code = plat::run_host_command(command);
   std::fflush(stdout);
-  const auto dos_folder = qurel_kit::say_where_qurel_is(drive_c, started, code);
+  const auto dos_folder = qurel_kit::say_where_qurel_is(drive_c, report, code);
   if (request.dosbox && dos_folder) qurel_kit::say_how_to_start(*dos_folder);
   return code;
 }

@@ -370,6 +370,7 @@ void note_placed(const DistFileEntry& row, const RowPaths& p) {
 
 // Time to read the progress line.
 int row_done() {
+  ++install_state.files_installed;
   plat::delay_ms(2000);
   clear_status_area();
   return RESULT_DONE;

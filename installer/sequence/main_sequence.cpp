@@ -16,6 +16,7 @@
 #include "installer/files/dist_files.h"
 #include "installer/sequence/documents.h"
 #include "installer/sequence/locations.h"
+#include "installer/sequence/run_report.h"
 #include "installer/sequence/start_screen.h"
 #include "installer/state/exit_codes.h"
 #include "installer/state/install_state.h"
@@ -51,6 +52,8 @@ void install_distribution() {
       hide_cursor();
       result = install_file(row);
     } while (result == RESULT_AGAIN);
+    if (result == RESULT_FAILED) ++install_state.files_failed;
+    report_run(RunStep::FileDone);
   }
 }
 
@@ -123,6 +126,7 @@ int run_installer(const std::vector<std::string>& args) {
   probe_extended_keyboard();
   plat::delay_ms(2000);
   enter_program_directory(own_path.c_str());
+  report_run(RunStep::Started);
   if (show_documents() == RESULT_FAILED) return EXIT_NO_DOCUMENTS;
 
   std::vector<std::string> start_args = args;
@@ -131,6 +135,7 @@ int run_installer(const std::vector<std::string>& args) {
   main_menu();
   show_introduction();
   ask_locations();
+  report_run(RunStep::LocationsChosen);
 
   install_distribution();
 
@@ -143,6 +148,7 @@ int run_installer(const std::vector<std::string>& args) {
     run_settings_form();
     write_config_file();
   }
+  report_run(RunStep::ConfigDone);
   combine_manual();
 
   if (install_state.install_errors) {

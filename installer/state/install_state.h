@@ -33,8 +33,10 @@ struct InstallState {
   char chosen_tnc_help[13];  // base name of the chosen TNC help file, empty for none
   char tnc_help_path[50];    // full path of the installed TNC help file: the TNCFILE value
   int16_t keep_existing_config;
-  uint16_t last_key;   // the last key word read by the installer's own key checks
-  PlacedFiles placed;  // what the file installation did to the output directory's files
+  uint16_t last_key;        // the last key word read by the installer's own key checks
+  PlacedFiles placed;       // what the file installation did to the output directory's files
+  int16_t files_installed;  // distribution files put in place in this run
+  int16_t files_failed;     // distribution files that could not be (or were skipped)
 };
 
 extern InstallState install_state;

@@ -41,6 +41,67 @@ class KitCommand : public KitFolder {
   }
 };
 
+// The files in a folder, by name.
+int files_in(const fs::path& folder) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) count += e.is_regular_file() ? 1 : 0;
+  return count;
+}
+
+// A run whose manual part MAN07 is damaged in the kit: left at that file's pause with Esc it is
+// abandoned, gone on with it is incomplete; either way the last line counts the files that are
+// really there and says whether QUREL.CFG is.
+TEST_F(KitCommand, TheLastLineTellsAnAbandonedAndAnIncompleteRunWithTheirFiles) {
+  struct Case {
+    const char* key_at_the_damaged_file;
+    int code;
+    std::string said;  // after "<folder> (C:\QUREL\), "
+  };
+  const Case cases[] = {
+      {"\x1b", 2, "no QUREL.CFG; INSTALL ended with exit code 2."},
+      {"x", 0, "1 could not be, QUREL.CFG written; INSTALL ended with exit code 0."},
+  };
+  const fs::path kit = sample_folder();
+  fs::resize_file(kit / "MAN07@.EXE", 40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const fs::path to = root_ / ("c" + std::to_string(c.code));
+    fs::create_directories(to);
+    OnTerminal t(QUREL_KIT, {"--to", to.string(), kit.string()},
+                 {"TERM=xterm-256color", "QUREL_PACE=0", "PAGER=cat", "PATH=/usr/bin:/bin",
+                  "HOME=" + home_.string(), "TMPDIR=" + tmp_.string()});
+    answer_the_opening(t);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(t.shows("I couldn't install MAN07.DOC")) << t.screen();
+    t.type(c.key_at_the_damaged_file);
+    if (c.code == 0) {
+      ASSERT_TRUE(t.shows("Esc when all finished")) << t.screen();
+      t.type("\x1b");
+      // The manual cannot be joined without its part 7.
+      ASSERT_TRUE(t.shows("Hmmmm, there's something wrong with that combining operation"))
+          << t.screen();
+      t.type("\r");
+      ASSERT_TRUE(t.shows("The individual MANnn.DOC files have been left on the disk"))
+          << t.screen();
+      t.type("\r");
+    }
+    ASSERT_EQ(t.exit_code(), c.code) << t.screen();
+    const int files = files_in(to / "QUREL");
+    const bool config = fs::exists(to / "QUREL" / "QUREL.CFG");
+    const std::string place = (to / "QUREL").string() + " (C:\\QUREL\\), ";
+    const std::string line =
+        c.code == 0 ? "Qurel is in " + place + "incomplete: " +
+                          std::to_string(files - 1 - int{fs::exists(to / "QUREL" / "QUREL.DOC")}) +
+                          " files installed, "
+                    : "The installation was abandoned: in " + place + std::to_string(files) +
+                          " files installed, ";
+    EXPECT_NE(t.output().find(line + c.said), std::string::npos)
+        << t.output().substr(t.output().size() > 300 ? t.output().size() - 300 : 0);
+    EXPECT_EQ(config, c.code == 0);
+  }
+}
+
 TEST_F(KitCommand, InstallsFromAFolder) {
   install({sample_folder().string()}, 1);
 }
@@ -95,7 +156,9 @@ TEST_F(KitCommand, ATerminationRequestEndsInstallAndTheCommandCleansUp) {
   EXPECT_FALSE(left_in_tmp().empty());  // the program folder, while INSTALL runs
   t.signal(SIGTERM);
   EXPECT_EQ(t.exit_code(), 128 + SIGTERM) << t.screen();
-  EXPECT_NE(t.output().find("Nothing of Qurel was installed in " + c.string()), std::string::npos)
+  EXPECT_NE(t.output().find("The installation was abandoned before its output location was "
+                            "chosen; INSTALL ended with exit code 143."),
+            std::string::npos)
       << t.output();
   EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
 }
@@ -146,7 +209,8 @@ TEST_F(KitCommand, ADiskettePathWithAColonIsOneDiskette) {
   // Standard input is no terminal: INSTALL says so, after the drives were set up without fault.
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.errors.find("INSTALL: needs a terminal"), std::string::npos) << result.errors;
-  EXPECT_NE(result.output.find("Nothing of Qurel was installed in " + home_.string()),
+  EXPECT_NE(result.output.find("The installation failed before its output location was chosen; "
+                               "INSTALL ended with exit code 1."),
             std::string::npos)
       << result.output;
   EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});

@@ -134,7 +134,7 @@ std::string OnTerminal::screen() const {
   return text;
 }
 
-void take_every_default(OnTerminal& t, int diskettes) {
+void answer_the_opening(OnTerminal& t) {
   const std::vector<std::pair<std::string, std::string>> opening = {
       {"Would you like to print the INSTALL.DOC file? (Y/N)", "n"},
       {"Which display setting do you prefer ? (1 or 2)?", "2"},
@@ -148,6 +148,11 @@ void take_every_default(OnTerminal& t, int diskettes) {
     ASSERT_TRUE(t.shows(text)) << text << "\n" << t.screen();
     t.type(keys);
   }
+}
+
+void take_every_default(OnTerminal& t, int diskettes) {
+  answer_the_opening(t);
+  if (::testing::Test::HasFatalFailure()) return;
   for (int disk = 2; disk <= diskettes; ++disk) {
     const std::string asked = "It should be on Disk " + std::to_string(disk);
     ASSERT_TRUE(t.shows(asked)) << asked << "\n" << t.screen();

@@ -64,6 +64,9 @@ class OnTerminal {
   std::string output_;
 };
 
+// Answers INSTALL's questions up to the first distribution file as a user who takes every
+// default would.
+void answer_the_opening(OnTerminal& t);
 // Answers INSTALL's questions as a user who takes every default would, from the first question
 // to the last screen; with diskettes, each prompt is checked to have the diskette it names in
 // the drive.
