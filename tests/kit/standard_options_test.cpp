@@ -16,7 +16,7 @@ struct Program {
 
 const Program PROGRAMS[] = {
     {"INSTALL.EXE", INSTALL_EXE}, {"VELDRO.EXE", VELDRO_EXE}, {"kitbuilder", KITBUILDER},
-    {"qurel-kit", QUREL_KIT},     {"veldro", VELDRO_COMMAND},
+    {"qurel-kit", QUREL_KIT},     {"veldro", VELDRO_COMMAND}, {"LIST.COM", LIST_COM},
 };
 
 plat::testing::ProgramRun run(const Program& p, const std::string& arg) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/dos/dos_path.h"
 #include "platform/host_command.h"
 #include "platform/pc/cp437.h"
@@ -112,10 +113,21 @@ class ReadableCopy {
 
 }  // namespace
 
+constexpr plat::CommandUsage USAGE{"LIST.COM", R"(Usage: LIST.COM FILE
+Shows a text file of the kit (READ.ME, INSTALL.DOC) with your pager: $PAGER, split on blanks,
+else less. FILE is found without case in the current folder, as INSTALL names it; code page
+437 characters are shown in the terminal's own (UTF-8, else the nearest ASCII). The exit code
+is the pager's.
+
+  --help, -h, /?   this text
+  --version        the kit's version
+)"};
+
 int main(int argc, char** argv) {
+  if (auto answered = plat::answer_command_line(argc, argv, USAGE)) return *answered;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: LIST.COM <file>\n");
-    return 1;
+    std::fprintf(stderr, "LIST.COM: one file to show (LIST.COM --help says more)\n");
+    return plat::EXIT_USAGE;
   }
   const std::string document = find_document(argv[1]);
   const ReadableCopy copy(document);
