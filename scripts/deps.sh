@@ -19,13 +19,13 @@ build_packages=(cmake g++ ninja-build pkg-config liblhasa-dev libncurses-dev lib
 # cups-client the `lp` the spooler benchmark is paired with; lhasa the archiver the installation
 # benchmark is paired with; jlha-utils and mtools make the sample kit's compressed archives and
 # diskette images; dosfstools checks the images; fdisk's sfdisk writes the partition tables of
-# the hard-disk images. clang, its fuzzer and sanitizer runtimes,
-# clang-format and clang-tidy: the fuzz targets and the source checks; the ARM cross compilers
-# and python3 the compile check for ARM boards; debhelper, fakeroot and lintian the Debian
+# the hard-disk images, and dosbox is the second DOS that lists what was installed in one.
+# clang, its fuzzer and sanitizer runtimes, clang-format and clang-tidy: the fuzz targets and
+# the source checks; the ARM cross compilers and python3 the compile check for ARM boards; debhelper, fakeroot and lintian the Debian
 # package; qemu-user runs the arm64 tests.
 test_packages=(ncurses-base libgtest-dev libbenchmark-dev libvterm-dev cups cups-filters
-  cups-ppdc cups-client tmux jlha-utils lhasa mtools dosfstools fdisk clang libclang-rt-14-dev
-  clang-format clang-tidy g++-aarch64-linux-gnu g++-arm-linux-gnueabihf python3 debhelper
+  cups-ppdc cups-client tmux jlha-utils lhasa mtools dosfstools fdisk dosbox clang
+  libclang-rt-14-dev clang-format clang-tidy g++-aarch64-linux-gnu g++-arm-linux-gnueabihf python3 debhelper
   fakeroot lintian dpkg-dev qemu-user)
 
 packages_of() {

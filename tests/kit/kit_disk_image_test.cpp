@@ -8,11 +8,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kit_fixture.h"
+#include "testing/dosbox_run.h"
 #include "testing/file_helpers.h"
 #include "testing/hard_disk_images.h"
 
@@ -20,6 +24,33 @@ namespace kit_test {
 namespace {
 
 using namespace hard_disk_images;
+
+// The files of a listing, "NAME.EXT size" a line, sorted: from DOS's DIR ("QUREL    CFG  ...
+// 1234 04-01-2027  2:45") or mtools' mdir ("QUREL    CFG      1234 2027-01-04   2:45").
+std::set<std::string> files_listed(const std::string& listing) {
+  std::set<std::string> files;
+  std::istringstream in(listing);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() < 13 || line[0] == ' ' || line[8] != ' ') continue;
+    std::istringstream words(line.substr(12));
+    std::string size;
+    words >> size;
+    if (size.empty() || size == "<DIR>" ||
+        size.find_first_not_of("0123456789,") != std::string::npos)
+      continue;
+    size.erase(std::remove(size.begin(), size.end(), ','), size.end());
+    std::string base = line.substr(0, 8);
+    std::string ext = line.substr(9, 3);
+    base.erase(base.find_last_not_of(' ') + 1);
+    ext.erase(ext.find_last_not_of(' ') + 1);
+    std::string file = base;
+    if (!ext.empty()) file += "." + ext;
+    file += " ";
+    file += size;
+    files.insert(file);
+  }
+  return files;
+}
 
 class KitDiskImage : public KitFolder {
  protected:
@@ -56,6 +87,21 @@ TEST_F(KitDiskImage, InstallsTheSampleKitIntoAPartitionedFat16Image) {
   const ToolResult r = check(disk);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
+
+  // A second DOS lists the same files, and reads the configuration as mtools does.
+  const fs::path dos_out = root_ / "dos-out";
+  fs::create_directories(dos_out);
+  const auto dos =
+      dosbox_run::run(disk.image, fs::file_size(disk.image), dos_out,
+                      {"DIR C:\\QUREL > D:\\DIR.TXT", "TYPE C:\\QUREL\\QUREL.CFG > D:\\CFG.TXT"});
+  if (!dos.ran) GTEST_SKIP() << "DOSBox cannot run here: " << dos.log;
+  const std::string dos_dir = testing_files::file_text(dos_out / "DIR.TXT");
+  const std::string mdir =
+      run_tool("mdir -i " + shell_quoted(disk.mtools_image()) + " ::QUREL").output;
+  EXPECT_GE(files_listed(mdir).size(), 3u) << mdir;
+  EXPECT_EQ(files_listed(dos_dir), files_listed(mdir))
+      << dos_dir << testing_files::file_text(dos_out / "MOUNT.TXT");
+  EXPECT_EQ(testing_files::file_text(dos_out / "CFG.TXT"), read_back(disk, "QUREL/QUREL.CFG"));
 }
 
 // An image that cannot be drive C: is one line and code 2, before anything is shown.
