@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "kit/kit_error.h"
+#include "platform/ending_watch.h"
 #include "platform/dos/loose_diskette.h"
 #include "platform/host_command.h"
 
@@ -61,6 +62,8 @@ void lay_out_program_folder(const fs::path& programs, const fs::path& first_disk
       throw KitError((programs / name).string() + ": " + ec.message() +
                      " (the kit's programs are not installed completely)");
     }
+    plat::test_signal_point("layout");
+    plat::check_ending_requested();
   }
   const plat::dos::LooseDiskette disk = diskette_of(first_diskette);
   for (const char* name : KIT_DOCUMENTS) copy_document(disk, name, into / name);

@@ -20,6 +20,7 @@
 #include "kit/program_folder.h"
 #include "kit/work_folder.h"
 #include "platform/command_line.h"
+#include "platform/ending_watch.h"
 #include "platform/host_command.h"
 
 namespace {
@@ -170,6 +171,7 @@ int install(const Request& request) {
   qurel_kit::lay_out_program_folder(qurel_kit::installed_programs_folder(), kit.diskettes.front(),
                                     programs);
 
+  plat::check_ending_requested();
   plat::HostCommand command = install_command(kit, work.path(), programs, drive_c.where);
   const fs::path report = work.path() / "report";
   command.settings["QUREL_REPORT"] = report.string();
@@ -185,13 +187,19 @@ int install(const Request& request) {
 int main(int argc, char** argv) {
   const std::variant<Request, int> request = read_arguments(argc, argv);
   if (const int* code = std::get_if<int>(&request)) return *code;
+  // A termination request while the kit is unpacked, laid out or cleaned up ends the work in
+  // order, the private folder removed, and then the command, by that request.
+  const plat::EndingWatch watch;
+  int code = 1;
   try {
-    return install(std::get<Request>(request));
+    code = install(std::get<Request>(request));
+  } catch (const plat::EndingRequested&) {
   } catch (const qurel_kit::KitError& e) {
     std::fprintf(stderr, "qurel-kit: %s\n", e.what());
-    return plat::EXIT_USAGE;
+    code = plat::EXIT_USAGE;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qurel-kit: %s\n", e.what());
-    return 1;
   }
+  watch.end_if_requested();
+  return code;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/ending_watch.h"
 #include "platform/host_command.h"
 
 namespace qurel_kit {
@@ -16,7 +17,10 @@ WorkFolder::WorkFolder(std::string_view prefix) {
   path_ = std::move(*folder);
 }
 
+// A termination request that comes now is noted by the command's watch: the folder still goes
+// whole, and the command ends by that request afterwards.
 WorkFolder::~WorkFolder() {
+  plat::test_signal_point("cleanup");
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kit/kit_error.h"
+#include "platform/ending_watch.h"
 
 namespace qurel_kit {
 
@@ -91,6 +92,8 @@ void unpack_zip(const fs::path& zip, const fs::path& into) {
         throw KitError(zip.filename().string() + ": unpacks to more than a kit can hold");
       }
       out.write(block.data(), got);
+      plat::test_signal_point("unpack");
+      plat::check_ending_requested();
     }
     if (!out.flush()) throw KitError(target.string() + ": cannot be written");
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,33 @@ TEST_F(KitCommand, ATerminationRequestEndsInstallAndTheCommandCleansUp) {
             std::string::npos)
       << t.output();
   EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
+}
+
+// A termination request (TERM, INT, HUP) while the command unpacks a zip, lays out INSTALL's
+// program folder or cleans up after INSTALL ends it in order: its private folder is gone and
+// it ends by that signal. The command sends itself the signal at each stretch of work.
+TEST_F(KitCommand, ATerminationRequestAtAnyStepLeavesNothingInTmp) {
+  const fs::path folder = sample_folder();
+  std::map<std::string, fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    files["qurel61/" + entry.path().filename().string()] = entry.path();
+  }
+  const fs::path zip = zip_of("qurel61.zip", files);
+  struct Step {
+    const char* point;
+    fs::path kit;
+  };
+  const Step steps[] = {{"unpack", zip}, {"layout", folder}, {"cleanup", folder}};
+  for (const Step& step : steps) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(std::string(step.point) + " " + std::to_string(sig));
+      const auto result =
+          run(QUREL_KIT, {"--to", home_.string(), step.kit.string()}, "",
+              {{"QUREL_TEST_SIGNAL_AT", std::string(step.point) + ":" + std::to_string(sig)}});
+      EXPECT_EQ(result.signal, sig) << result.errors;
+      EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
+    }
+  }
 }
 
 // A kit that cannot be used is one line on standard error and exit code 2, before anything

@@ -71,10 +71,12 @@ fs::path KitFolder::zip_of(const std::string& name,
 
 plat::testing::ProgramRun KitFolder::run(const fs::path& program,
                                          const std::vector<std::string>& args,
-                                         const std::string& input) {
-  return plat::testing::run_with_input(
-      program, args, {{"TMPDIR", tmp_.string()}, {"HOME", home_.string()}, {"QUREL_PACE", "0"}},
-      root_.path(), input);
+                                         const std::string& input,
+                                         const std::map<std::string, std::string>& settings) {
+  std::map<std::string, std::string> all = {
+      {"TMPDIR", tmp_.string()}, {"HOME", home_.string()}, {"QUREL_PACE", "0"}};
+  for (const auto& [name, value] : settings) all[name] = value;
+  return plat::testing::run_with_input(program, args, all, root_.path(), input);
 }
 
 std::vector<std::string> KitFolder::left_in_tmp() const {

@@ -31,9 +31,10 @@ class KitFolder : public ::testing::Test {
   // A zip holding the files under the given names.
   fs::path zip_of(const std::string& name, const std::map<std::string, fs::path>& members);
 
-  // A command with the test's TMPDIR and HOME; standard input a pipe.
+  // A command with the test's TMPDIR and HOME and the settings given; standard input a pipe.
   plat::testing::ProgramRun run(const fs::path& program, const std::vector<std::string>& args,
-                                const std::string& input = "");
+                                const std::string& input = "",
+                                const std::map<std::string, std::string>& settings = {});
   // Whatever the commands left in their temporary folder.
   std::vector<std::string> left_in_tmp() const;
 
