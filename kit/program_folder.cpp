@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "kit/kit_error.h"
-#include "platform/ending_watch.h"
 #include "platform/dos/loose_diskette.h"
+#include "platform/ending_watch.h"
 #include "platform/host_command.h"
 
 namespace qurel_kit {
@@ -26,9 +26,16 @@ plat::dos::LooseDiskette diskette_of(const fs::path& p) {
 }
 
 // A document of the kit copied out of the diskette; a kit without it is told so by INSTALL.
-void copy_document(const plat::dos::LooseDiskette& disk, const char* name, const fs::path& to) {
+// One that cannot be read is the diskette's fault, and the diskette is named.
+void copy_document(const plat::dos::LooseDiskette& disk, const fs::path& diskette, const char* name,
+                   const fs::path& to) {
   if (!disk.has(name)) return;
-  if (!disk.copy_out(name, to)) throw KitError(to.string() + ": cannot be written");
+  using CopyOut = plat::dos::LooseDiskette::CopyOut;
+  const CopyOut copied = disk.copy_out(name, to);
+  if (copied == CopyOut::CannotRead) {
+    throw KitError(diskette.string() + ": " + name + " cannot be read (a damaged diskette?)");
+  }
+  if (copied == CopyOut::CannotWrite) throw KitError(to.string() + ": cannot be written");
 }
 
 // A program put in the folder without copying it (megabytes at every run): a link to the
@@ -66,7 +73,7 @@ void lay_out_program_folder(const fs::path& programs, const fs::path& first_disk
     plat::check_ending_requested();
   }
   const plat::dos::LooseDiskette disk = diskette_of(first_diskette);
-  for (const char* name : KIT_DOCUMENTS) copy_document(disk, name, into / name);
+  for (const char* name : KIT_DOCUMENTS) copy_document(disk, first_diskette, name, into / name);
 }
 
 }  // namespace qurel_kit

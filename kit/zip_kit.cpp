@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "kit/kit_error.h"
+#include "kit/zip_member_kinds.h"
 #include "platform/ending_watch.h"
 
 namespace qurel_kit {
@@ -64,6 +66,8 @@ void unpack_zip(const fs::path& zip, const fs::path& into) {
   }
   std::error_code made;
   fs::create_directories(into, made);
+  // What the zip itself stores as a pipe or a device is none of the kit's files.
+  const std::set<std::string> odd = odd_zip_members(zip);
   uint64_t unpacked = 0;
   std::string block(BLOCK_BYTES, '\0');
   archive_entry* entry = nullptr;
@@ -80,6 +84,8 @@ void unpack_zip(const fs::path& zip, const fs::path& into) {
       continue;
     }
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
+    const char* stored = archive_entry_pathname(entry);
+    if (stored != nullptr && odd.count(stored) > 0) continue;
     fs::create_directories(target.parent_path(), ec);
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) throw KitError(target.string() + ": cannot be written");

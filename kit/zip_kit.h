@@ -1,6 +1,7 @@
 // A kit as archive sites hand it out: a .zip holding the kit's folder or its diskette images,
 // unpacked in-process (libarchive) into a private folder. Only plain files and folders come
-// out, each strictly inside that folder; links, devices and names that climb out are left out.
+// out, each strictly inside that folder; links, pipes, devices and names that climb out are
+// left out.
 #pragma once
 
 #include <filesystem>

@@ -29,9 +29,10 @@ bool LooseDiskette::has(const std::string& name) const {
   return disk_->exists({upper(name)});
 }
 
-bool LooseDiskette::copy_out(const std::string& name, const std::filesystem::path& to) const {
+LooseDiskette::CopyOut LooseDiskette::copy_out(const std::string& name,
+                                               const std::filesystem::path& to) const {
   std::unique_ptr<OpenFile> in = disk_->open({upper(name)}, OpenMode::Read);
-  if (!in) return false;
+  if (!in) return CopyOut::CannotRead;
   std::ofstream out(to, std::ios::binary | std::ios::trunc);
   std::string block(COPY_BLOCK, '\0');
   bool whole = true;
@@ -42,7 +43,8 @@ bool LooseDiskette::copy_out(const std::string& name, const std::filesystem::pat
     out.write(block.data(), got);
   }
   in->close();
-  return whole && static_cast<bool>(out.flush());
+  if (!whole) return CopyOut::CannotRead;
+  return out.flush() ? CopyOut::Done : CopyOut::CannotWrite;
 }
 
 }  // namespace plat::dos

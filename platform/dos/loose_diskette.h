@@ -20,9 +20,11 @@ class LooseDiskette {
 
   // Whether a file of this DOS name ("READ.ME", any case) is in the root.
   bool has(const std::string& name) const;
-  // Copies a file of the root out to a host file; false when it is not there or cannot be
-  // read or written whole.
-  bool copy_out(const std::string& name, const std::filesystem::path& to) const;
+  // Copies a file of the root out to a host file. CannotRead when it is not there or the
+  // diskette cannot give all of it (a damaged image), CannotWrite when the host file does not
+  // take it whole: the fault is the diskette's in the one case, the host's in the other.
+  enum class CopyOut { Done, CannotRead, CannotWrite };
+  CopyOut copy_out(const std::string& name, const std::filesystem::path& to) const;
 
  private:
   explicit LooseDiskette(std::shared_ptr<Diskette> disk) : disk_(std::move(disk)) {}

@@ -191,6 +191,37 @@ TEST_F(KitCommand, ATerminationRequestAtAnyStepLeavesNothingInTmp) {
   }
 }
 
+// What only looks like a kit is refused in one line naming what the user gave: a zip whose
+// only kit file is a named pipe, and an image whose READ.ME cannot be read (the image is to
+// blame, not the command's own folder).
+TEST_F(KitCommand, AKitFileThatIsNoFileOrCannotBeReadNamesTheKit) {
+  const fs::path pipe_zip = zip_of_pipe("pipe.zip", "READ.ME");
+  auto result = run(QUREL_KIT, {"--to", home_.string(), pipe_zip.string()});
+  EXPECT_EQ(result.exit_code, 2) << result.errors;
+  EXPECT_NE(result.errors.find("pipe.zip: holds no kit"), std::string::npos) << result.errors;
+  EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
+
+  // READ.ME first on a 720 KB image (its chain from cluster 2), its chain led astray at
+  // cluster 5.
+  const fs::path image = root_ / "damaged.img";
+  put_text(root_ / "READ.ME", std::string(20000, 'r'));
+  const std::string make = "mformat -C -i " + shell_quoted(image.string()) + " -f 720 :: && " +
+                           "mcopy -i " + shell_quoted(image.string()) + " " +
+                           shell_quoted((root_ / "READ.ME").string()) + " ::READ.ME";
+  if (plat::testing::run_shell(make).status != 0) GTEST_SKIP() << "mtools missing";
+  std::string bytes = testing_files::file_text(image);
+  const std::size_t at = 512 + 5 + 5 / 2;
+  bytes[at] = static_cast<char>((bytes[at] & 0x0F) | 0x70);
+  bytes[at + 1] = 0x00;
+  put_text(image, bytes);
+  result = run(QUREL_KIT, {"--to", home_.string(), image.string()});
+  EXPECT_EQ(result.exit_code, 2) << result.errors;
+  EXPECT_NE(result.errors.find(image.string() + ": READ.ME cannot be read"), std::string::npos)
+      << result.errors;
+  EXPECT_EQ(result.errors.find("program"), std::string::npos) << result.errors;
+  EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
+}
+
 // A kit that cannot be used is one line on standard error and exit code 2, before anything
 // else: nothing on standard output (no screen), nothing left behind.
 TEST_F(KitCommand, AKitItCannotUseIsOneLineAndCodeTwo) {

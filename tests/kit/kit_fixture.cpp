@@ -69,6 +69,45 @@ fs::path KitFolder::zip_of(const std::string& name,
   return zip;
 }
 
+namespace {
+
+void put_le(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+fs::path KitFolder::zip_of_pipe(const std::string& name, const std::string& member) {
+  constexpr uint32_t FIFO_MODE = 010644;  // S_IFIFO | 0644
+  const auto name_length = static_cast<uint32_t>(member.size());
+  std::string zip;
+  // Local header: version 2.0, stored, no data, the date 1980-01-01.
+  put_le(zip, 0x04034b50, 4);
+  for (uint32_t v : {20u, 0u, 0u, 0u, 0x21u}) put_le(zip, v, 2);
+  for (int i = 0; i < 3; ++i) put_le(zip, 0, 4);
+  put_le(zip, name_length, 2);
+  put_le(zip, 0, 2);
+  zip += member;
+  const auto directory_at = static_cast<uint32_t>(zip.size());
+  // Central directory entry, made on Unix (system 3), the mode in the high external bits.
+  put_le(zip, 0x02014b50, 4);
+  for (uint32_t v : {0x0314u, 20u, 0u, 0u, 0u, 0x21u}) put_le(zip, v, 2);
+  for (int i = 0; i < 3; ++i) put_le(zip, 0, 4);
+  for (uint32_t v : {name_length, 0u, 0u, 0u, 0u}) put_le(zip, v, 2);
+  put_le(zip, FIFO_MODE << 16, 4);
+  put_le(zip, 0, 4);
+  zip += member;
+  const auto directory_size = static_cast<uint32_t>(zip.size()) - directory_at;
+  put_le(zip, 0x06054b50, 4);
+  for (uint32_t v : {0u, 0u, 1u, 1u}) put_le(zip, v, 2);
+  put_le(zip, directory_size, 4);
+  put_le(zip, directory_at, 4);
+  put_le(zip, 0, 2);
+  fs::path path = root_ / name;
+  testing_files::put_text(path, zip);
+  return path;
+}
+
 plat::testing::ProgramRun KitFolder::run(const fs::path& program,
                                          const std::vector<std::string>& args,
                                          const std::string& input,

@@ -30,6 +30,9 @@ class KitFolder : public ::testing::Test {
   bool sample_images(std::vector<fs::path>& images);
   // A zip holding the files under the given names.
   fs::path zip_of(const std::string& name, const std::map<std::string, fs::path>& members);
+  // A zip of one empty member whose Unix attributes make it a named pipe, written as Unix zip
+  // programs write one (the archive library reads such a member as a plain file).
+  fs::path zip_of_pipe(const std::string& name, const std::string& member);
 
   // A command with the test's TMPDIR and HOME and the settings given; standard input a pipe.
   plat::testing::ProgramRun run(const fs::path& program, const std::vector<std::string>& args,
