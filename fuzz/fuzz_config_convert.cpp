@@ -17,6 +17,7 @@
 #include "installer/config/config_writer.h"
 #include "installer/state/install_state.h"
 #include "installer/state/window_set.h"
+#include "installer/status/status_messages.h"
 #include "platform/dos/dos_drives.h"
 #include "testing/file_helpers.h"
 #include "testing/headless_face.h"
@@ -101,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::filesystem::create_directory(out);
   std::ofstream(out / "QUREL.CFG", std::ios::binary) << old_file;
   reset_install_state();
+  set_program_hooks(installer_hooks());
   reset_config_values();
   set_config_defaults();
   std::strcpy(install_state.output_drive, "C:");

@@ -1,5 +1,6 @@
 // INSTALL.EXE: the installer on the real terminal.
 #include "installer/sequence/main_sequence.h"
+#include "installer/status/status_messages.h"
 #include "platform/command_line.h"
 #include "platform/exit.h"
 #include "platform/terminal/terminal.h"
@@ -33,5 +34,6 @@ files or at a diskette prompt, 9 Abort, 255 the documents could not be shown.
 
 int main(int argc, char** argv) {
   if (auto answered = plat::answer_command_line(argc, argv, USAGE)) return *answered;
+  set_program_hooks(installer_hooks());
   return plat::run_program(argc, argv, plat::make_terminal_face, run_installer);
 }

@@ -135,7 +135,7 @@ int edit_line(char* text, int attr, int width, int row, int col) {
   work[width] = '\0';
   int cursor = static_cast<int>(std::strlen(work));
   if (cursor >= width) cursor = width - 1;
-  place_cursor(col + cursor, row);
+  program_hooks().place_cursor(col + cursor, row);
 
   int pending = 0;
   for (;;) {
@@ -144,7 +144,7 @@ int edit_line(char* text, int attr, int width, int row, int col) {
     for (int i = 0; i < width; ++i)
       screen_putc(row, col + i, i < len ? static_cast<uint8_t>(work[i]) : ' ', attr);
     if (pending != 0) {
-      restore_cursor();
+      show_mode_cursor();
       return pending;
     }
     show_mode_cursor();
@@ -156,12 +156,12 @@ int edit_line(char* text, int attr, int width, int row, int col) {
                               : is_special_key(key) ? EditAction::Refuse
                                                     : EditAction::Type;
     if (action == EditAction::Accept) {
-      restore_cursor();
+      show_mode_cursor();
       if (text != nullptr) std::strcpy(text, work);
       return EDIT_ACCEPTED;
     }
     if (action == EditAction::Escape) {
-      restore_cursor();
+      show_mode_cursor();
       return EDIT_ESC;
     }
     if (action == EditAction::Leave) {
@@ -171,6 +171,6 @@ int edit_line(char* text, int attr, int width, int row, int col) {
       edit_field(work, width, cursor, action, key);
     }
     if (cursor >= width) cursor = width - 1;
-    place_cursor(col + cursor, row);
+    program_hooks().place_cursor(col + cursor, row);
   }
 }

@@ -1,16 +1,27 @@
 // What the window library needs from the program that uses it. The line editor's prompt shows
-// its question as a status message and ends the program on Escape; these routines belong to
-// the program that uses the library (the installer), which defines them. Tests define their own.
+// its question as a status message, leaves its answer in the program's work text and ends the
+// program on Escape; the editor puts the hardware cursor where the next character goes. The
+// program fills in this record at its start (INSTALL in installer/main.cpp), tests fill their
+// own; a prompt before that is one of the library's fatal errors.
 #pragma once
 
-// The program's 80-character work text; prompt_line leaves its answer here.
-extern char message_text[80];
+#include <cstddef>
 
-// Shows text on line 0-2 of the status window with a delay and a class letter out of "IWEDF".
-int show_message(int line, const char* text, int delay, char cls);
-// Ends the program with an exit code, tidying the screen as the program does. Does not return.
-[[noreturn]] void leave_program(int code);
-// Cursor shape after a dialog: solid block in insert mode, normal underline otherwise.
-void restore_cursor();
-// Hardware cursor to a 0-based screen column and row.
-void place_cursor(int col, int row);
+// The size of the program's work text, terminator included.
+inline constexpr std::size_t MESSAGE_TEXT_SIZE = 80;
+
+struct ProgramHooks {
+  // Shows text on line 0-2 of the status window with a delay and a class letter out of "IWEDF".
+  int (*show_message)(int line, const char* text, int delay, char cls) = nullptr;
+  // Ends the program with an exit code, tidying the screen as the program does. Does not return.
+  void (*leave_program)(int code) = nullptr;
+  // Hardware cursor to a 0-based screen column and row.
+  void (*place_cursor)(int col, int row) = nullptr;
+  // The program's work text of MESSAGE_TEXT_SIZE characters; prompt_line leaves its answer here.
+  char* message_text = nullptr;
+};
+
+// The library keeps a copy.
+void set_program_hooks(const ProgramHooks& hooks);
+// The hooks the program filled in; a fatal error when one is missing.
+const ProgramHooks& program_hooks();

@@ -12,18 +12,20 @@ constexpr int ANSWER_WIDTH = 65;
 }  // namespace
 
 int prompt_line(const char* question, const char* text) {
-  show_message(0, question, 0, 'D');
+  const ProgramHooks& program = program_hooks();
+  program.show_message(0, question, 0, 'D');
   window_goto(STATUS_WINDOW, 1, 2);
   window_puts(STATUS_WINDOW, "> ");
 
   // The text may be the work text itself.
-  char answer[sizeof message_text] = {};
+  char answer[MESSAGE_TEXT_SIZE] = {};
   if (text != nullptr) std::strncpy(answer, text, sizeof answer - 1);
-  std::memcpy(message_text, answer, sizeof message_text);
+  std::memcpy(program.message_text, answer, sizeof answer);
 
   const WindowEntry& w = window_table[STATUS_WINDOW];
-  const int result = edit_line(message_text, w.highlight_attr, ANSWER_WIDTH, w.top + 2, w.left + 5);
+  const int result =
+      edit_line(program.message_text, w.highlight_attr, ANSWER_WIDTH, w.top + 2, w.left + 5);
   hide_window(STATUS_WINDOW);
-  if (result == EDIT_ESC) leave_program(EXIT_PROMPT_ESC);
+  if (result == EDIT_ESC) program.leave_program(EXIT_PROMPT_ESC);
   return 0;
 }

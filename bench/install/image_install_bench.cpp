@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "installer/sequence/main_sequence.h"
+#include "installer/status/status_messages.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/face.h"
 #include "platform/pc/key_words.h"
@@ -84,6 +85,7 @@ void report(const char* label, const std::vector<double>& ms) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+  set_program_hooks(installer_hooks());
   if (argc == 5 && std::string(argv[1]) == "--run") return run_once(argv[2], argv[3], argv[4]);
   const int pairs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 21;
   const fs::path self = fs::canonical("/proc/self/exe");

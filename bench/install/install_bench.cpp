@@ -15,6 +15,7 @@
 
 #include "installer/sequence/main_sequence.h"
 #include "installer/state/install_state.h"
+#include "installer/status/status_messages.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/face.h"
 #include "platform/pc/key_words.h"
@@ -90,6 +91,7 @@ bool spawn(const std::vector<std::string>& args) {
 }
 
 int main(int argc, char** argv) try {
+  set_program_hooks(installer_hooks());
   if (argc == 5 && std::string(argv[1]) == "--run") return run_once(argv[2], argv[3], argv[4]);
   const int iterations = argc >= 2 ? std::atoi(argv[1]) : 20;
   const fs::path self = fs::canonical("/proc/self/exe");

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "installer/sequence/main_sequence.h"
+#include "installer/status/status_messages.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/face.h"
@@ -213,6 +214,7 @@ uint64_t ncurses_bytes(const std::vector<State>& states, ColourDepth depth) {
 }  // namespace
 
 int main() try {
+  set_program_hooks(installer_hooks());
   std::setlocale(LC_ALL, "C.UTF-8");
   const plat::testing::TempFolder work_folder("qurel-ncurses-bench");
   const fs::path& root = work_folder.path();

@@ -6,6 +6,7 @@
 
 #include "installer/config/config_values.h"
 #include "installer/state/exit_codes.h"
+#include "installer/state/exit_paths.h"
 #include "installer/state/install_state.h"
 #include "installer/status/key_wait.h"
 #include "installer/status/message_fit.h"

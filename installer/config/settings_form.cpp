@@ -10,6 +10,7 @@
 #include <new>
 
 #include "installer/config/config_values.h"
+#include "installer/state/exit_paths.h"
 #include "installer/state/install_state.h"
 #include "installer/state/results.h"
 #include "installer/status/status_messages.h"

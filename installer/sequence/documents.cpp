@@ -6,13 +6,13 @@
 #include <cctype>
 #include <cstdio>
 
+#include "installer/state/install_state.h"
 #include "installer/state/results.h"
 #include "installer/status/console_text.h"
 #include "platform/child.h"
 #include "platform/dos/dos_files.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
-#include "textwin/program_hooks.h"
 
 namespace {
 

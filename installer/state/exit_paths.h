@@ -4,8 +4,12 @@
 // sequence.
 #pragma once
 
-#include "textwin/program_hooks.h"  // leave_program, restore_cursor
-
+// Ends the program with an exit code: hides the progress window, puts the console cursor on the
+// bottom row, restore_cursor, and ends. Does not return.
+[[noreturn]] void leave_program(int code);
+// The cursor after a dialog: a solid block in the line editor's insert mode, the normal
+// underline otherwise.
+void restore_cursor();
 // The cursor hidden while a screen has no field to type in.
 void hide_cursor();
 // Hides the progress window, then restore_cursor.

@@ -4,10 +4,9 @@
 
 #include <cstring>
 
-#include "textwin/program_hooks.h"
 
 InstallState install_state{};
-char message_text[80]{};
+char message_text[MESSAGE_TEXT_SIZE]{};
 
 std::string output_path() {
   return std::string(install_state.output_drive) + install_state.output_dir;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "installer/files/placed_files.h"
+#include "textwin/program_hooks.h"  // MESSAGE_TEXT_SIZE
 
 inline constexpr int WIN_STATUS = 1;
 inline constexpr int WIN_MAIN_MENU = 2;
@@ -44,7 +45,8 @@ extern InstallState install_state;
 // The output path: output_drive followed by output_dir, ending with a backslash.
 std::string output_path();
 
-// message_text, the 80-character work text, is declared in textwin/program_hooks.h.
+// The 80-character work text in which messages and command lines are composed.
+extern char message_text[MESSAGE_TEXT_SIZE];
 
 // A fresh run's state (all zero, message_text empty), for tests.
 void reset_install_state();

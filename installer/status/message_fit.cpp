@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "installer/state/install_state.h"
-#include "textwin/program_hooks.h"
 
 namespace {
 

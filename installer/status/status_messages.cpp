@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "installer/state/exit_codes.h"
+#include "installer/state/exit_paths.h"
 #include "installer/state/install_state.h"
 #include "installer/state/results.h"
 #include "installer/status/key_wait.h"
@@ -56,6 +57,10 @@ int show_error_and_wait(const char* text) {
 
 void place_cursor(int col, int row) {
   plat::set_cursor_position(row, col);
+}
+
+ProgramHooks installer_hooks() {
+  return ProgramHooks{show_message, leave_program, place_cursor, message_text};
 }
 
 void clear_status_area() {

@@ -2,7 +2,7 @@
 // delay and the key pause, and the small screen routines that go with them.
 #pragma once
 
-#include "textwin/program_hooks.h"  // show_message, place_cursor
+#include "textwin/program_hooks.h"
 
 // Message classes: the letter decides the sound (an error on line 0 beeps) and says what the
 // line is.
@@ -21,5 +21,12 @@ inline constexpr int DELAY_KEY_PAUSE = 9999;
 inline constexpr const char PAUSE_PROMPT[] =
     " Press any key when ready to continue (<Esc> to Quit) ";
 
+// Shows text on line 0-2 of the status window with a delay and a class letter out of "IWEDF".
+int show_message(int line, const char* text, int delay, char cls);
 int show_error_and_wait(const char* text);
+// Hardware cursor to a 0-based screen column and row.
+void place_cursor(int col, int row);
+// The installer's routines and work text as the window library's hooks; the program sets them
+// at its start, and so does every test or tool that runs a part of the installer.
+ProgramHooks installer_hooks();
 void clear_status_area();

@@ -15,6 +15,7 @@
 
 #include "installer/state/install_state.h"
 #include "installer/state/window_set.h"
+#include "installer/status/status_messages.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/screen.h"
 #include "testing/file_helpers.h"
@@ -28,6 +29,7 @@ class InstallerTest : public ::testing::Test {
   void SetUp() override {
     release_windows();
     reset_install_state();
+    set_program_hooks(installer_hooks());
     install_state.colour_display = 1;
     insert_mode = 0;
     screen_memory = detect_screen_memory();
@@ -77,6 +79,7 @@ class InstallerScreenTest : public ::testing::Test {
  protected:
   InstallerScreenTest() {
     reset_install_state();
+    set_program_hooks(installer_hooks());
     insert_mode = 0;
     use_enhanced_keyboard = 0;
     plat::set_pace_percent(100);

@@ -99,13 +99,15 @@ TEST_F(LineEditor, ResultsAndTexts) {
 
 TEST_F(LineEditor, TheFieldIsDrawnOnceMoreBeforeANavigationResult) {
   char text[20] = "abc";
+  insert_mode = 1;
+  plat::set_cursor_shape(plat::CursorShape::Hidden);
   session.keys({'d', KEY_TAB});
   EXPECT_EQ(edit_line(text, 0x4F, 8, ROW, COL), -9);
   EXPECT_EQ(session.text_at(ROW, COL, 8), "abcd    ");
   for (int col = COL; col < COL + 8; ++col) EXPECT_EQ(session.attr(ROW, col), 0x4F);
   EXPECT_EQ(session.ch(ROW, COL + 8), ' ');
   EXPECT_EQ(session.attr(ROW, COL + 8), 0x07);
-  EXPECT_EQ(host_record.cursor_restores, 1);
+  EXPECT_EQ(plat::cursor_shape(), plat::CursorShape::Block);  // the mode's cursor
 }
 
 TEST_F(LineEditor, HardwareCursorFollowsTheEditingPosition) {

@@ -8,9 +8,11 @@
 
 HostRecord host_record;
 
-// The host routines the library calls, as the installer would supply them.
-char message_text[80];
+char message_text[MESSAGE_TEXT_SIZE];
 
+namespace {
+
+// The program's routines the library calls, as the installer would supply them.
 int show_message(int line, const char* text, int delay, char cls) {
   host_record.messages.push_back({line, text, delay, cls});
   show_window(1);
@@ -22,16 +24,12 @@ void leave_program(int code) {
   plat::exit_program(code);
 }
 
-void restore_cursor() {
-  ++host_record.cursor_restores;
-  plat::set_cursor_shape(insert_mode == 1 ? plat::CursorShape::Block
-                                          : plat::CursorShape::Underline);
-}
-
 void place_cursor(int col, int row) {
   host_record.cursor_places.emplace_back(col, row);
   plat::set_cursor_position(row, col);
 }
+
+}  // namespace
 
 TextwinTest::TextwinTest() {
   plat::set_pace_percent(100);
@@ -39,6 +37,7 @@ TextwinTest::TextwinTest() {
   screen_memory = detect_screen_memory();
   host_record = HostRecord{};
   std::memset(message_text, 0, sizeof message_text);
+  set_program_hooks(ProgramHooks{show_message, leave_program, place_cursor, message_text});
   use_enhanced_keyboard = 1;
   insert_mode = 0;
   current_column = 0;

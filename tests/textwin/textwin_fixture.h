@@ -22,10 +22,11 @@ struct HostRecord {
   };
   std::vector<Message> messages;
   std::vector<std::pair<int, int>> cursor_places;  // column, row
-  int cursor_restores = 0;
 };
 
 extern HostRecord host_record;
+// The program's work text that the fixture gives the library.
+extern char message_text[MESSAGE_TEXT_SIZE];
 
 class TextwinTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "installer/sequence/main_sequence.h"
+#include "installer/status/status_messages.h"
 #include "platform/exit.h"
 #include "platform/pc/face.h"
 #include "platform/pc/keyboard.h"
@@ -91,6 +92,7 @@ class DumpingFace final : public plat::Face {
 }  // namespace
 
 int main(int argc, char** argv) {
+  set_program_hooks(installer_hooks());
   const char* path = std::getenv("QUREL_TEST_SCREEN");
   return plat::run_program(
       argc, argv,

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "installer/sequence/main_sequence.h"
+#include "installer/status/status_messages.h"
 #include "platform/dos/file_faults.h"
 #include "platform/exit.h"
 #include "platform/pc/face.h"
@@ -92,6 +93,7 @@ const char* env_or(const char* name, const char* fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  set_program_hooks(installer_hooks());
   static Hold hold;
   hold.after = env_or("QUREL_TEST_HOLD_AFTER", "");
   hold.log = env_or("QUREL_TEST_HOLD_LOG", "/dev/null");

@@ -13,6 +13,7 @@
 #include "installer/config/config_values.h"
 #include "installer/state/install_state.h"
 #include "installer/state/window_set.h"
+#include "installer/status/status_messages.h"
 #include "platform/dos/dos_drives.h"
 #include "testing/file_helpers.h"
 #include "testing/headless_face.h"
@@ -25,6 +26,7 @@ class ConfigRun : public ::testing::Test {
     out_ = root_ / "QUREL";
     std::filesystem::create_directory(out_);
     reset_install_state();
+    set_program_hooks(installer_hooks());
     reset_config_values();
     std::strcpy(install_state.output_drive, "C:");
     std::strcpy(install_state.output_dir, "\\QUREL\\");
