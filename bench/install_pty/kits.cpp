@@ -18,6 +18,7 @@ namespace {
 constexpr const char* CONFIG_FILE = "qurel.cfg";
 constexpr const char* MANUAL_FILE = "QUREL.DOC";
 constexpr int MANUAL_PARTS = 11;
+constexpr const char* CROWD_PREFIX = "crwd";
 
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -48,19 +49,38 @@ void copy_program(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
+bool is_crowd(const fs::path& file) {
+  return lower(file.filename().string()).rfind(CROWD_PREFIX, 0) == 0;
+}
+
 std::map<std::string, std::uintmax_t> folder_contents(const fs::path& folder) {
   std::map<std::string, std::uintmax_t> files;
   for (const auto& e : fs::directory_iterator(folder)) {
-    if (e.is_regular_file()) files[lower(e.path().filename().string())] = e.file_size();
+    if (e.is_regular_file() && !is_crowd(e.path())) {
+      files[lower(e.path().filename().string())] = e.file_size();
+    }
   }
   return files;
 }
 
-Kit prepare_kit(const fs::path& parent, int size_factor, const BuiltPrograms& programs) {
+void crowd_folder(const fs::path& folder, int count) {
+  fs::create_directories(folder);
+  const std::vector<uint8_t> data(200, 'c');
+  for (int i = 1; i <= count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "CRWD%04d.DAT", i % 10000);
+    testing_files::put_file(folder / name, data);
+  }
+}
+
+Kit prepare_kit(const fs::path& parent, int size_factor, int extra_members,
+                const BuiltPrograms& programs) {
   Kit kit;
   kit.size_factor = size_factor;
+  kit.extra_members = extra_members;
   std::string name = "x";
   name += std::to_string(size_factor);  // (not "x" + ...: a false -Wrestrict of GCC 12 at -O3)
+  if (extra_members > 0) name += "-m" + std::to_string(extra_members);
   kit.folder = parent / name;
   const fs::path done = parent / (name + ".txt");
   if (!fs::exists(done) || !fs::exists(kit.folder)) {
@@ -69,9 +89,10 @@ Kit prepare_kit(const fs::path& parent, int size_factor, const BuiltPrograms& pr
     fs::remove_all(kit.folder);
     std::printf("laying out the kit x%d in %s ...\n", size_factor, kit.folder.string().c_str());
     std::fflush(stdout);
-    run_commands({{{programs.kitbuilder.string(), "--single", "--size-factor",
-                    std::to_string(size_factor), kit.folder.string()},
-                   done}});
+    run_commands(
+        {{{programs.kitbuilder.string(), "--single", "--size-factor", std::to_string(size_factor),
+           "--members", std::to_string(extra_members), kit.folder.string()},
+          done}});
   }
   // "kitbuilder: 25 archives (-lh5-), 9 plain files in ..."
   const std::string report = testing_files::file_text(done);
@@ -147,9 +168,22 @@ std::vector<Command> by_hand_commands(const Kit& kit, const fs::path& installed,
   return commands;
 }
 
+std::vector<Command> synced(std::vector<Command> commands, const fs::path& out) {
+  // sync with names brings each named file to the disk, and the folder's names with it.
+  Command sync{{"sync"}, {}};
+  for (const auto& e : fs::directory_iterator(out)) {
+    if (!is_crowd(e.path())) sync.argv.push_back(e.path().string());
+  }
+  sync.argv.push_back(out.string());
+  commands.push_back(sync);
+  return commands;
+}
+
 std::vector<Command> floor_commands(const fs::path& installed, const fs::path& out) {
   Command copy{{"cp"}, {}};
-  for (const auto& e : fs::directory_iterator(installed)) copy.argv.push_back(e.path().string());
+  for (const auto& e : fs::directory_iterator(installed)) {
+    if (!is_crowd(e.path())) copy.argv.push_back(e.path().string());
+  }
   copy.argv.push_back(out.string());
   return {copy};
 }

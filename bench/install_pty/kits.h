@@ -19,6 +19,7 @@ struct BuiltPrograms {
 
 struct Kit {
   int size_factor = 1;
+  int extra_members = 0;         // small members more in one archive (the pattern row's)
   std::filesystem::path folder;  // everything in one folder, as drive A: (a hard disk)
   bool compressed = false;       // -lh5- archives, else stored members
   int archives = 0;
@@ -27,10 +28,14 @@ struct Kit {
 // The sample kit of this size in parent/x<factor>, laid out by the kit builder unless an
 // earlier run left it complete there (with the builder's report in parent/x<factor>.txt); the
 // built programs are copied in fresh either way.
-Kit prepare_kit(const std::filesystem::path& parent, int size_factor,
+Kit prepare_kit(const std::filesystem::path& parent, int size_factor, int extra_members,
                 const BuiltPrograms& programs);
 
-// The files of a folder by name in lower case, with their sizes.
+// Fills a folder with count small files of other programs (CRWD0001.DAT, ...), to see what an
+// output folder that already holds many files costs.
+void crowd_folder(const std::filesystem::path& folder, int count);
+
+// The files of a folder by name in lower case, with their sizes; the crowd left out.
 std::map<std::string, std::uintmax_t> folder_contents(const std::filesystem::path& folder);
 
 // The commands that install by hand what an installation put in installed (its output
@@ -40,7 +45,11 @@ std::map<std::string, std::uintmax_t> folder_contents(const std::filesystem::pat
 std::vector<Command> by_hand_commands(const Kit& kit, const std::filesystem::path& installed,
                                       const std::filesystem::path& out);
 
-// One cp of every file in installed into out.
+// The same with each file brought to the disk (its data and its name), as INSTALL does: called
+// right after by_hand_commands, while out holds what they made.
+std::vector<Command> synced(std::vector<Command> commands, const std::filesystem::path& out);
+
+// One cp of every file in installed into out (the crowd left out).
 std::vector<Command> floor_commands(const std::filesystem::path& installed,
                                     const std::filesystem::path& out);
 

@@ -8,7 +8,12 @@
 // the same runs.
 //
 //   install_pty_bench [--pairs N] [--factors 1,10,100] [--latency-runs N] [--kits DIR]
-//                     [--steps] [--install EXE] [--list COM]
+//                     [--members N] [--crowded N] [--steps] [--install EXE] [--list COM]
+//
+// --members N also installs the sample kit with N small members more in one archive, and
+// --crowded N the sample kit into an output folder that already holds N files; beside the
+// command line as typed, the same with each file brought to the disk as INSTALL brings it
+// (sync of every file and of the folder) is measured.
 //
 // --kits keeps the laid-out kits in DIR for the next run (they are made again otherwise);
 // --steps also shows when each question came on the screen; --install and --list measure
@@ -50,6 +55,9 @@ constexpr double GOAL_CPU_RATIO = 1.0;
 constexpr double GOAL_LARGE_WALL_RATIO = 1.0;  // at 100 times the kit
 constexpr int GOAL_LARGE_FACTOR = 100;
 constexpr double GOAL_FIRST_QUESTION_MS = 15;
+constexpr double GOAL_SYNCED_WALL_RATIO = 0.9;   // sample kit, against the same synced
+constexpr double GOAL_MEMBERS_WALL_RATIO = 1.0;  // many members, against the same synced
+constexpr double GOAL_CROWDED_WALL_RATIO = 1.1;  // a crowded output folder, against an empty one
 constexpr double GOAL_KEY_ANSWER_MS = 1;
 constexpr double GOAL_PEAK_MIB = 8;
 
@@ -67,6 +75,8 @@ struct Options {
   std::vector<int> factors = {1, 10, 100};
   int latency_runs = 3;
   fs::path kits;
+  int members = 0;
+  int crowded = 0;
   bool steps = false;  // also when each question came
   fs::path install_exe = INSTALL_EXE, list_com = LIST_COM;
 };
@@ -87,6 +97,10 @@ Options parse_options(int argc, char** argv) {
       o.install_exe = fs::absolute(value());
     } else if (arg == "--list") {
       o.list_com = fs::absolute(value());
+    } else if (arg == "--members") {
+      o.members = std::stoi(value());
+    } else if (arg == "--crowded") {
+      o.crowded = std::stoi(value());
     } else if (arg == "--steps") {
       o.steps = true;
     } else if (arg == "--kits") {
@@ -98,8 +112,8 @@ Options parse_options(int argc, char** argv) {
     } else {
       throw std::runtime_error("unknown argument " + arg +
                                "; usage: install_pty_bench [--pairs N] [--factors 1,10,100] "
-                               "[--latency-runs N] [--kits DIR] [--steps] [--install EXE] "
-                               "[--list COM]");
+                               "[--latency-runs N] [--kits DIR] [--members N] [--crowded N] "
+                               "[--steps] [--install EXE] [--list COM]");
     }
   }
   if (o.pairs < 1 || o.factors.empty()) throw std::runtime_error("nothing to measure");
@@ -143,13 +157,15 @@ PtyProgram install_program(const Kit& kit, const fs::path& drive_c) {
   return p;
 }
 
-void fresh_folder(const fs::path& p) {
+void fresh_folder(const fs::path& p, int crowded = 0) {
   fs::remove_all(p);
   fs::create_directories(p);
+  crowd_folder(p, crowded);
 }
 
-PtyRun install_once(const Kit& kit, const fs::path& drive_c, bool timed_keys) {
+PtyRun install_once(const Kit& kit, const fs::path& drive_c, bool timed_keys, int crowded = 0) {
   fresh_folder(drive_c);
+  if (crowded > 0) crowd_folder(drive_c / "QUREL", crowded);
   PtyRun run =
       run_in_pty(install_program(kit, drive_c), installation_dialog(timed_keys), STEP_TIMEOUT_MS);
   const fs::path out = drive_c / "QUREL";
@@ -160,10 +176,18 @@ PtyRun install_once(const Kit& kit, const fs::path& drive_c, bool timed_keys) {
   return run;
 }
 
-Usage commands_once(const std::vector<Command>& commands, const fs::path& out) {
-  fresh_folder(out);
+Usage commands_once(const std::vector<Command>& commands, const fs::path& out, int crowded = 0) {
+  fresh_folder(out, crowded);
   return run_commands(commands);
 }
+
+// One measured case: the sample kit at a size, with members more in one archive, or into an
+// output folder crowded with files.
+struct Case {
+  int factor = 1;
+  int members = 0;
+  int crowded = 0;
+};
 
 struct Measures {
   Series wall, cpu, peak;
@@ -178,8 +202,9 @@ struct SizeFigures {
   Kit kit;
   double installed_mb = 0;
   std::size_t installed_files = 0;
-  Measures install, by_hand, floor;
-  Series wall_ratio, cpu_ratio, first_question;
+  int crowded = 0;
+  Measures install, by_hand, by_hand_synced, floor;
+  Series wall_ratio, cpu_ratio, synced_wall_ratio, first_question;
   std::vector<Series> shown;  // each question, from the start
 };
 
@@ -201,10 +226,11 @@ void print_machine(const fs::path& work) {
 #endif
 }
 
-SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path& work, int factor,
-                         const BuiltPrograms& programs) {
+SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path& work,
+                         const Case& which, const BuiltPrograms& programs) {
   SizeFigures f;
-  f.kit = prepare_kit(kits, factor, programs);
+  f.kit = prepare_kit(kits, which.factor, which.members, programs);
+  f.crowded = which.crowded;
   const fs::path model_c = work / "model";
   const fs::path c = work / "c";
   const fs::path by_hand_out = work / "by-hand";
@@ -218,15 +244,16 @@ SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path&
   f.installed_mb = static_cast<double>(bytes) / MB;
   f.installed_files = folder_contents(installed).size();
   const std::vector<Command> by_hand = by_hand_commands(f.kit, installed, by_hand_out);
+  const std::vector<Command> by_hand_synced = synced(by_hand, by_hand_out);
   const std::vector<Command> floor = floor_commands(installed, floor_out);
   commands_once(floor, floor_out);
 
   // Pairs in turn, the order changed every time, so that the machine's load and the disk's
   // write-back fall on both alike.
   for (int i = 0; i < o.pairs; ++i) {
-    Usage install, hand, low;
+    Usage install, hand, hand_synced, low;
     auto run_install = [&] {
-      const PtyRun r = install_once(f.kit, c, false);
+      const PtyRun r = install_once(f.kit, c, false, f.crowded);
       install = r.usage;
       install.peak_mib = r.own_peak_mib;
       f.first_question.add(r.first_question_ms);
@@ -242,9 +269,11 @@ SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path&
       fs::remove_all(c);
     };
     auto run_by_hand = [&] {
-      hand = commands_once(by_hand, by_hand_out);
+      hand = commands_once(by_hand, by_hand_out, f.crowded);
       fs::remove_all(by_hand_out);
-      low = commands_once(floor, floor_out);
+      hand_synced = commands_once(by_hand_synced, by_hand_out, f.crowded);
+      fs::remove_all(by_hand_out);
+      low = commands_once(floor, floor_out, f.crowded);
       fs::remove_all(floor_out);
     };
     if (i % 2 == 0) {
@@ -256,8 +285,10 @@ SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path&
     }
     f.install.add(install);
     f.by_hand.add(hand);
+    f.by_hand_synced.add(hand_synced);
     f.floor.add(low);
     f.wall_ratio.add(install.wall_ms / hand.wall_ms);
+    f.synced_wall_ratio.add(install.wall_ms / hand_synced.wall_ms);
     f.cpu_ratio.add(install.cpu_ms / hand.cpu_ms);
   }
   fs::remove_all(model_c);
@@ -279,6 +310,10 @@ void print_size(const SizeFigures& f, int pairs) {
   std::printf("\nkit x%d: %d archives (%s), %zu files installed, %.2f MB; %d pairs\n",
               f.kit.size_factor, f.kit.archives, f.kit.compressed ? "-lh5-" : "stored",
               f.installed_files, f.installed_mb, pairs);
+  if (f.kit.extra_members > 0)
+    std::printf("  (%d small members more in one archive)\n", f.kit.extra_members);
+  if (f.crowded > 0)
+    std::printf("  (into an output folder that holds %d files already)\n", f.crowded);
   std::printf("  %-24s %-26s %-26s %s\n", "", "wall ms", "user+sys ms", "peak RSS MiB");
   auto row = [](const char* name, const Measures& m) {
     std::printf("  %-24s %-26s %-26s %s\n", name, m.wall.text().c_str(), m.cpu.text().c_str(),
@@ -286,9 +321,12 @@ void print_size(const SizeFigures& f, int pairs) {
   };
   row("INSTALL.EXE in a pty", f.install);
   row("lhasa + cp + cat", f.by_hand);
+  row("the same, each file synced", f.by_hand_synced);
   row("cp (the floor)", f.floor);
   std::printf("  %-24s wall %s   user+sys %s\n", "INSTALL / lhasa+cp+cat",
               f.wall_ratio.text(2).c_str(), f.cpu_ratio.text(2).c_str());
+  std::printf("  %-24s wall %s\n", "INSTALL / the same synced",
+              f.synced_wall_ratio.text(2).c_str());
   auto per_mb = [&](const Measures& m) {
     char out[64];
     std::snprintf(out, sizeof out, "%.2f wall, %.2f user+sys", m.wall.median() / f.installed_mb,
@@ -301,6 +339,27 @@ void print_size(const SizeFigures& f, int pairs) {
 
 void print_goal(const char* what, double value, const char* op, double goal, bool met) {
   std::printf("  %-44s %8.2f %s %-6g %s\n", what, value, op, goal, met ? "met" : "MISSED");
+}
+
+// The many-member kit against the command line that does the same durable work, and the
+// crowded output folder against the empty one of the sample kit.
+void print_special_goals(const std::vector<SizeFigures>& sizes) {
+  const SizeFigures* plain = nullptr;
+  for (const SizeFigures& f : sizes) {
+    if (f.kit.size_factor == 1 && f.kit.extra_members == 0 && f.crowded == 0) plain = &f;
+  }
+  for (const SizeFigures& f : sizes) {
+    if (f.kit.extra_members > 0) {
+      print_goal("wall / the same synced, many members", f.synced_wall_ratio.median(),
+                 "<=", GOAL_MEMBERS_WALL_RATIO,
+                 f.synced_wall_ratio.median() <= GOAL_MEMBERS_WALL_RATIO);
+    }
+    if (f.crowded > 0 && plain != nullptr) {
+      const double ratio = f.install.wall.median() / plain->install.wall.median();
+      print_goal("wall, crowded / empty output folder", ratio, "<=", GOAL_CROWDED_WALL_RATIO,
+                 ratio <= GOAL_CROWDED_WALL_RATIO);
+    }
+  }
 }
 
 }  // namespace
@@ -317,9 +376,13 @@ int main(int argc, char** argv) {
     const BuiltPrograms programs{o.install_exe, VELDRO_EXE, o.list_com, KITBUILDER};
     print_machine(work);
 
+    std::vector<Case> cases;
+    for (int factor : o.factors) cases.push_back({factor, 0, 0});
+    if (o.members > 0) cases.push_back({1, o.members, 0});
+    if (o.crowded > 0) cases.push_back({1, 0, o.crowded});
     std::vector<SizeFigures> sizes;
-    for (int factor : o.factors) {
-      sizes.push_back(measure_size(o, kits, work, factor, programs));
+    for (const Case& size : cases) {
+      sizes.push_back(measure_size(o, kits, work, size, programs));
       print_size(sizes.back(), o.pairs);
       if (o.steps) print_steps(sizes.back());
       std::fflush(stdout);
@@ -353,9 +416,14 @@ int main(int argc, char** argv) {
     std::printf("\ngoals (medians):\n");
     double peak = 0;
     for (const SizeFigures& f : sizes) peak = std::max(peak, f.install.peak.max());
+    print_special_goals(sizes);
     for (const SizeFigures& f : sizes) {
       char what[64];
+      if (f.kit.extra_members > 0 || f.crowded > 0) continue;
       if (f.kit.size_factor == 1) {
+        print_goal("wall / the same synced, sample kit", f.synced_wall_ratio.median(),
+                   "<=", GOAL_SYNCED_WALL_RATIO,
+                   f.synced_wall_ratio.median() <= GOAL_SYNCED_WALL_RATIO);
         print_goal("wall / lhasa+cp+cat, sample kit", f.wall_ratio.median(), "<=", GOAL_WALL_RATIO,
                    f.wall_ratio.median() <= GOAL_WALL_RATIO);
         print_goal("user+sys / lhasa+cp+cat, sample kit", f.cpu_ratio.median(),

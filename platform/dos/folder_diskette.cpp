@@ -81,29 +81,55 @@ struct Visible {
   FindResult found;
 };
 
+// What DOS sees of one host entry of a DOS name: nothing for what it could not list.
+std::optional<FindResult> visible_entry(const fs::path& folder, const std::string& host,
+                                        std::string form, uint8_t attrib) {
+  struct stat st;
+  if (::stat((folder / host).c_str(), &st) != 0) return std::nullopt;
+  FindResult r;
+  r.name = std::move(form);
+  if (S_ISDIR(st.st_mode)) {
+    if (!(attrib & ATTR_DIRECTORY)) return std::nullopt;
+    r.attrib = ATTR_DIRECTORY;
+  } else if (S_ISREG(st.st_mode)) {
+    r.attrib = ATTR_ARCHIVE;
+    if (!(st.st_mode & S_IWUSR)) r.attrib |= ATTR_READONLY;
+    r.size =
+        static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), UINT32_MAX));
+  } else {
+    return std::nullopt;
+  }
+  return r;
+}
+
+bool has_wildcards(std::string_view pattern) {
+  return pattern.find_first_of("?*") != std::string_view::npos;
+}
+
+// The entry of a DOS name without wildcards, from the folder's index: its host spellings in
+// order, the first that DOS sees.
+std::vector<Visible> visible_named(const fs::path& folder, const std::string& name, uint8_t attrib,
+                                   FolderIndex& index) {
+  for (const std::string& host : index.spellings(folder, name)) {
+    if (auto r = visible_entry(folder, host, name, attrib)) return {{host, std::move(*r)}};
+  }
+  return {};
+}
+
 // The entries of a host folder that DOS sees, one per DOS name, in the order of their names.
 std::vector<Visible> visible_entries(const fs::path& folder, std::string_view pattern,
-                                     uint8_t attrib) {
+                                     uint8_t attrib, FolderIndex& index) {
+  if (!has_wildcards(pattern)) {
+    const std::string name = upper(pattern);
+    if (valid_name(name)) return visible_named(folder, name, attrib, index);
+  }
   std::vector<Visible> all;
   list_host_folder(folder, [&](const std::string& host) {
     std::string form = dos_form(host);
     if (form.empty() || !match_name(pattern, form)) return;
-    struct stat st;
-    if (::stat((folder / host).c_str(), &st) != 0) return;
-    FindResult r;
-    r.name = std::move(form);
-    if (S_ISDIR(st.st_mode)) {
-      if (!(attrib & ATTR_DIRECTORY)) return;
-      r.attrib = ATTR_DIRECTORY;
-    } else if (S_ISREG(st.st_mode)) {
-      r.attrib = ATTR_ARCHIVE;
-      if (!(st.st_mode & S_IWUSR)) r.attrib |= ATTR_READONLY;
-      r.size =
-          static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), UINT32_MAX));
-    } else {
-      return;
+    if (auto r = visible_entry(folder, host, std::move(form), attrib)) {
+      all.push_back({host, std::move(*r)});
     }
-    all.push_back({host, std::move(r)});
   });
   std::sort(all.begin(), all.end(), [](const Visible& a, const Visible& b) {
     return a.found.name != b.found.name ? a.found.name < b.found.name : a.host < b.host;
@@ -267,7 +293,7 @@ class FolderDiskette : public Diskette {
     auto folder = host(dir);
     std::error_code ec;
     if (!folder || !fs::is_directory(*folder, ec)) return found;
-    for (Visible& v : visible_entries(*folder, pattern, attrib)) {
+    for (Visible& v : visible_entries(*folder, pattern, attrib, index_)) {
       found.push_back(std::move(v.found));
     }
     return found;

@@ -72,6 +72,15 @@ std::optional<fs::path> FolderIndex::find(const fs::path& folder, const std::str
   return folder / *at->second.begin();
 }
 
+std::vector<std::string> FolderIndex::spellings(const fs::path& folder,
+                                                const std::string& dos_name) {
+  Listing* listing = current(folder);
+  if (listing == nullptr) return {};
+  auto at = listing->by_dos_name.find(dos_name);
+  if (at == listing->by_dos_name.end()) return {};
+  return {at->second.begin(), at->second.end()};
+}
+
 FolderIndex::Listing* FolderIndex::follow(const fs::path& folder) {
   auto at = folders_.find(key_of(folder));
   if (at == folders_.end()) return nullptr;

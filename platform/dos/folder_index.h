@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace plat::dos {
 
@@ -23,6 +24,9 @@ class FolderIndex {
   // finds it.
   std::optional<std::filesystem::path> find(const std::filesystem::path& folder,
                                             const std::string& dos_name);
+  // Every host spelling of a DOS name in a host folder, in order.
+  std::vector<std::string> spellings(const std::filesystem::path& folder,
+                                     const std::string& dos_name);
   // The program made host_name in folder, or took it away.
   void added(const std::filesystem::path& folder, const std::string& host_name);
   void removed(const std::filesystem::path& folder, const std::string& host_name);

@@ -13,8 +13,8 @@ namespace {
 
 constexpr plat::CommandUsage USAGE{
     "kitbuilder",
-    R"(Usage: kitbuilder [--single | --images] [--stored] [--size-factor N] [--install EXE]
-                  [--veldro EXE] [--list COM] OUT
+    R"(Usage: kitbuilder [--single | --images] [--stored] [--size-factor N] [--members N]
+                  [--install EXE] [--veldro EXE] [--list COM] OUT
 Lays out the sample distribution kit of Qurel 6 in the folder OUT: every file of the
 distribution table as a self-extracting archive or a plain file, with READ.ME, INSTALL.DOC
 and the programs given.
@@ -25,6 +25,7 @@ and the programs given.
                      and jlha), and what the host runs in OUT/PROGRAM
   --stored           stored archives even where jlha is installed
   --size-factor N    every sample file N times its size (1 to 1000)
+  --members N        N more small members in the archive of QURELCFG.* (0 to 46656)
   --install EXE, --veldro EXE, --list COM
                      the programs copied into the kit as INSTALL.EXE, VELDRO.EXE, LIST.COM
   -h, --help, /?     show this text
@@ -67,6 +68,8 @@ int main(int argc, char** argv) try {
         options.stored_only = true;
       } else if (arg == "--size-factor") {
         options.size_factor = size_factor(value());
+      } else if (arg == "--members") {
+        options.extra_members = std::stoi(value());
       } else if (arg == "--install") {
         options.install_exe = value();
       } else if (arg == "--veldro") {

@@ -20,6 +20,7 @@ namespace kit {
 namespace {
 
 constexpr int LINES_PER_PAGE = 56;
+constexpr int MAX_EXTRA_MEMBERS = 36 * 36 * 36;
 
 // The member installed for a pattern row: the pattern with its wildcard extension filled in.
 std::string member_name(const DistFileEntry& row) {
@@ -27,6 +28,25 @@ std::string member_name(const DistFileEntry& row) {
   std::size_t star = name.find('*');
   if (star != std::string::npos) name = name.substr(0, star) + "HLP";
   return name;
+}
+
+// The extra members of a pattern row: its wildcard extension filled with three digits in base 36
+// ("QURELCFG.000", "QURELCFG.001", ...), never the member the row installs anyway.
+std::vector<LzhMember> extra_members(const DistFileEntry& row, int count) {
+  constexpr std::size_t EXTRA_MEMBER_BYTES = 512;
+  constexpr std::string_view DIGITS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::vector<LzhMember> members;
+  const std::string name = row.target_name;
+  const std::string base = name.substr(0, name.find('*'));
+  for (int i = 0; i < count; ++i) {
+    const auto n = static_cast<std::size_t>(i);
+    std::string member = base;
+    member += DIGITS[n / (36 * 36) % 36];
+    member += DIGITS[n / 36 % 36];
+    member += DIGITS[n % 36];
+    members.push_back({member, std::vector<uint8_t>(EXTRA_MEMBER_BYTES, static_cast<uint8_t>(i))});
+  }
+  return members;
 }
 
 bool is_text_name(std::string_view name) {
@@ -268,6 +288,9 @@ std::vector<fs::path> make_images(const KitOptions& options) {
 // The options as the builder uses them; throws for a combination it cannot lay out.
 KitOptions checked_options(const KitOptions& given) {
   if (given.size_factor < 1) throw std::runtime_error("the size factor must be 1 or more");
+  if (given.extra_members < 0 || given.extra_members > MAX_EXTRA_MEMBERS) {
+    throw std::runtime_error("the extra members must be 0 to " + std::to_string(MAX_EXTRA_MEMBERS));
+  }
   if (given.images && (given.single_folder || given.stored_only)) {
     throw std::runtime_error("diskette images need three diskettes of compressed archives");
   }
@@ -331,6 +354,10 @@ void write_table_files(const KitOptions& options, const std::optional<fs::path>&
     for (int r : rows) {
       std::string name = member_name(DIST_FILES[r]);
       members.push_back({name, sample_contents(name, sample_size(options, DIST_FILES[r]))});
+      if (std::strchr(DIST_FILES[r].target_name, '*') != nullptr) {
+        const std::vector<LzhMember> extra = extra_members(DIST_FILES[r], options.extra_members);
+        members.insert(members.end(), extra.begin(), extra.end());
+      }
     }
     write_file(dest, make_archive(members, archiver, work));
     ++report.archives;

@@ -25,6 +25,9 @@ struct KitOptions {
   // Every sample file (not the built programs) this many times the size the table gives, to
   // see how the installation grows with the kit.
   int size_factor = 1;
+  // This many more members in the archive of the table's pattern row (QURELCFG.*), small ones
+  // of their own names, to see how the installation grows with an archive's members.
+  int extra_members = 0;
   // Built programs for the kit; a missing one is stood in for by a file of the row's size.
   std::optional<std::filesystem::path> install_exe;
   std::optional<std::filesystem::path> veldro_exe;
