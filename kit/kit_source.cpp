@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "installer/files/dist_files.h"
+#include "kit/diskette_order.h"
 #include "kit/kit_error.h"
 #include "kit/zip_kit.h"
 #include "platform/dos/dos_path.h"
@@ -72,7 +73,13 @@ KitDiskettes kit_diskettes(const std::vector<fs::path>& given, const fs::path& u
   std::string origin;  // how the user named the kit, for the lines below
   for (const fs::path& p : given) {
     std::error_code ec;
-    if (!fs::exists(p, ec)) throw KitError(p.string() + ": no such file or folder");
+    const fs::file_status status = fs::status(p, ec);
+    if (!fs::exists(status)) throw KitError(p.string() + ": no such file or folder");
+    // Reading a pipe or a device would wait for its writer for ever, or read without end.
+    if (!fs::is_regular_file(status) && !fs::is_directory(status)) {
+      throw KitError(p.string() + ": not a file or folder (a kit is a folder, diskette images " +
+                     "or an archive of either)");
+    }
     if (fs::is_regular_file(p, ec) && is_zip(p)) {
       if (given.size() > 1) throw KitError(p.string() + ": a zip is the whole kit; give it alone");
       unpack_zip(p, unpack_to);
@@ -96,7 +103,8 @@ KitDiskettes kit_diskettes(const std::vector<fs::path>& given, const fs::path& u
                      "INSTALL.DOC or distribution file)");
     }
   }
-  return KitDiskettes{std::move(diskettes)};
+  DiskOrder order = in_disk_order(diskettes);
+  return KitDiskettes{std::move(order.diskettes), std::move(order.missing)};
 }
 
 }  // namespace qurel_kit

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace qurel_kit {
@@ -12,6 +13,9 @@ inline constexpr std::size_t MOST_DISKETTES = 3;
 
 struct KitDiskettes {
   std::vector<std::filesystem::path> diskettes;  // folders or image files, disk 1 first
+  // The line naming a disk of the kit that none of the diskettes holds, or empty: said once
+  // the first diskette's documents were found readable.
+  std::string missing;
 };
 
 // given: the command's kit arguments; a zip is unpacked below unpack_to.

@@ -170,6 +170,7 @@ int install(const Request& request) {
   fs::create_directory(programs);
   qurel_kit::lay_out_program_folder(qurel_kit::installed_programs_folder(), kit.diskettes.front(),
                                     programs);
+  if (!kit.missing.empty()) throw qurel_kit::KitError(kit.missing);
 
   plat::check_ending_requested();
   plat::HostCommand command = install_command(kit, work.path(), programs, drive_c.where);

@@ -2,6 +2,8 @@
 // of the images) on a pseudo-terminal with typed keys, and its answers to a kit it cannot use.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <map>
 #include <string>
@@ -230,6 +232,8 @@ TEST_F(KitCommand, AKitItCannotUseIsOneLineAndCodeTwo) {
   put_text(root_ / "readme.txt", "no kit here\n");
   fs::create_directories(root_ / "empty");
   const fs::path no_kit_zip = zip_of("nokit.zip", {{"README.TXT", root_ / "readme.txt"}});
+  const fs::path fifo = root_ / "kit.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string img = (root_ / "notes.txt").string();
   struct Case {
     std::vector<std::string> args;
@@ -243,6 +247,10 @@ TEST_F(KitCommand, AKitItCannotUseIsOneLineAndCodeTwo) {
       {{no_kit_zip.string()}, "nokit.zip: holds no kit"},
       {{no_kit_zip.string(), f}, "a zip is the whole kit; give it alone"},
       {{(root_ / "empty").string()}, "not the first diskette of a Qurel kit"},
+      // Read, a pipe would wait for a writer for ever and a device give bytes without end.
+      {{fifo.string()}, "kit.fifo: not a file or folder"},
+      {{"/dev/zero"}, "/dev/zero: not a file or folder"},
+      {{f, "/dev/null"}, "/dev/null: not a file or folder"},
       {{f, f, f, f}, "4 diskettes: a kit has one to three"},
       {{"--to", (root_ / "nowhere").string(), f}, "nowhere: no such folder or disk image (--to)"},
       {{"--to"}, "--to needs a folder"},
