@@ -419,6 +419,25 @@ bool Volume::flush(std::size_t offset, std::size_t count) {
   return !writer_ || writer_(offset, count);
 }
 
+// The fresh clusters' own links, which no entry reaches yet: a cut that keeps any part of them
+// leaves lost clusters at worst. They are on the disk before the chain that a file owns is
+// linked on to them.
+bool Volume::link_fresh_clusters(const std::vector<uint32_t>& fresh) {
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    fat_set(fresh[i], i + 1 < fresh.size() ? fresh[i + 1] : end_of_chain(layout_));
+  }
+  return flush_fat(*std::min_element(fresh.begin(), fresh.end()),
+                   *std::max_element(fresh.begin(), fresh.end())) &&
+         settle();
+}
+
+// The one entry that links a file's chain on to the fresh clusters, then on the disk before the
+// file's entry names the longer file.
+bool Volume::attach_to_chain(uint32_t old_end, const std::vector<uint32_t>& fresh) {
+  fat_set(old_end, fresh.front());
+  return flush_fat(old_end, old_end) && settle();
+}
+
 bool Volume::settle() {
   return !barrier_ || barrier_();
 }
@@ -433,12 +452,22 @@ bool Volume::flush_fat(uint32_t low_cluster, uint32_t high_cluster) {
   return true;
 }
 
+bool Volume::entry_straddles(uint32_t cluster) const {
+  if (layout_.fat_bits != 12) return false;
+  const uint32_t at = cluster + cluster / 2;
+  return at % layout_.bytes_per_sector == layout_.bytes_per_sector - 1;
+}
+
 std::vector<uint32_t> Volume::take_free(uint32_t count) {
   std::vector<uint32_t> found;
   const uint32_t limit = layout_.clusters + 2;
   for (uint32_t i = 0; i < layout_.clusters && found.size() < count; ++i) {
     const uint32_t c = 2 + (next_free_ - 2 + i) % layout_.clusters;
-    if (c < limit && fat_get(c) == 0) found.push_back(c);
+    if (c >= limit || fat_get(c) != 0) continue;
+    // The last cluster of a run is the one a later write links on from, in a file that owns it
+    // by then: its entry must not lie across two sectors, half of which a cut could keep.
+    if (found.size() + 1 == count && entry_straddles(c)) continue;
+    found.push_back(c);
   }
   if (!found.empty()) next_free_ = found.back() + 1 < limit ? found.back() + 1 : 2;
   return found;
@@ -629,13 +658,9 @@ long Volume::write(Entry& file, uint32_t pos, const void* data, std::size_t coun
   };
 
   if (!fresh.empty()) {
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-      fat_set(fresh[i], i + 1 < fresh.size() ? fresh[i + 1] : end_of_chain(layout_));
-    }
-    if (have > 0) fat_set(clusters->back(), fresh.front());
     free_count_ -= static_cast<uint32_t>(fresh.size());
-    // The chain is whole on the disk before the entry names it.
-    if (!flush_fat(low, high) || !settle()) {
+    const uint32_t old_end = have > 0 ? clusters->back() : 0;
+    if (!link_fresh_clusters(fresh) || (old_end != 0 && !attach_to_chain(old_end, fresh))) {
       give_back();
       return -1;
     }

@@ -137,6 +137,10 @@ class Volume {
   // The ordered steps. settle flushes what came before; each step of a replacement settles
   // before the next one starts.
   bool settle();
+  bool link_fresh_clusters(const std::vector<uint32_t>& fresh);
+  bool attach_to_chain(uint32_t old_end, const std::vector<uint32_t>& fresh);
+  // A FAT12 entry whose two bytes lie in two sectors.
+  bool entry_straddles(uint32_t cluster) const;
   bool replace_entry(DirId from_dir, const Entry& source, DirId to_dir, const Entry& target,
                      const uint8_t (&entry)[32]);
   struct Survey;

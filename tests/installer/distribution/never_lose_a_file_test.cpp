@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -73,6 +75,97 @@ bool is_temporary(const std::string& name) {
 }
 
 enum class Stop { None, Kill, Fail };
+
+// One step of what reached an image: bytes written at an offset, or a flush.
+struct CutStep {
+  bool flush = false;
+  uint64_t offset = 0;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<CutStep> read_io_log(const fs::path& log) {
+  const std::vector<uint8_t> raw = file_bytes(log);
+  std::vector<CutStep> steps;
+  for (std::size_t at = 0; at + 16 <= raw.size();) {
+    uint64_t head[2];
+    std::memcpy(head, raw.data() + at, sizeof head);
+    at += sizeof head;
+    CutStep st;
+    st.flush = head[1] == 0;
+    st.offset = head[0];
+    st.bytes.assign(raw.begin() + static_cast<long>(at),
+                    raw.begin() + static_cast<long>(at + head[1]));
+    at += head[1];
+    steps.push_back(std::move(st));
+  }
+  return steps;
+}
+
+// A fixed sequence of pseudo-random numbers (the same on every machine).
+struct Sample {
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  uint64_t next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+};
+
+// The disk after a cut: what the last flush left, and of the pages written since, those in
+// kept.
+std::vector<uint8_t> cut_state(const std::vector<uint8_t>& durable, const std::vector<uint8_t>& now,
+                               const std::vector<std::size_t>& kept, std::size_t page) {
+  std::vector<uint8_t> out = durable;
+  for (std::size_t p : kept) {
+    const std::size_t from = p * page;
+    const std::size_t to = std::min(from + page, now.size());
+    std::copy(now.begin() + static_cast<long>(from), now.begin() + static_cast<long>(to),
+              out.begin() + static_cast<long>(from));
+  }
+  return out;
+}
+
+// Every state a cut after each write can leave with the pages reaching the disk in offset
+// order, and eight other subsets of them. Runs of pages that only the files' data fill (beyond
+// the FATs and the root directory, and not in a subdirectory's cluster, which are the first
+// ones of the data area here) differ only in the staging file's bytes, so an order cut inside
+// such a run is taken once.
+void cut_states(const std::vector<uint8_t>& start, const std::vector<CutStep>& steps,
+                std::size_t page, std::vector<std::vector<uint8_t>>& states) {
+  constexpr std::size_t METADATA_END = 33 * 512 + 16 * 512;  // 1.44 MB: FATs, root, first data
+  std::vector<uint8_t> durable = start;
+  std::vector<uint8_t> now = start;
+  std::vector<std::size_t> dirty;  // pages, in offset order
+  Sample sample;
+  for (const CutStep& st : steps) {
+    if (st.flush) {
+      durable = now;
+      dirty.clear();
+      continue;
+    }
+    std::copy(st.bytes.begin(), st.bytes.end(), now.begin() + static_cast<long>(st.offset));
+    for (std::size_t p = st.offset / page; p * page < st.offset + st.bytes.size(); ++p) {
+      if (!std::binary_search(dirty.begin(), dirty.end(), p)) {
+        dirty.insert(std::upper_bound(dirty.begin(), dirty.end(), p), p);
+      }
+    }
+    for (std::size_t n = 0; n <= dirty.size(); ++n) {
+      const bool data_run = n > 0 && n < dirty.size() && dirty[n - 1] * page >= METADATA_END &&
+                            dirty[n] == dirty[n - 1] + 1;
+      if (data_run) continue;
+      states.push_back(
+          cut_state(durable, now, {dirty.begin(), dirty.begin() + static_cast<long>(n)}, page));
+    }
+    for (int k = 0; k < 8 && dirty.size() > 1; ++k) {
+      std::vector<std::size_t> kept;
+      for (std::size_t p : dirty) {
+        if (sample.next() & 1) kept.push_back(p);
+      }
+      states.push_back(cut_state(durable, now, kept, page));
+    }
+  }
+}
 
 class NeverLoseAFile : public InstallerTest {
  protected:
@@ -155,10 +248,12 @@ class NeverLoseAFile : public InstallerTest {
     if (!install_state.keep_existing_config) write_config_file();
   }
 
-  // One reinstall in a child process, the change numbered at stopped or failed (from 1).
-  int child_run(Stop stop, int at) {
+  // One reinstall in a child process, the change numbered at stopped or failed (from 1); with
+  // a log, every write that reaches the image and every flush is recorded in it.
+  int child_run(Stop stop, int at, const fs::path* log = nullptr) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+      if (log) record_image_io(*log);
       int seen = 0;
       bool faulted = false;
       if (stop != Stop::None) {
@@ -190,6 +285,19 @@ class NeverLoseAFile : public InstallerTest {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Each record: the offset and the count as 8 bytes each, then the bytes; a count of 0 is a
+  // flush.
+  static void record_image_io(const fs::path& log) {
+    FILE* out = std::fopen(log.c_str(), "wb");
+    if (!out) ::_exit(THREW);
+    plat::dos::set_image_io_hook([out](uint64_t offset, const uint8_t* data, std::size_t count) {
+      const uint64_t head[2] = {offset, count};
+      std::fwrite(head, sizeof head, 1, out);
+      if (count > 0) std::fwrite(data, 1, count, out);
+      std::fflush(out);
+    });
   }
 
   // The output folder's files by name.
@@ -256,6 +364,17 @@ class NeverLoseAFile : public InstallerTest {
       if (line.rfind("/QUREL/", 0) == 0) allowed = is_temporary(line.substr(7));
       EXPECT_TRUE(allowed) << "fsck.fat: " << line << "\n" << fsck.output;
     }
+  }
+
+  // A state a cut left, as our checker and (when asked) fsck.fat see it: nothing worse than a
+  // stop leaves, and nothing that keeps the next run from writing.
+  void expect_cut_sound(const std::vector<uint8_t>& state, bool with_fsck) {
+    std::string error;
+    auto v = plat::dos::fat::Volume::parse(state, error);
+    ASSERT_TRUE(v) << error;
+    for (const std::string& fault : fat_check::judge(*v).faults) ADD_FAILURE() << fault;
+    EXPECT_EQ(v->damage(), std::nullopt);
+    if (with_fsck) expect_disk_sound(true);
   }
 
   // Every old file whole-old or whole-new under its name, a new one absent or whole, nothing
@@ -337,6 +456,45 @@ class NeverLoseAFile : public InstallerTest {
   Files new_files_;
   Files old_files_;
 };
+
+// A power cut keeps any part of what was written since the last flush. A reinstall onto the
+// nearly full image is recorded write by write, and the states a cut can leave are rebuilt from
+// it: after each write, the pages written since the last flush (4 KiB pages, then 512-byte
+// sectors) reach the disk in offset order up to any point, and in a fixed sample of other
+// subsets. Every state must hold each file whole, old or new, with nothing worse than what a
+// stop leaves; a sample of them must let the next run finish cleanly.
+TEST_F(NeverLoseAFile, PowerCutAtAnyPointOnAFullImage) {
+  lay_out_image();
+  restore_old();
+  ASSERT_EQ(child_run(Stop::None, 0), 0);
+  const Files reference = output_files();
+  restore_old();
+  const std::vector<uint8_t> start = file_bytes(*image_);
+  const fs::path log = s.folder("log") / "io.log";
+  ASSERT_EQ(child_run(Stop::None, 0, &log), 0);
+  const std::vector<CutStep> steps = read_io_log(log);
+  ASSERT_GT(std::count_if(steps.begin(), steps.end(), [](const CutStep& st) { return st.flush; }),
+            5);
+
+  std::vector<std::vector<uint8_t>> states;
+  for (std::size_t page : {std::size_t{4096}, std::size_t{512}}) {
+    cut_states(start, steps, page, states);
+  }
+  ASSERT_GT(states.size(), 500u);
+  std::size_t checked = 0;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "state " << i << " of " << states.size());
+    put_file(*image_, states[i]);
+    expect_whole_files(reference);
+    expect_cut_sound(states[i], i % 64 == 0);
+    if (i % (states.size() / 8) == 0) {
+      expect_recovery(reference);
+      ++checked;
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_GE(checked, 8u);
+}
 
 TEST_F(NeverLoseAFile, KilledAtEveryChangeOnAFolder) {
   lay_out_folder();
