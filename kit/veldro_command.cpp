@@ -15,6 +15,7 @@
 #include "platform/command_line.h"
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_path.h"
+#include "platform/ending_watch.h"
 #include "platform/host_command.h"
 
 namespace {
@@ -96,6 +97,7 @@ int run(const fs::path& veldro, std::optional<fs::path> document) {
   }
   command.settings[std::string("QUREL_DRIVE_") + *letter] = folder.string();
   command.args.push_back(std::string(1, *letter) + ":\\" + name);
+  plat::check_ending_requested();
   return plat::run_host_command(command);
 }
 
@@ -120,10 +122,15 @@ int main(int argc, char** argv) {
     }
     document = fs::path(arg);
   }
+  // A termination request outside VELDRO's run waits for the private folder to go.
+  const plat::EndingWatch watch;
+  int code = 1;
   try {
-    return run(qurel_kit::installed_programs_folder() / "VELDRO.EXE", document);
+    code = run(qurel_kit::installed_programs_folder() / "VELDRO.EXE", document);
+  } catch (const plat::EndingRequested&) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "veldro: %s\n", e.what());
-    return 1;
   }
+  watch.end_if_requested();
+  return code;
 }

@@ -2,6 +2,7 @@
 // the folder it runs in, and names DOS cannot take; the printed bytes are the document's.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "kit_fixture.h"
@@ -53,6 +54,19 @@ TEST_F(VeldroCommand, PrintsADocumentHoweverItIsNamed) {
     EXPECT_EQ(file_text(root_ / "printer.out"), text + "\f") << c.file << "\n" << result.output;
     EXPECT_NE(result.output.find("Printing completed"), std::string::npos) << result.output;
     EXPECT_EQ(left_in_tmp(), std::vector<std::string>{}) << c.file;
+  }
+}
+
+// A termination request while veldro removes the folder its document's alias was in waits
+// for the folder to go, and then ends it by that signal.
+TEST_F(VeldroCommand, ATerminationRequestWhileItCleansUpLeavesNothingInTmp) {
+  put_text(root_ / "My Manual.txt", "page one\r\n");
+  for (int sig : {SIGTERM, SIGHUP}) {
+    const auto result = run(VELDRO_COMMAND, {(root_ / "My Manual.txt").string()}, "\nYN\n\n\nYN",
+                            {{"QUREL_PRINTER", "file:" + (root_ / "printer.out").string()},
+                             {"QUREL_TEST_SIGNAL_AT", "cleanup:" + std::to_string(sig)}});
+    EXPECT_EQ(result.signal, sig) << result.errors;
+    EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
   }
 }
 
