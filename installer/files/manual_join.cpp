@@ -18,7 +18,7 @@ constexpr uint8_t ANY_FILE = plat::dos::ATTR_ANY & ~plat::dos::ATTR_DIRECTORY;
 using plat::dos::FileStamp;
 
 std::string part_name(int part) {
-  char name[13];
+  char name[24];
   std::snprintf(name, sizeof name, "MAN%02d.DOC", part);
   return name;
 }

@@ -45,7 +45,7 @@ class Manual : public InstallerTest {
   // Every part recorded as this run's own, with its stamp as it is now.
   static void note_all_placed() {
     for (int n = 1; n <= 11; ++n) {
-      char name[13];
+      char name[24];
       std::snprintf(name, sizeof name, "MAN%02d.DOC", n);
       auto file = plat::dos::open_plain_file(name);
       ASSERT_TRUE(file.has_value());
