@@ -80,8 +80,13 @@ KitDiskettes kit_diskettes(const std::vector<fs::path>& given, const fs::path& u
       throw KitError(p.string() + ": not a file or folder (a kit is a folder, diskette images " +
                      "or an archive of either)");
     }
-    if (fs::is_regular_file(p, ec) && is_zip(p)) {
-      if (given.size() > 1) throw KitError(p.string() + ": a zip is the whole kit; give it alone");
+    // An image is a diskette whatever its bytes look like; any other file that the archive
+    // library reads is an archive of the kit.
+    if (fs::is_regular_file(status) && (is_zip(p) || (!is_image_name(p) && is_archive(p)))) {
+      if (given.size() > 1) {
+        throw KitError(p.string() + (is_zip(p) ? ": a zip" : ": an archive") +
+                       " is the whole kit; give it alone");
+      }
       unpack_zip(p, unpack_to);
       diskettes = diskettes_in(unpack_to);
       if (diskettes.empty())

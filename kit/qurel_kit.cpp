@@ -31,7 +31,8 @@ constexpr plat::CommandUsage USAGE{"qurel-kit",
                                    R"(Usage: qurel-kit [--to DIR|IMAGE | --dosbox [CONF]] KIT...
 Installs Qurel 6 from its distribution kit with INSTALL, in this terminal. KIT is the kit as
 you have it: one folder holding the whole kit, its diskettes in order (one to three FAT12
-images or folders: disk1.img disk2.img disk3.img), or a .zip holding either.
+images or folders: disk1.img disk2.img disk3.img), or an archive holding either (.zip,
+.tar.gz, .7z, .lzh).
 
 The kit is drive A: and DIR (or a hard-disk IMAGE) is drive C:, as on the PC: give A:\ as
 the input location (it is offered) and C:\QUREL\ as the output (offered too), and Qurel is

@@ -1,4 +1,4 @@
-// Unpacking a zipped kit with libarchive.
+// Unpacking a zipped (or otherwise archived) kit with libarchive.
 #include "kit/zip_kit.h"
 
 #include <archive.h>
@@ -45,10 +45,22 @@ fs::path inner_path(const char* name) {
 
 std::string archive_fault(const fs::path& zip, archive* a) {
   const char* why = archive_error_string(a);
-  return zip.filename().string() + ": not a readable zip (" + (why ? why : "unknown fault") + ")";
+  return zip.filename().string() + ": not a readable archive (" + (why ? why : "unknown fault") +
+         ")";
 }
 
 }  // namespace
+
+bool is_archive(const fs::path& file) {
+  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+  if (!a) return false;
+  archive_read_support_format_all(a.get());
+  archive_read_support_filter_all(a.get());
+  if (archive_read_open_filename(a.get(), file.c_str(), BLOCK_BYTES) != ARCHIVE_OK) return false;
+  archive_entry* entry = nullptr;
+  const int first = archive_read_next_header(a.get(), &entry);
+  return first == ARCHIVE_OK || first == ARCHIVE_WARN || first == ARCHIVE_EOF;
+}
 
 bool is_zip(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -60,7 +72,10 @@ bool is_zip(const fs::path& file) {
 void unpack_zip(const fs::path& zip, const fs::path& into) {
   std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
   if (!a) throw KitError("no memory to read " + zip.string());
-  archive_read_support_format_zip(a.get());
+  // Archive sites hand kits out as .zip, .tar.gz, .7z, .lzh and the like: whatever the
+  // archive library reads.
+  archive_read_support_format_all(a.get());
+  archive_read_support_filter_all(a.get());
   if (archive_read_open_filename(a.get(), zip.c_str(), BLOCK_BYTES) != ARCHIVE_OK) {
     throw KitError(archive_fault(zip, a.get()));
   }
