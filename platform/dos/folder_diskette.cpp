@@ -167,14 +167,22 @@ mode_t creation_mode(const fs::path& p) {
   return is_program_name(p) ? 0777 : 0666;
 }
 
-// A file renamed to a program name becomes runnable wherever it can be read (the umask chose
-// who can read it when it was created).
-void mark_runnable_if_program(const fs::path& p) {
-  if (!is_program_name(p)) return;
+// A file about to be renamed to a program name becomes runnable wherever it can be read (the
+// umask chose who can read it when it was created). The mode is set through a descriptor of
+// the file itself before the rename, never by a name afterwards: a link put under either name
+// meanwhile would hand its execute bits to whatever it leads to.
+void mark_runnable_if_program(const fs::path& source, const fs::path& new_name) {
+  if (!is_program_name(new_name)) return;
+  int fd;
+  do fd = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return;
   struct stat st {};
-  if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  const mode_t readable = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
-  ::chmod(p.c_str(), st.st_mode | (readable >> 2));
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const mode_t readable = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+    ::fchmod(fd, (st.st_mode & 07777) | (readable >> 2));
+  }
+  ::close(fd);
 }
 
 class HostFile : public OpenFile {
@@ -385,10 +393,10 @@ class FolderDiskette : public Diskette {
       }
       if (!change_allowed(FileChange::Rename)) return false;
       // The existing host name (in whatever case) is the one replaced.
+      mark_runnable_if_program(*source, *target);
       fs::rename(*source, *target, ec);
       if (ec) return false;
       note_removed(*source);
-      mark_runnable_if_program(*target);
       return true;
     }
     const fs::path moved = target->parent_path() / to.back();
@@ -397,11 +405,11 @@ class FolderDiskette : public Diskette {
       return false;
     }
     if (!change_allowed(FileChange::Rename)) return false;
+    mark_runnable_if_program(*source, moved);
     fs::rename(*source, moved, ec);
     if (ec) return false;
     note_removed(*source);
     note_added(moved);
-    mark_runnable_if_program(moved);
     return true;
   }
 

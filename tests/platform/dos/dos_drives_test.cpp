@@ -6,6 +6,7 @@
 
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/file_faults.h"
 #include "testing/file_helpers.h"
 #include "testing/test_drives.h"
 
@@ -196,6 +197,38 @@ TEST_F(Drives, ProgramNamesAreRunnableOnTheHost) {
   EXPECT_TRUE(runnable(a_ / "LIST.COM"));
   ASSERT_TRUE(replace_file("A:\\NOTES.TXT", "A:\\TOOL.EXE"));
   EXPECT_TRUE(runnable(a_ / "TOOL.EXE"));
+}
+
+// Someone who swaps a link to their victim's file in under the staged name just before the
+// rename never gets the victim's file made runnable: the mode goes through the staged file's
+// own descriptor, not through a name.
+TEST_F(Drives, TheProgramModeNeverReachesThroughALink) {
+  const fs::path victim = s_.folder("elsewhere") / "victim.sh";
+  testing_files::put_file(victim, std::vector<uint8_t>(10, 0x76));
+  fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replacing" : "renaming");
+    ASSERT_TRUE(create_file("A:\\STAGED.TMP"));
+    if (replace) {
+      ASSERT_TRUE(create_file("A:\\TOOL.EXE"));
+    }
+    set_fault_hook([&](FileChange change) {
+      if (change == FileChange::Rename) {
+        fs::remove(a_ / "STAGED.TMP");
+        fs::create_symlink(victim, a_ / "STAGED.TMP");
+      }
+      return true;
+    });
+    if (replace) {
+      replace_file("A:\\STAGED.TMP", "A:\\TOOL.EXE");
+    } else {
+      rename_file("A:\\STAGED.TMP", "A:\\TOOL.EXE");
+    }
+    set_fault_hook({});
+    EXPECT_EQ(fs::status(victim).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::remove(a_ / "STAGED.TMP");
+    fs::remove(a_ / "TOOL.EXE");
+  }
 }
 
 TEST_F(Drives, FindSeesOnlyDosNames) {
