@@ -4,6 +4,7 @@
 
 #include "installer/distribution/install_file.h"
 #include "installer/files/manual_join.h"
+#include "installer/files/staged_file.h"
 #include "installer/state/install_state.h"
 #include "installer/status/status_messages.h"
 #include "platform/dos/dos_files.h"
@@ -76,6 +77,7 @@ void combine_manual() {
   if (free_bytes > MANUAL_ROOM) {
     const JoinResult joined =
         join_manual_parts("QUREL.DOC", install_state.placed, [] { plat::check_for_ending(); });
+    if (joined.status == JoinStatus::Ok) bring_names_to_disk("");  // the output directory
     if (joined.status != JoinStatus::Ok) report_failed_join(joined);
     hide_window(WIN_STATUS);
   } else {

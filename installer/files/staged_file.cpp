@@ -13,6 +13,8 @@ constexpr std::array<const char*, 4> STAGING_NAMES = {STAGING_NAME, "QUREL$$1.TM
 
 constexpr uint8_t ANY_FILE = plat::dos::ATTR_ANY & ~plat::dos::ATTR_DIRECTORY;
 
+constexpr uint64_t WRITE_BACK_STRIDE = 4 * 1024 * 1024;
+
 // "C:\QUREL\" names its directory as "C:\QUREL"; a root stays "C:\" and "" the current one.
 std::string directory_of(const std::string& dir) {
   std::string path = dir.empty() ? "." : dir;
@@ -60,7 +62,15 @@ bool StagedFile::write(const void* data, std::size_t count) {
     return false;
   }
   long written = file_->write(data, count);
-  if (written > 0) written_ += static_cast<uint64_t>(written);
+  if (written > 0) {
+    // Large files go to the disk while the rest is still being decoded, so that the sync at
+    // the end has little left to wait for.
+    if ((written_ + static_cast<uint64_t>(written)) / WRITE_BACK_STRIDE !=
+        written_ / WRITE_BACK_STRIDE) {
+      file_->start_write_back();
+    }
+    written_ += static_cast<uint64_t>(written);
+  }
   if (written >= 0 && static_cast<std::size_t>(written) < count) disk_full_ = true;
   return written >= 0 && static_cast<std::size_t>(written) == count;
 }
@@ -77,12 +87,13 @@ bool StagedFile::commit(std::string_view name) {
   complete = file_->close() && complete;
   file_.reset();
   const std::string target = dir_ + std::string(name);
-  if (complete && plat::dos::replace_file(temp_path_, target)) {
-    plat::dos::sync_directory(directory_of(dir_));
-    return true;
-  }
+  if (complete && plat::dos::replace_file(temp_path_, target)) return true;
   plat::dos::delete_file(temp_path_);
   return false;
+}
+
+bool bring_names_to_disk(std::string_view dir) {
+  return plat::dos::sync_directory(directory_of(std::string(dir)));
 }
 
 void StagedFile::discard() {

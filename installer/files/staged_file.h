@@ -31,6 +31,12 @@ inline constexpr const char CONFIG_STAGING_NAME[] = "QUREL.$$$";
 // free again before anything is written there or its room is told.
 void remove_leftover_staging(std::string_view dir);
 
+// Brings the names given in a directory to the disk. A committed file is whole on the disk
+// before it takes its name, so until then a power cut can only leave the old file under the
+// name; the installer brings the names of a whole step (the distribution's files, the
+// manual) to the disk at once, paying for one wait instead of one a file.
+bool bring_names_to_disk(std::string_view dir);
+
 class StagedFile {
  public:
   // dir is a DOS directory ending with a backslash ("C:\QUREL\").
@@ -52,7 +58,8 @@ class StagedFile {
   // image or once closed.
   std::optional<plat::dos::FileStamp> stamp() const;
   // Brings the file to the disk and gives it the name (a valid DOS name) in the directory,
-  // replacing a file of that name in one step. On failure (also when the name is a link or no
+  // replacing a file of that name in one step (the name itself reaches the disk with the
+  // directory's next bring_names_to_disk). On failure (also when the name is a link or no
   // plain file) the temporary file is removed and whatever bore the name is left as it was.
   bool commit(std::string_view name);
   void discard();

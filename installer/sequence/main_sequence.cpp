@@ -14,6 +14,7 @@
 #include "installer/distribution/install_file.h"
 #include "installer/distribution/manual.h"
 #include "installer/files/dist_files.h"
+#include "installer/files/staged_file.h"
 #include "installer/sequence/documents.h"
 #include "installer/sequence/locations.h"
 #include "installer/sequence/run_report.h"
@@ -55,6 +56,7 @@ void install_distribution() {
     if (result == RESULT_FAILED) ++install_state.files_failed;
     report_run(RunStep::FileDone);
   }
+  bring_names_to_disk(std::string(install_state.output_drive) + install_state.output_dir);
 }
 
 // The output location becomes current so that the configuration and the manual are written

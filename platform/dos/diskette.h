@@ -33,6 +33,9 @@ class OpenFile {
   virtual int native_handle() const { return -1; }
   virtual std::optional<FileStamp> stamp() const { return std::nullopt; }
   virtual bool sync() = 0;
+  // Starts bringing what was written so far to the disk without waiting for it, so that the
+  // sync that follows has less to wait for. Nothing where the file has no disk of its own.
+  virtual void start_write_back() {}
   virtual bool close() = 0;
 };
 

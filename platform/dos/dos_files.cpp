@@ -79,6 +79,10 @@ bool File::sync() {
   return file_ && file_->sync();
 }
 
+void File::start_write_back() {
+  if (file_) file_->start_write_back();
+}
+
 bool File::close() {
   if (!file_) return false;
   const bool ok = file_->close();

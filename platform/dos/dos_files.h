@@ -71,6 +71,8 @@ class File {
   // Bytes written, or -1 on an error; fewer than count when the disk is full.
   long write(const void* buffer, std::size_t count);
   bool sync();  // flush to the disk
+  // Starts the flush without waiting for it (see OpenFile::start_write_back).
+  void start_write_back();
   bool close();
   // A second handle on the same open file, which stays open when this one is closed.
   std::optional<File> duplicate() const;

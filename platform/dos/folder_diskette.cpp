@@ -249,6 +249,10 @@ class HostFile : public OpenFile {
 
   bool sync() override { return fd_ >= 0 && change_allowed(FileChange::Sync) && ::fsync(fd_) == 0; }
 
+  void start_write_back() override {
+    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
   bool close() override {
     if (fd_ < 0) return false;
     const int rc = ::close(fd_);
