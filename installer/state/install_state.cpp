@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-
 InstallState install_state{};
 char message_text[MESSAGE_TEXT_SIZE]{};
 
