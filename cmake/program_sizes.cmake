@@ -1,11 +1,16 @@
-# Fails when a program, stripped as a package installs it, is larger than its limit.
-#   cmake -DSTRIP=strip -DOUT=FOLDER "-DPROGRAMS=FILE=BYTES;..." -P program_sizes.cmake
+# Fails when a program, stripped as a package installs it, is larger than its limit (plus
+# PADDING, the room the file may lose to aligning its segments to the largest page size the
+# architecture's kernels use).
+#   cmake -DSTRIP=strip -DOUT=FOLDER "-DPROGRAMS=FILE=BYTES;..." [-DPADDING=BYTES] -P ...
 file(MAKE_DIRECTORY "${OUT}")
 set(over "")
 foreach(entry IN LISTS PROGRAMS)
   string(REGEX MATCH "^(.*)=([0-9]+)$" matched "${entry}")
   set(program "${CMAKE_MATCH_1}")
   set(limit "${CMAKE_MATCH_2}")
+  if(PADDING)
+    math(EXPR limit "${limit} + ${PADDING}")
+  endif()
   get_filename_component(name "${program}" NAME)
   execute_process(COMMAND "${STRIP}" -o "${OUT}/${name}" "${program}" RESULT_VARIABLE failed)
   if(failed)
