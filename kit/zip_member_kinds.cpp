@@ -68,12 +68,13 @@ std::set<std::string> odd_zip_members(const std::filesystem::path& zip) {
   std::ifstream in(zip, std::ios::binary);
   const uint64_t tail_bytes = std::min<uint64_t>(file_size, END_BYTES + MOST_COMMENT);
   const uint64_t tail_offset = file_size - tail_bytes;
-  std::string tail(tail_bytes, '\0');
+  // Both sizes are bounded above (the tail's by its constants, the directory's just checked).
+  std::string tail(static_cast<std::size_t>(tail_bytes), '\0');
   in.seekg(static_cast<std::streamoff>(tail_offset));
   if (!in.read(tail.data(), static_cast<std::streamsize>(tail.size()))) return {};
   const std::optional<ZipDirectory> where = zip_directory(tail, tail_offset);
   if (!where || where->size > MOST_DIRECTORY) return {};
-  std::string directory(where->size, '\0');
+  std::string directory(static_cast<std::size_t>(where->size), '\0');
   in.seekg(static_cast<std::streamoff>(where->offset));
   if (!in.read(directory.data(), static_cast<std::streamsize>(directory.size()))) return {};
   return odd_members_in(directory);
