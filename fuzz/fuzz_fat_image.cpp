@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,31 +75,26 @@ std::vector<uint8_t> copy_of(const plat::dos::fat::ImageBytes& b) {
   return {b.data(), b.data() + b.size()};
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+// The volume the input holds, or nothing when it is refused (with a reason, as it must be).
+std::optional<Volume> volume_of(const uint8_t* data, std::size_t size) {
   std::string error;
   auto place = plat::dos::find_volume(data, size, size, error);
   if (!place) {
     if (error.empty()) std::abort();
-    return 0;
+    return std::nullopt;
   }
   // The table's place lies inside the image whenever it is given.
   if (place->offset > size || place->bytes > size - place->offset) std::abort();
   const uint8_t* start = data + place->offset;
   auto parsed = Volume::parse(
       std::vector<uint8_t>(start, start + static_cast<std::size_t>(place->bytes)), error);
-  if (!parsed) {
-    if (error.empty()) std::abort();  // every refusal says why
-    return 0;
-  }
-  Volume& v = *parsed;
-  const bool sound = fat_check::judge(v).faults.empty();
-  walk(v);
+  if (!parsed && error.empty()) std::abort();  // every refusal says why
+  return parsed;
+}
 
-  Disk disk;
+// The disk takes the volume's writes up to the step the input's last byte picks.
+void attach_disk(Volume& v, Disk& disk, uint8_t choice) {
   disk.bytes = copy_of(v.bytes());
-  const uint8_t choice = size > 0 ? data[size - 1] : 0;
   if (choice >= 128) {
     disk.fail_at = choice - 127;
   } else {
@@ -114,15 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     return true;
   });
-  // After a change: the volume in memory, and the disk as the writes left it.
-  const auto after = [&](const char* what) {
-    judge(v, sound, what);
-    std::string reason;
-    auto on_disk = Volume::parse(disk.bytes, reason);
-    if (!on_disk) qurel_fuzz::fail(std::string(what) + ": the disk no longer reads: " + reason);
-    judge(*on_disk, sound, what);
-  };
+}
 
+// Every kind of change, each judged by after.
+template <typename After>
+void change_everything(Volume& v, const After& after) {
   std::vector<uint8_t> text(5000, 'q');
   if (auto e = v.create(plat::dos::fat::ROOT, "NEW.TXT")) {
     after("create");
@@ -149,10 +141,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     v.remove(plat::dos::fat::ROOT, e.name);
     after("remove");
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  auto parsed = volume_of(data, size);
+  if (!parsed) return 0;
+  Volume& v = *parsed;
+  const bool sound = fat_check::judge(v).faults.empty();
+  walk(v);
+
+  Disk disk;
+  attach_disk(v, disk, size > 0 ? data[size - 1] : 0);
+  // After a change: the volume in memory, and the disk as the writes left it.
+  const auto after = [&](const char* what) {
+    judge(v, sound, what);
+    std::string reason;
+    auto on_disk = Volume::parse(disk.bytes, reason);
+    if (!on_disk) qurel_fuzz::fail(std::string(what) + ": the disk no longer reads: " + reason);
+    judge(*on_disk, sound, what);
+  };
+  change_everything(v, after);
   walk(v);
   v.recover();
   after("recover");
 
+  std::string error;
   auto reread = Volume::parse(copy_of(v.bytes()), error);
   if (!reread || reread->free_clusters() != v.free_clusters()) std::abort();
   return 0;

@@ -65,16 +65,9 @@ const std::map<std::string, std::vector<uint8_t>> OLD_FILES = {
     {"README.DOC", std::vector<uint8_t>(200, 'r')},
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  qurel_fuzz::FuzzInput in(data, size);
-  const char* pattern = PATTERNS[in.byte() % std::size(PATTERNS)];
-  const std::string_view archive = in.rest();
-
-  plat::headless::TestDrives session;
-  const fs::path input = session.drive('A');
-  const fs::path output = session.drive('C');
+// The output folder with old files, and links and a folder planted under the names a careless
+// extraction would write through.
+void plant_outputs(const fs::path& output) {
   fs::create_directory(output / "OUT");
   std::ofstream(output / "KEEP.TXT") << "stays";
   std::ofstream(output / "THEIRS.DOC") << "theirs";
@@ -82,20 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fs::create_symlink(output / "KEEP.TXT", output / "OUT" / "QUREL$$$.TMP");
   fs::create_directory(output / "OUT" / "QUREL$$1.TMP");
   fs::create_symlink(output / "THEIRS.DOC", output / "OUT" / "MAN01.DOC");
-  std::ofstream(input / "KIT@.EXE", std::ios::binary) << archive;
-  const std::set<std::string> input_before = entries(input);
-  const std::multimap<std::string, MemberCheck> checks = member_checks(input / "KIT@.EXE");
+}
 
-  // Members in the order they were written, with the length each one has when whole.
-  std::vector<std::string> started;
-  std::map<std::string, uint64_t> length;
-  const ExtractResult result =
-      extract_members("A:\\KIT@.EXE", pattern, "C:\\OUT\\",
-                      [&](std::string_view name, uint64_t done, uint64_t total) {
-                        if (done == 0) started.emplace_back(name);
-                        length[std::string(name)] = total;
-                      });
-
+// Nothing but the output folder's files changed, and none through a planted link or folder.
+void check_outside(const fs::path& input, const std::set<std::string>& input_before,
+                   const fs::path& output) {
   if (entries(input) != input_before) qurel_fuzz::fail("the archive's drive was written to");
   const std::set<std::string> output_entries = entries(output);
   for (const std::string& e : output_entries) {
@@ -112,12 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   if (!fs::is_symlink(output / "OUT" / "MAN01.DOC"))
     qurel_fuzz::fail("the link planted under a member's name was replaced");
+}
 
+// Each file of the output folder is whole-old or a whole member; returns how many are members.
+std::size_t check_files(const fs::path& out, const std::vector<std::string>& started,
+                        std::map<std::string, uint64_t>& length,
+                        const std::multimap<std::string, MemberCheck>& checks) {
   const std::set<std::string> names(started.begin(), started.end());
   std::size_t files = 0;
-  for (const auto& e : fs::directory_iterator(output / "OUT")) {
+  for (const auto& e : fs::directory_iterator(out)) {
     const std::string name = e.path().filename().string();
-    if (e.is_symlink() || e.is_directory()) continue;  // the planted ones, checked above
+    if (e.is_symlink() || e.is_directory()) continue;  // the planted ones, checked apart
     if (is_staging_name(name)) qurel_fuzz::fail("a file is left under a staging name: " + name);
     const std::vector<uint8_t> bytes = testing_files::file_bytes(e.path());
     auto old = OLD_FILES.find(name);
@@ -135,6 +124,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       qurel_fuzz::fail("an installed member is not whole: " + name);
     ++files;
   }
+  return files;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  qurel_fuzz::FuzzInput in(data, size);
+  const char* pattern = PATTERNS[in.byte() % std::size(PATTERNS)];
+  const std::string_view archive = in.rest();
+
+  plat::headless::TestDrives session;
+  const fs::path input = session.drive('A');
+  const fs::path output = session.drive('C');
+  plant_outputs(output);
+  std::ofstream(input / "KIT@.EXE", std::ios::binary) << archive;
+  const std::set<std::string> input_before = entries(input);
+  const std::multimap<std::string, MemberCheck> checks = member_checks(input / "KIT@.EXE");
+
+  // Members in the order they were written, with the length each one has when whole.
+  std::vector<std::string> started;
+  std::map<std::string, uint64_t> length;
+  const ExtractResult result =
+      extract_members("A:\\KIT@.EXE", pattern, "C:\\OUT\\",
+                      [&](std::string_view name, uint64_t done, uint64_t total) {
+                        if (done == 0) started.emplace_back(name);
+                        length[std::string(name)] = total;
+                      });
+
+  check_outside(input, input_before, output);
+  const std::size_t files = check_files(output / "OUT", started, length, checks);
   // Of members that share a name only the first is installed.
   if (result.installed < 0 || static_cast<std::size_t>(result.installed) > files) {
     qurel_fuzz::fail("more members counted as installed than are there");

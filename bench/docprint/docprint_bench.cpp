@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,59 +80,36 @@ struct Command {
   std::function<Timed()> run;
 };
 
-}  // namespace
+// The files, settings and printers every command of a round uses.
+struct Bench {
+  fs::path dir;
+  std::string doc;
+  fs::path out;
+  std::map<std::string, std::string> settings;
+  std::map<std::string, std::string> cups_settings;
+  std::string veldro;
+  plat::testing::CountingNetworkPrinter device;
+  std::unique_ptr<plat::testing::PrivateCupsServer> cups;
+  std::size_t cups_jobs = 0;
+  bool cups_whole = true;
 
-int main(int argc, char** argv) try {
-  const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 11;
-  const plat::testing::TempFolder work_folder("veldro-bench");
-  const fs::path& dir = work_folder.path();
-  const std::string doc = manual(megabytes * 1024 * 1024);
-  std::ofstream(dir / "MANUAL.DOC", std::ios::binary) << doc;
-  std::ofstream(dir / "SMALL.DOC", std::ios::binary) << manual(1024 * 1024);
-  const fs::path out = dir / "printer.out";
-  const std::map<std::string, std::string> settings{{"QUREL_PRINTER", "file:" + out.string()},
-                                                    {"QUREL_PACE", "0"},
-                                                    {"QUREL_DRIVE_C", dir.string()}};
-  auto shell = [&](const std::string& command, const std::string& input = "") {
+  Timed shell(const std::string& command, const std::string& input = "") const {
     const auto start = std::chrono::steady_clock::now();
     const int code =
         plat::testing::run_with_input("/bin/sh", {"-c", command}, settings, dir, input).exit_code;
     return Timed{code,
                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count()};
-  };
-  const std::string veldro = "exec " + plat::testing::shell_quoted(VELDRO_EXE) + " ";
+  }
+
   // The answers up to the confirmation, then Y to print and N at "any more to print?".
-  auto printing = [&](const std::string& answers) {
+  Timed printing(const std::string& answers) const {
     const auto r = plat::testing::run_from_shown(VELDRO_EXE, {"MANUAL.DOC"}, settings, dir, answers,
                                                  "OK to continue? <Y>  ", "YN");
     return Timed{r.peak_kib < 0 ? -1 : r.exit_code, r.ms_to_end};
-  };
-  auto fresh_printer = [&] { fs::remove(out); };
-  auto fresh_cat = [&] { fs::remove(dir / "cat.out"); };
-
-  // A private CUPS server with a raw queue whose printer only counts what it gets: VELDRO and
-  // lp print the document to it, each timed from its start until the job has reached the
-  // printer whole and the program has ended (VELDRO waits for the job to complete; lp does
-  // not).
-  plat::testing::CountingNetworkPrinter device;
-  std::unique_ptr<plat::testing::PrivateCupsServer> cups;
-  if (const auto why = plat::testing::PrivateCupsServer::unavailable()) {
-    std::printf("no CUPS server (%s): the spooler pair is left out\n", why->c_str());
-  } else {
-    cups = std::make_unique<plat::testing::PrivateCupsServer>("office", device.port());
   }
-  std::map<std::string, std::string> cups_settings = settings;
-  cups_settings["QUREL_PRINTER"] = "lp:office";
-  // The pauses of a printer wait as a user has them: while the job is being printed, VELDRO
-  // asks again every 2 ms (and a script whose input has ended would give up after 10000 polls
-  // without pauses).
-  cups_settings.erase("QUREL_PACE");
-  if (cups) cups_settings["CUPS_SERVER"] = cups->address();
-  std::size_t cups_jobs = 0;
-  bool cups_whole = true;
-  auto to_cups = [&](const std::string& command, const std::string& input) {
+
+  Timed to_cups(const std::string& command, const std::string& input) {
     if (!cups) return Timed{0, 0};
     const auto start = std::chrono::steady_clock::now();
     const int code =
@@ -143,29 +121,67 @@ int main(int argc, char** argv) try {
     cups_whole = cups_whole && job && job->bytes >= doc.size();
     const auto last = job ? std::max(ended, job->ended) : ended;
     return Timed{job ? code : -1, std::chrono::duration<double, std::milli>(last - start).count()};
-  };
+  }
 
-  const std::vector<Command> commands = {
+  void fresh_printer() const { fs::remove(out); }
+
+  // Peak memory, as the program itself has it once a document is printed.
+  long peak_kib(const char* name, const char* answers) const {
+    fresh_printer();
+    return plat::testing::run_from_shown(VELDRO_EXE, {name}, settings, dir, answers,
+                                         "any more to print?", "")
+        .peak_kib;
+  }
+};
+
+// A private CUPS server with a raw queue whose printer only counts what it gets: VELDRO and lp
+// print the document to it, each timed from its start until the job has reached the printer
+// whole and the program has ended (VELDRO waits for the job to complete; lp does not).
+void start_cups(Bench& b) {
+  if (const auto why = plat::testing::PrivateCupsServer::unavailable()) {
+    std::printf("no CUPS server (%s): the spooler pair is left out\n", why->c_str());
+  } else {
+    b.cups = std::make_unique<plat::testing::PrivateCupsServer>("office", b.device.port());
+  }
+  b.cups_settings = b.settings;
+  b.cups_settings["QUREL_PRINTER"] = "lp:office";
+  // The pauses of a printer wait as a user has them: while the job is being printed, VELDRO
+  // asks again every 2 ms (and a script whose input has ended would give up after 10000 polls
+  // without pauses).
+  b.cups_settings.erase("QUREL_PACE");
+  if (b.cups) b.cups_settings["CUPS_SERVER"] = b.cups->address();
+}
+
+enum { AS_IS, ASCII, AS_IS_PRINTING, ASCII_PRINTING, CAT, COUNT, TR, MARGIN, CUPS, LP };
+
+std::vector<Command> commands(Bench& b) {
+  auto fresh_printer = [&b] { b.fresh_printer(); };
+  auto fresh_cat = [&b] { fs::remove(b.dir / "cat.out"); };
+  const std::string& veldro = b.veldro;
+  return {
       {"VELDRO as is, whole run", fresh_printer,
-       [&] { return shell(veldro + "MANUAL.DOC", "\nYN\n\n\nYN"); }},
+       [&b, veldro] { return b.shell(veldro + "MANUAL.DOC", "\nYN\n\n\nYN"); }},
       {"VELDRO to ASCII, whole run", fresh_printer,
-       [&] { return shell(veldro + "MANUAL.DOC", "\nNN\n\n\nYN"); }},
-      {"VELDRO as is, printing", fresh_printer, [&] { return printing("\nYN\n\n\n"); }},
-      {"VELDRO to ASCII, printing", fresh_printer, [&] { return printing("\nNN\n\n\n"); }},
-      {"cat DOC > FILE", fresh_cat, [&] { return shell("exec cat MANUAL.DOC > cat.out"); }},
-      {"VELDRO counting", [] {}, [&] { return shell(veldro + "MANUAL.DOC", "\n\x1b"); }},
+       [&b, veldro] { return b.shell(veldro + "MANUAL.DOC", "\nNN\n\n\nYN"); }},
+      {"VELDRO as is, printing", fresh_printer, [&b] { return b.printing("\nYN\n\n\n"); }},
+      {"VELDRO to ASCII, printing", fresh_printer, [&b] { return b.printing("\nNN\n\n\n"); }},
+      {"cat DOC > FILE", fresh_cat, [&b] { return b.shell("exec cat MANUAL.DOC > cat.out"); }},
+      {"VELDRO counting", [] {}, [&b, veldro] { return b.shell(veldro + "MANUAL.DOC", "\n\x1b"); }},
       {"tr -cd '\\f' < DOC | wc -c", [] {},
-       [&] { return shell("tr -cd '\\f' < MANUAL.DOC | wc -c"); }},
-      {"VELDRO margin 1, printing", fresh_printer, [&] { return printing("\nYN1\n\n\n"); }},
+       [&b] { return b.shell("tr -cd '\\f' < MANUAL.DOC | wc -c"); }},
+      {"VELDRO margin 1, printing", fresh_printer, [&b] { return b.printing("\nYN1\n\n\n"); }},
       {"VELDRO to CUPS, whole run", [] {},
-       [&] { return to_cups(veldro + "MANUAL.DOC", "\nYN\n\n\nYN"); }},
+       [&b, veldro] { return b.to_cups(veldro + "MANUAL.DOC", "\nYN\n\n\nYN"); }},
       {"lp DOC, to the printer", [] {},
-       [&] { return to_cups("exec lp -d office MANUAL.DOC >/dev/null", ""); }},
+       [&b] { return b.to_cups("exec lp -d office MANUAL.DOC >/dev/null", ""); }},
   };
-  enum { AS_IS, ASCII, AS_IS_PRINTING, ASCII_PRINTING, CAT, COUNT, TR, MARGIN, CUPS, LP };
+}
 
-  const auto pages = static_cast<std::uintmax_t>(std::count(doc.begin(), doc.end(), '\f'));
-  bool ok = true;
+// Every round runs each command once, in an order that turns from round to round; ok is false
+// once a command fails or prints less than the whole document.
+std::vector<std::vector<double>> run_rounds(const Bench& b, const std::vector<Command>& commands,
+                                            int rounds, bool& ok) {
+  const auto pages = static_cast<std::uintmax_t>(std::count(b.doc.begin(), b.doc.end(), '\f'));
   std::vector<std::vector<double>> ms(commands.size());
   for (int round = -1; round < rounds; ++round) {  // round -1 warms the caches
     for (std::size_t k = 0; k < commands.size(); ++k) {
@@ -175,31 +191,29 @@ int main(int argc, char** argv) try {
       if (r.exit_code != 0)
         std::fprintf(stderr, "%s ended with %d\n", commands[i].name, r.exit_code);
       ok = ok && r.exit_code == 0;
-      if (i == AS_IS || i == AS_IS_PRINTING) ok = ok && fs::file_size(out) == doc.size();
+      if (i == AS_IS || i == AS_IS_PRINTING) ok = ok && fs::file_size(b.out) == b.doc.size();
       // A line feed before each page.
-      if (i == MARGIN) ok = ok && fs::file_size(out) == doc.size() + pages;
+      if (i == MARGIN) ok = ok && fs::file_size(b.out) == b.doc.size() + pages;
       if (round >= 0) ms[i].push_back(r.ms);
     }
   }
-  auto ratio = [&](int a, int b) {
+  return ms;
+}
+
+void report(const Bench& b, const std::vector<Command>& commands,
+            const std::vector<std::vector<double>>& ms, std::size_t megabytes, int rounds) {
+  auto ratio = [&](int x, int y) {
     std::vector<double> r;
-    for (std::size_t i = 0; i < ms[a].size(); ++i) r.push_back(ms[a][i] / ms[b][i]);
+    for (std::size_t i = 0; i < ms[x].size(); ++i) r.push_back(ms[x][i] / ms[y][i]);
     return spread(r);
   };
-
-  // Peak memory, as the program itself has it once a document is printed (as it is, and
-  // converted), for a small document and the large one.
-  auto peak_kib = [&](const char* name, const char* answers) {
-    fresh_printer();
-    return plat::testing::run_from_shown(VELDRO_EXE, {name}, settings, dir, answers,
-                                         "any more to print?", "")
-        .peak_kib;
-  };
+  // As it is and converted, for a small document and the large one.
   const long small_kib =
-      std::max(peak_kib("SMALL.DOC", "\nYN\n\n\nY"), peak_kib("SMALL.DOC", "\nNN\n\n\nY"));
+      std::max(b.peak_kib("SMALL.DOC", "\nYN\n\n\nY"), b.peak_kib("SMALL.DOC", "\nNN\n\n\nY"));
   const long large_kib =
-      std::max(peak_kib("MANUAL.DOC", "\nYN\n\n\nY"), peak_kib("MANUAL.DOC", "\nNN\n\n\nY"));
-  std::printf("document: %zu bytes, %ju pages; %d rounds, median (min-max)\n", doc.size(), pages,
+      std::max(b.peak_kib("MANUAL.DOC", "\nYN\n\n\nY"), b.peak_kib("MANUAL.DOC", "\nNN\n\n\nY"));
+  const auto pages = static_cast<std::uintmax_t>(std::count(b.doc.begin(), b.doc.end(), '\f'));
+  std::printf("document: %zu bytes, %ju pages; %d rounds, median (min-max)\n", b.doc.size(), pages,
               rounds);
   for (std::size_t i = 0; i < commands.size(); ++i) {
     std::printf("  %-28s %s\n", commands[i].name, shown(spread(ms[i]), " ms").c_str());
@@ -214,13 +228,37 @@ int main(int argc, char** argv) try {
               shown(ratio(COUNT, TR), "x").c_str());
   std::printf("  %-28s %s   goal <= 1.15\n", "margin 1, printing / cat",
               shown(ratio(MARGIN, CAT), "x").c_str());
-  if (cups) {
+  if (b.cups) {
     std::printf("  %-28s %s   goal <= 1.10\n", "to CUPS / lp", shown(ratio(CUPS, LP), "x").c_str());
   }
   std::printf("  %-28s %.1f MiB (1 MB document), %.1f MiB (%zu MB)   goal <= 4 MiB, flat\n",
               "VELDRO peak memory", static_cast<double>(small_kib) / 1024,
               static_cast<double>(large_kib) / 1024, megabytes);
-  if (!ok || !cups_whole) {
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 11;
+  const plat::testing::TempFolder work_folder("veldro-bench");
+  Bench b;
+  b.dir = work_folder.path();
+  b.doc = manual(megabytes * 1024 * 1024);
+  std::ofstream(b.dir / "MANUAL.DOC", std::ios::binary) << b.doc;
+  std::ofstream(b.dir / "SMALL.DOC", std::ios::binary) << manual(1024 * 1024);
+  b.out = b.dir / "printer.out";
+  b.settings = {{"QUREL_PRINTER", "file:" + b.out.string()},
+                {"QUREL_PACE", "0"},
+                {"QUREL_DRIVE_C", b.dir.string()}};
+  b.veldro = "exec " + plat::testing::shell_quoted(VELDRO_EXE) + " ";
+  start_cups(b);
+
+  const std::vector<Command> all = commands(b);
+  bool ok = true;
+  const std::vector<std::vector<double>> ms = run_rounds(b, all, rounds, ok);
+  report(b, all, ms, megabytes, rounds);
+  if (!ok || !b.cups_whole) {
     std::printf("VELDRO did not print the whole document\n");
     return 1;
   }

@@ -82,17 +82,9 @@ void report(const char* label, const std::vector<double>& ms) {
               *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) try {
-  set_program_hooks(installer_hooks());
-  if (argc == 5 && std::string(argv[1]) == "--run") return run_once(argv[2], argv[3], argv[4]);
-  const int pairs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 21;
-  const fs::path self = fs::canonical("/proc/self/exe");
-  const plat::testing::TempFolder work_folder("qurel-image-bench");
-  const fs::path& root = work_folder.path();
-
-  // The image kit, and the same files copied out of each image into a diskette folder.
+// The image kit, and the same files copied out of each image into a diskette folder; false
+// when mcopy could not copy them.
+bool make_kits(const fs::path& root) {
   kit::KitOptions options;
   options.out = root / "images";
   options.images = true;
@@ -106,31 +98,45 @@ int main(int argc, char** argv) try {
                              folder.string() + "'";
     if (std::system(copy.c_str()) != 0) {
       std::fprintf(stderr, "image_install_bench: mcopy could not copy the image out\n");
-      return 1;
+      return false;
     }
   }
+  return true;
+}
 
-  auto install = [&](const char* kind, int i) -> double {
-    const fs::path out = root / "out" / (std::string(kind) + std::to_string(i));
-    fs::create_directories(out);
-    const auto t0 = std::chrono::steady_clock::now();
-    const plat::StartResult r =
-        plat::spawn_and_wait(self, {self.string(), "--run", kind, root.string(), out.string()}, {});
-    const auto t1 = std::chrono::steady_clock::now();
-    if (r != plat::StartResult::Started || !fs::exists(out / "QUREL" / "QUREL.DOC")) {
-      std::fprintf(stderr, "image_install_bench: the %s installation failed\n", kind);
-      std::exit(1);
-    }
-    fs::remove_all(out);
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
-  };
+// One whole installation of the kind, in a process of its own; its wall time in ms.
+double install(const fs::path& self, const fs::path& root, const char* kind, int i) {
+  const fs::path out = root / "out" / (std::string(kind) + std::to_string(i));
+  fs::create_directories(out);
+  const auto t0 = std::chrono::steady_clock::now();
+  const plat::StartResult r =
+      plat::spawn_and_wait(self, {self.string(), "--run", kind, root.string(), out.string()}, {});
+  const auto t1 = std::chrono::steady_clock::now();
+  if (r != plat::StartResult::Started || !fs::exists(out / "QUREL" / "QUREL.DOC")) {
+    std::fprintf(stderr, "image_install_bench: the %s installation failed\n", kind);
+    std::exit(1);
+  }
+  fs::remove_all(out);
+  return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
 
-  install("folders", 0);  // warms the caches
-  install("images", 0);
+}  // namespace
+
+int main(int argc, char** argv) try {
+  set_program_hooks(installer_hooks());
+  if (argc == 5 && std::string(argv[1]) == "--run") return run_once(argv[2], argv[3], argv[4]);
+  const int pairs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 21;
+  const fs::path self = fs::canonical("/proc/self/exe");
+  const plat::testing::TempFolder work_folder("qurel-image-bench");
+  const fs::path& root = work_folder.path();
+  if (!make_kits(root)) return 1;
+
+  install(self, root, "folders", 0);  // warms the caches
+  install(self, root, "images", 0);
   std::vector<double> folders, images, ratios;
   for (int i = 1; i <= pairs; ++i) {
-    folders.push_back(install("folders", i));
-    images.push_back(install("images", i));
+    folders.push_back(install(self, root, "folders", i));
+    images.push_back(install(self, root, "images", i));
     ratios.push_back(images.back() / folders.back());
   }
   std::printf("whole installation, %d pairs (headless, no pauses, one process each):\n", pairs);

@@ -90,15 +90,8 @@ bool spawn(const std::vector<std::string>& args) {
   return plat::spawn_and_wait(args[0], args, fs::current_path()) == plat::StartResult::Started;
 }
 
-int main(int argc, char** argv) try {
-  set_program_hooks(installer_hooks());
-  if (argc == 5 && std::string(argv[1]) == "--run") return run_once(argv[2], argv[3], argv[4]);
-  const int iterations = argc >= 2 ? std::atoi(argv[1]) : 20;
-  const fs::path self = fs::canonical("/proc/self/exe");
-  const fs::path build = self.parent_path().parent_path().parent_path();
-  const plat::testing::TempFolder work_folder("qurel-bench");
-  const fs::path& root = work_folder.path();
-
+// The sample kit with the programs of this build where they were built.
+kit::KitOptions sample_kit_options(const fs::path& build, const fs::path& root) {
   kit::KitOptions options;
   options.out = root / "kit";
   options.single_folder = true;
@@ -108,16 +101,24 @@ int main(int argc, char** argv) try {
   for (auto* p : {&options.install_exe, &options.veldro_exe, &options.list_com}) {
     if (!fs::exists(**p)) p->reset();
   }
-  kit::KitReport kit_report = kit::build_sample_kit(options);
+  return options;
+}
 
-  // One installation first: it warms the caches and gives the files that cp copies.
+// The installation and the same work by hand, each run as child processes.
+struct Runs {
+  fs::path self;
+  fs::path root;
+  fs::path kit;
   long peak = 0;
-  auto install = [&](const std::string& tag) -> bool {
+  std::vector<std::string> files;  // what cp copies: the files of the first installation
+  std::string cat;                 // the manual's parts joined
+
+  bool install(const std::string& tag) {
     fs::path out = root / ("out" + tag);
     fs::create_directories(out);
     fs::path report = root / "report";
     fs::remove(report);
-    if (!spawn({self.string(), "--run", options.out.string(), out.string(), report.string()})) {
+    if (!spawn({self.string(), "--run", kit.string(), out.string(), report.string()})) {
       return false;
     }
     std::ifstream in(report);
@@ -125,23 +126,21 @@ int main(int argc, char** argv) try {
     in >> kib;
     if (kib > peak) peak = kib;
     return kib >= 0;
-  };
-  if (!install("0")) {
-    std::fprintf(stderr, "install_bench: the installation failed\n");
-    return 1;
   }
 
   // By hand: cp of the same installed files, cat of the manual parts.
-  const fs::path model = root / "out0" / "QUREL";
-  std::vector<std::string> files = installed_files(model);
-  std::string cat = "cat";
-  for (int part = 1; part <= 11; ++part) {
-    char name[16];
-    std::snprintf(name, sizeof name, "MAN%02d.DOC", part);
-    cat += ' ';
-    cat += plat::testing::shell_quoted((model / name).string());
+  void learn(const fs::path& model) {
+    files = installed_files(model);
+    cat = "cat";
+    for (int part = 1; part <= 11; ++part) {
+      char name[16];
+      std::snprintf(name, sizeof name, "MAN%02d.DOC", part);
+      cat += ' ';
+      cat += plat::testing::shell_quoted((model / name).string());
+    }
   }
-  auto copy = [&](const std::string& tag) -> bool {
+
+  bool copy(const std::string& tag) const {
     fs::path dest = root / ("copy" + tag);
     fs::create_directories(dest);
     std::vector<std::string> cp = {"/bin/cp"};
@@ -149,33 +148,60 @@ int main(int argc, char** argv) try {
     cp.push_back(dest.string());
     std::string join = cat + " > " + plat::testing::shell_quoted((dest / "QUREL.DOC").string());
     return spawn(cp) && spawn({"/bin/sh", "-c", join});
-  };
+  }
+};
 
-  // Side by side, one of each in turn, so that the machine's load falls on both alike.
-  long install_ticks = 0;
-  long copy_ticks = 0;
+// Side by side, one of each in turn, so that the machine's load falls on both alike; the CPU
+// ticks of each side's children, or false when a run failed.
+bool run_pairs(Runs& runs, int iterations, long& install_ticks, long& copy_ticks) {
   for (int i = 1; i <= iterations; ++i) {
     Ticks t0 = read_ticks();
-    if (!install(std::to_string(i))) {
+    if (!runs.install(std::to_string(i))) {
       std::fprintf(stderr, "install_bench: installation %d failed\n", i);
-      return 1;
+      return false;
     }
     Ticks t1 = read_ticks();
-    if (!copy(std::to_string(i))) {
+    if (!runs.copy(std::to_string(i))) {
       std::fprintf(stderr, "install_bench: cp or cat could not be started\n");
-      return 1;
+      return false;
     }
     Ticks t2 = read_ticks();
     install_ticks += t1.children - t0.children;
     copy_ticks += t2.children - t1.children;
   }
+  return true;
+}
+
+int main(int argc, char** argv) try {
+  set_program_hooks(installer_hooks());
+  if (argc == 5 && std::string(argv[1]) == "--run") return run_once(argv[2], argv[3], argv[4]);
+  const int iterations = argc >= 2 ? std::atoi(argv[1]) : 20;
+  const fs::path self = fs::canonical("/proc/self/exe");
+  const fs::path build = self.parent_path().parent_path().parent_path();
+  const plat::testing::TempFolder work_folder("qurel-bench");
+  const fs::path& root = work_folder.path();
+
+  const kit::KitOptions options = sample_kit_options(build, root);
+  kit::KitReport kit_report = kit::build_sample_kit(options);
+
+  // One installation first: it warms the caches and gives the files that cp copies.
+  Runs runs{self, root, options.out, 0, {}, {}};
+  if (!runs.install("0")) {
+    std::fprintf(stderr, "install_bench: the installation failed\n");
+    return 1;
+  }
+  const fs::path model = root / "out0" / "QUREL";
+  runs.learn(model);
+  long install_ticks = 0;
+  long copy_ticks = 0;
+  if (!run_pairs(runs, iterations, install_ticks, copy_ticks)) return 1;
 
   const double install_ms = 10.0 * static_cast<double>(install_ticks) / iterations;
   const double copy_ms = 10.0 * static_cast<double>(copy_ticks) / iterations;
   std::uintmax_t bytes = 0;
   for (const auto& e : fs::directory_iterator(model)) bytes += fs::file_size(e.path());
   std::printf("sample kit: %s archives, %zu files installed, %.1f MiB\n",
-              kit_report.compressed ? "-lh5-" : "stored", files.size() + 1,
+              kit_report.compressed ? "-lh5-" : "stored", runs.files.size() + 1,
               static_cast<double>(bytes) / (1024.0 * 1024.0));
   std::printf("installation (headless, QUREL_PACE=0): %.1f ms CPU per run\n", install_ms);
   std::printf("cp + cat of the same files:            %.1f ms CPU per run\n", copy_ms);
@@ -184,7 +210,7 @@ int main(int argc, char** argv) try {
   std::printf("(built without optimisation: build with -DCMAKE_BUILD_TYPE=Release to measure)\n");
 #endif
   std::printf("installer peak memory: %.2f MiB (target <= 8)\n",
-              static_cast<double>(peak) / 1024.0);
+              static_cast<double>(runs.peak) / 1024.0);
   return 0;
 } catch (const std::exception& e) {
   std::fprintf(stderr, "install_bench: %s\n", e.what());

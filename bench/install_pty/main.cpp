@@ -362,6 +362,76 @@ void print_special_goals(const std::vector<SizeFigures>& sizes) {
   }
 }
 
+// Keystrokes on the smallest kit: up and down the TNC menu and the settings form.
+struct Latency {
+  Series key_answer;
+  double idle_ms = 0;
+  double idle_cpu_ms = 0;
+};
+
+Latency measure_latency(const Options& o, const Kit& small, const fs::path& work) {
+  Latency l;
+  for (int i = 0; i < o.latency_runs; ++i) {
+    const PtyRun r = install_once(small, work / "c", true);
+    for (double ms : r.key_answer_ms) l.key_answer.add(ms);
+    l.idle_ms += r.idle_ms;
+    l.idle_cpu_ms += r.idle_cpu_ms;
+    fs::remove_all(work / "c");
+  }
+  return l;
+}
+
+void print_latency(const Options& o, const SizeFigures& smallest, const Latency& l) {
+  std::printf("\nstart-up, start to the first question on the screen: %s ms (%zu runs, kit x%d)\n",
+              smallest.first_question.text(2).c_str(), static_cast<std::size_t>(o.pairs),
+              smallest.kit.size_factor);
+  if (!l.key_answer.empty()) {
+    std::printf("keystroke, key to the last byte of the screen's answer: %s ms (%d keys)\n",
+                l.key_answer.text(3).c_str(), o.latency_runs * 4 * TIMED_KEY_PAIRS);
+  }
+  if (l.idle_ms > 0) {
+    std::printf("waiting for a key: %.3f ms of processor time in %.0f ms (%.4f%%)\n", l.idle_cpu_ms,
+                l.idle_ms, 100.0 * l.idle_cpu_ms / l.idle_ms);
+  }
+}
+
+// The goals of the sample kit and of the large kit, each against the command line.
+void print_size_goals(const SizeFigures& f) {
+  if (f.kit.extra_members > 0 || f.crowded > 0) return;
+  if (f.kit.size_factor == 1) {
+    print_goal("wall / the same synced, sample kit", f.synced_wall_ratio.median(),
+               "<=", GOAL_SYNCED_WALL_RATIO,
+               f.synced_wall_ratio.median() <= GOAL_SYNCED_WALL_RATIO);
+    print_goal("wall / lhasa+cp+cat, sample kit", f.wall_ratio.median(), "<=", GOAL_WALL_RATIO,
+               f.wall_ratio.median() <= GOAL_WALL_RATIO);
+    print_goal("user+sys / lhasa+cp+cat, sample kit", f.cpu_ratio.median(), "<=", GOAL_CPU_RATIO,
+               f.cpu_ratio.median() <= GOAL_CPU_RATIO);
+  }
+  if (f.kit.size_factor == GOAL_LARGE_FACTOR) {
+    char what[64];
+    std::snprintf(what, sizeof what, "wall / lhasa+cp+cat, kit x%d", f.kit.size_factor);
+    print_goal(what, f.wall_ratio.median(), "<=", GOAL_LARGE_WALL_RATIO,
+               f.wall_ratio.median() <= GOAL_LARGE_WALL_RATIO);
+  }
+}
+
+void print_goals(const std::vector<SizeFigures>& sizes, const Latency& l) {
+  std::printf("\ngoals (medians):\n");
+  double peak = 0;
+  for (const SizeFigures& f : sizes) peak = std::max(peak, f.install.peak.max());
+  print_special_goals(sizes);
+  for (const SizeFigures& f : sizes) print_size_goals(f);
+  print_goal("first question, ms", sizes.front().first_question.median(),
+             "<=", GOAL_FIRST_QUESTION_MS,
+             sizes.front().first_question.median() <= GOAL_FIRST_QUESTION_MS);
+  if (!l.key_answer.empty()) {
+    print_goal("keystroke answer, ms", l.key_answer.median(), "<=", GOAL_KEY_ANSWER_MS,
+               l.key_answer.median() <= GOAL_KEY_ANSWER_MS);
+  }
+  print_goal("peak RSS at any size (largest run), MiB", peak, "<=", GOAL_PEAK_MIB,
+             peak <= GOAL_PEAK_MIB);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -387,64 +457,9 @@ int main(int argc, char** argv) {
       if (o.steps) print_steps(sizes.back());
       std::fflush(stdout);
     }
-
-    // Keystrokes on the smallest kit: up and down the TNC menu and the settings form.
-    Series key_answer;
-    double idle_ms = 0, idle_cpu_ms = 0;
-    const Kit& small = sizes.front().kit;
-    for (int i = 0; i < o.latency_runs; ++i) {
-      const PtyRun r = install_once(small, work / "c", true);
-      for (double ms : r.key_answer_ms) key_answer.add(ms);
-      idle_ms += r.idle_ms;
-      idle_cpu_ms += r.idle_cpu_ms;
-      fs::remove_all(work / "c");
-    }
-    std::printf(
-        "\nstart-up, start to the first question on the screen: %s ms (%zu runs, kit x%d)\n",
-        sizes.front().first_question.text(2).c_str(), static_cast<std::size_t>(o.pairs),
-        small.size_factor);
-    if (!key_answer.empty()) {
-      std::printf("keystroke, key to the last byte of the screen's answer: %s ms (%d keys)\n",
-                  key_answer.text(3).c_str(), o.latency_runs * 4 * TIMED_KEY_PAIRS);
-    }
-
-    if (idle_ms > 0) {
-      std::printf("waiting for a key: %.3f ms of processor time in %.0f ms (%.4f%%)\n", idle_cpu_ms,
-                  idle_ms, 100.0 * idle_cpu_ms / idle_ms);
-    }
-
-    std::printf("\ngoals (medians):\n");
-    double peak = 0;
-    for (const SizeFigures& f : sizes) peak = std::max(peak, f.install.peak.max());
-    print_special_goals(sizes);
-    for (const SizeFigures& f : sizes) {
-      char what[64];
-      if (f.kit.extra_members > 0 || f.crowded > 0) continue;
-      if (f.kit.size_factor == 1) {
-        print_goal("wall / the same synced, sample kit", f.synced_wall_ratio.median(),
-                   "<=", GOAL_SYNCED_WALL_RATIO,
-                   f.synced_wall_ratio.median() <= GOAL_SYNCED_WALL_RATIO);
-        print_goal("wall / lhasa+cp+cat, sample kit", f.wall_ratio.median(), "<=", GOAL_WALL_RATIO,
-                   f.wall_ratio.median() <= GOAL_WALL_RATIO);
-        print_goal("user+sys / lhasa+cp+cat, sample kit", f.cpu_ratio.median(),
-                   "<=", GOAL_CPU_RATIO, f.cpu_ratio.median() <= GOAL_CPU_RATIO);
-      }
-      if (f.kit.size_factor == GOAL_LARGE_FACTOR) {
-        std::snprintf(what, sizeof what, "wall / lhasa+cp+cat, kit x%d", f.kit.size_factor);
-        print_goal(what, f.wall_ratio.median(), "<=", GOAL_LARGE_WALL_RATIO,
-                   f.wall_ratio.median() <= GOAL_LARGE_WALL_RATIO);
-      }
-    }
-    print_goal("first question, ms", sizes.front().first_question.median(),
-               "<=", GOAL_FIRST_QUESTION_MS,
-               sizes.front().first_question.median() <= GOAL_FIRST_QUESTION_MS);
-    if (!key_answer.empty()) {
-      print_goal("keystroke answer, ms", key_answer.median(), "<=", GOAL_KEY_ANSWER_MS,
-                 key_answer.median() <= GOAL_KEY_ANSWER_MS);
-    }
-    print_goal("peak RSS at any size (largest run), MiB", peak, "<=", GOAL_PEAK_MIB,
-               peak <= GOAL_PEAK_MIB);
-
+    const Latency latency = measure_latency(o, sizes.front().kit, work);
+    print_latency(o, sizes.front(), latency);
+    print_goals(sizes, latency);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "install_pty_bench: %s\n", e.what());

@@ -140,9 +140,60 @@ uint64_t renderer_bytes(const std::vector<State>& states, const plat::term::Rend
   return bytes;
 }
 
-// The same states through ncurses: each cell with the colour pair and attributes of its style
-// (the colours by the same palette entries as the renderer's), the cursor placed and shaped,
-// then refresh(). Only what refresh() writes is counted.
+// The colour pairs ncurses has been given, one for each foreground and background.
+struct CursesPairs {
+  std::map<std::pair<int, int>, short> pairs;
+
+  short of(int fg, int bg) {
+    auto key = std::make_pair(fg, bg);
+    auto it = pairs.find(key);
+    if (it != pairs.end()) return it->second;
+    short n = static_cast<short>(pairs.size() + 1);
+    init_pair(n, static_cast<short>(fg), static_cast<short>(bg));
+    pairs.emplace(key, n);
+    return n;
+  }
+};
+
+// One state drawn with ncurses, not yet refreshed: each cell with the colour pair and
+// attributes of its style (the colours by the same palette entries as the renderer's), the
+// cursor placed and shaped.
+void draw_with_ncurses(const State& s, ColourDepth depth, CursesPairs& pairs) {
+  auto colour = [depth](int ansi) {
+    return depth == ColourDepth::Indexed256 ? plat::term::palette_index(ansi) : ansi;
+  };
+  for (int r = 0; r < plat::SCREEN_ROWS; ++r) {
+    for (int c = 0; c < plat::SCREEN_COLS; ++c) {
+      int i = 2 * (r * plat::SCREEN_COLS + c);
+      auto code = static_cast<uint8_t>(s.cells[static_cast<std::size_t>(i)]);
+      auto attr = static_cast<uint8_t>(s.cells[static_cast<std::size_t>(i) + 1]);
+      CellStyle st = plat::term::style_of(attr, s.mono, depth);
+      attr_t a = A_NORMAL;
+      short pair = 0;
+      if (st.fg >= 0) pair = pairs.of(colour(st.fg), colour(st.bg));
+      if (st.bold) a |= A_BOLD;
+      if (st.underline) a |= A_UNDERLINE;
+      if (st.reverse) a |= A_REVERSE;
+      wchar_t wide[2] = {L' ', L'\0'};
+      if (!st.invisible && code != 0) {
+        wide[0] =
+            static_cast<wchar_t>(code < 0x80 && code >= 0x20 ? code : plat::cp437_to_unicode(code));
+      }
+      cchar_t cell;
+      setcchar(&cell, wide, a, pair, nullptr);
+      mvadd_wch(r, c, &cell);
+    }
+  }
+  if (s.cursor.shape == plat::CursorShape::Hidden) {
+    curs_set(0);
+  } else {
+    curs_set(s.cursor.shape == plat::CursorShape::Block ? 2 : 1);
+    move(s.cursor.row, s.cursor.col);
+  }
+}
+
+// The same states through ncurses, each drawn and then refresh()ed. Only what refresh() writes
+// is counted.
 uint64_t ncurses_bytes(const std::vector<State>& states, ColourDepth depth) {
   std::FILE* out = std::tmpfile();
   std::FILE* in = std::fopen("/dev/null", "r");
@@ -151,19 +202,7 @@ uint64_t ncurses_bytes(const std::vector<State>& states, ColourDepth depth) {
   SCREEN* screen = newterm("xterm-256color", out, in);
   set_term(screen);
   start_color();
-  std::map<std::pair<int, int>, short> pairs;
-  auto pair_of = [&](int fg, int bg) -> short {
-    auto key = std::make_pair(fg, bg);
-    auto it = pairs.find(key);
-    if (it != pairs.end()) return it->second;
-    short n = static_cast<short>(pairs.size() + 1);
-    init_pair(n, static_cast<short>(fg), static_cast<short>(bg));
-    pairs.emplace(key, n);
-    return n;
-  };
-  auto colour = [depth](int ansi) {
-    return depth == ColourDepth::Indexed256 ? plat::term::palette_index(ansi) : ansi;
-  };
+  CursesPairs pairs;
   auto size = [out] {
     std::fflush(out);
     struct stat st {};
@@ -172,34 +211,7 @@ uint64_t ncurses_bytes(const std::vector<State>& states, ColourDepth depth) {
   };
   uint64_t bytes = 0;
   for (const State& s : states) {
-    for (int r = 0; r < plat::SCREEN_ROWS; ++r) {
-      for (int c = 0; c < plat::SCREEN_COLS; ++c) {
-        int i = 2 * (r * plat::SCREEN_COLS + c);
-        auto code = static_cast<uint8_t>(s.cells[static_cast<std::size_t>(i)]);
-        auto attr = static_cast<uint8_t>(s.cells[static_cast<std::size_t>(i) + 1]);
-        CellStyle st = plat::term::style_of(attr, s.mono, depth);
-        attr_t a = A_NORMAL;
-        short pair = 0;
-        if (st.fg >= 0) pair = pair_of(colour(st.fg), colour(st.bg));
-        if (st.bold) a |= A_BOLD;
-        if (st.underline) a |= A_UNDERLINE;
-        if (st.reverse) a |= A_REVERSE;
-        wchar_t wide[2] = {L' ', L'\0'};
-        if (!st.invisible && code != 0) {
-          wide[0] = static_cast<wchar_t>(
-              code < 0x80 && code >= 0x20 ? code : plat::cp437_to_unicode(code));
-        }
-        cchar_t cell;
-        setcchar(&cell, wide, a, pair, nullptr);
-        mvadd_wch(r, c, &cell);
-      }
-    }
-    if (s.cursor.shape == plat::CursorShape::Hidden) {
-      curs_set(0);
-    } else {
-      curs_set(s.cursor.shape == plat::CursorShape::Block ? 2 : 1);
-      move(s.cursor.row, s.cursor.col);
-    }
+    draw_with_ncurses(s, depth, pairs);
     uint64_t before = size();
     refresh();
     bytes += size() - before;
