@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "installer/config/config_values.h"
+#include "installer/dialog/dialog.h"
 #include "installer/state/exit_paths.h"
 #include "installer/state/install_state.h"
 #include "installer/state/results.h"
@@ -110,6 +113,44 @@ const char* shown_value(int index) {
   return config_value(FIELD_KEYS[index]);
 }
 
+// The field's valid values as an answer file names them: the stored texts.
+std::vector<DialogChoice> field_values(int index) {
+  std::vector<DialogChoice> values;
+  switch (index) {
+    case 0:
+      for (const char* port : {"1", "2", "3", "4"}) values.push_back({port, ""});
+      break;
+    case 1:
+      for (int i = 0; BAUD_RATES[i] != 0; ++i)
+        values.push_back({std::to_string(BAUD_RATES[i]), ""});
+      break;
+    case 2:
+      for (int i = 0; PARITY_NAMES[i][0] != '\0'; ++i)
+        values.push_back({std::string(1, PARITY_NAMES[i][0]), PARITY_NAMES[i]});
+      break;
+    case 3:
+      for (int i = 0; DATA_BITS[i] != 0; ++i) values.push_back({std::to_string(DATA_BITS[i]), ""});
+      break;
+    default:
+      for (const char* stops : {"1", "2"}) values.push_back({stops, ""});
+      break;
+  }
+  return values;
+}
+
+// Without the screens the form is one question a field, its stored value Enter's answer.
+void ask_fields_one_by_one() {
+  dialog().show_text(TITLE, {"We need to set up some parameters to get started.",
+                             "(These settings must match those now in your TNC)"});
+  for (int i = 0; i < SETTINGS_FIELDS; ++i) {
+    const DialogStep step{.key = config_key_info(FIELD_KEYS[i]).name,
+                          .question = FIELD_LABELS[i],
+                          .choices = field_values(i),
+                          .fallback = config_value(FIELD_KEYS[i])};
+    set_config_value(FIELD_KEYS[i], dialog().ask(step, {}).c_str());
+  }
+}
+
 void release_rows() {
   for (FormRow*& row : field_rows) {
     delete row;
@@ -200,7 +241,15 @@ void show_settings_screen() {
 
 }  // namespace
 
+std::vector<DialogChoice> settings_field_values(int index) {
+  return field_values(index);
+}
+
 int run_settings_form() {
+  if (!dialog().on_screen()) {
+    ask_fields_one_by_one();
+    return RESULT_DONE;
+  }
   release_rows();  // rows of a form that did not get to its end
   if (!make_rows()) {
     release_rows();
@@ -230,5 +279,6 @@ int run_settings_form() {
   release_rows();
   release_save_buffer(WIN_SETTINGS);
   restore_cursor();
+  for (const K key : FIELD_KEYS) dialog().record(config_key_info(key).name, config_value(key));
   return RESULT_DONE;
 }

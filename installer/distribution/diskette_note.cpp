@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "installer/dialog/dialog.h"
 #include "installer/state/install_state.h"
 #include "platform/dos/dos_drives.h"
 #include "textwin/textwin.h"
@@ -15,6 +16,7 @@ void write_note(const char* text) {
   window_goto(WIN_PROGRESS, NOTE_LINE, 0);
   window_clear_eol(WIN_PROGRESS);
   window_center(WIN_PROGRESS, NOTE_LINE, text);
+  dialog().say(text);
 }
 
 void confirm_diskette(int drive, bool by_key) {
@@ -33,6 +35,7 @@ void confirm_diskette(int drive, bool by_key) {
 DisketteNote::DisketteNote(int drive, int disk) : drive_(drive) {
   switch (plat::dos::request_diskette(drive, disk)) {
     case plat::dos::DisketteRequest::PutIn:
+      put_in_ = true;
       confirm_diskette(drive, false);
       break;
     case plat::dos::DisketteRequest::ByKey: {

@@ -11,9 +11,12 @@ class DisketteNote {
   ~DisketteNote();
   // The prompt has been answered: the note is taken off the screen.
   void clear();
+  // The drive's changer put the asked-for diskette in by itself.
+  [[nodiscard]] bool put_in() const { return put_in_; }
   DisketteNote(const DisketteNote&) = delete;
   DisketteNote& operator=(const DisketteNote&) = delete;
 
  private:
   int drive_;
+  bool put_in_ = false;
 };

@@ -4,12 +4,14 @@
 #include "installer/distribution/install_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "installer/dialog/dialog.h"
 #include "installer/distribution/diskette_note.h"
 #include "installer/files/dist_files.h"
 #include "installer/files/file_copy.h"
@@ -55,9 +57,15 @@ class ProgressLine {
     int marks = total == 0 ? PROGRESS_MARKS : static_cast<int>(done * PROGRESS_MARKS / total);
     bool complete = done >= total;
     if (name == name_ && marks == marks_ && complete == complete_) return;
+    const bool finished_now = complete && (!complete_ || name != name_);
     name_ = name;
     marks_ = marks;
     complete_ = complete;
+    if (!dialog().on_screen()) {
+      // Each installed file is one line, said when it is whole.
+      if (finished_now) dialog().say(std::string(finished_) + "  " + name_);
+      return;
+    }
     char line[80];
     std::snprintf(line, sizeof line, "%s  %-12.12s  %.*s", complete ? finished_ : working_,
                   name_.c_str(), marks, "oooooooooooooooooooooooooooooooooooooooo");
@@ -110,7 +118,25 @@ void announce_row(const DistFileEntry& row, const RowPaths& p) {
   std::snprintf(message_text, sizeof message_text,
                 p.archive_row ? "Extracting %s..." : "Copying %s...", row.description);
   window_center(WIN_PROGRESS, 0, message_text);
+  dialog().say(message_text);
   plat::delay_ms(2000);
+}
+
+// The diskette prompt: a key on the screens (Esc ends the run). Without them a changer that put
+// the diskette in by itself needs no answer, and a diskette changed by hand cannot be had from a
+// file.
+void ask_for_diskette(const DisketteNote& note) {
+  const DialogStep step{.question = "Change diskettes and press any key when ready",
+                        .from_file = false,
+                        .unanswered_exit = EXIT_USER_QUIT};
+  if (dialog().on_screen()) {
+    show_message(1, step.question.c_str(), DELAY_KEEP, MSG_DISPLAY);
+    show_message(2, "(or press <Ctrl-Break> or <Esc> to Quit)", DELAY_KEEP, MSG_DISPLAY);
+    if (wait_for_key() == KEY_ESC) leave_program(EXIT_USER_QUIT);
+    return;
+  }
+  if (note.put_in()) return;
+  dialog().ask(step, [] { return std::string(); });
 }
 
 // Looks for the source, asking for the row's diskette where the drive can change them. false
@@ -130,9 +156,7 @@ bool wait_for_source(const DistFileEntry& row, const RowPaths& p) {
                     static_cast<int>(row.disk));
     show_message(0, message_text, DELAY_KEEP, MSG_ERROR);
     plat::delay_ms(1000);
-    show_message(1, "Change diskettes and press any key when ready", DELAY_KEEP, MSG_DISPLAY);
-    show_message(2, "(or press <Ctrl-Break> or <Esc> to Quit)", DELAY_KEEP, MSG_DISPLAY);
-    if (wait_for_key() == KEY_ESC) leave_program(EXIT_USER_QUIT);
+    ask_for_diskette(note);
     note.clear();
     clear_status_area();
   }
@@ -172,6 +196,27 @@ int64_t room_needed(const DistFileEntry& row, const RowPaths& p) {
   return bytes + plat::dos::entry_room(p.out_dir).value_or(0);
 }
 
+// Abort, Retry or Skip after the room check. An answer file cannot give one: Retry would only
+// find the same diskette again.
+int ask_abort_retry_skip() {
+  constexpr const char QUESTION[] = "A(bort), R(etry), S(kip) <R>  ";
+  const DialogStep step{.question = QUESTION,
+                        .choices = {{"A", "Abort"}, {"R", "Retry"}, {"S", "Skip"}},
+                        .fallback = "R",
+                        .from_file = false,
+                        .unanswered_exit = EXIT_QUESTION_ESC};
+  const std::string answer = dialog().ask(step, [&step] {
+    show_message(2, step.question.c_str(), DELAY_KEEP, MSG_ERROR);
+    const uint16_t key = wait_for_key();
+    clear_status_area();
+    if (key == KEY_ESC) leave_program(EXIT_QUESTION_ESC);
+    return std::string(1, static_cast<char>(std::toupper(key & 0xFF)));
+  });
+  if (answer == "A") leave_program(EXIT_USER_ABORT);
+  if (answer == "S") return RESULT_FAILED;
+  return RESULT_AGAIN;
+}
+
 // Room for the row on the output drive. A new file is written beside the old one, which keeps
 // its name until the new one replaces it whole, so the old file's room is not free; of the
 // several old files of a pattern row all but the largest are replaced before the last new one
@@ -194,14 +239,7 @@ int check_room(const DistFileEntry& row, const RowPaths& p) {
     leave_program(EXIT_CANNOT_GO_ON);
   }
   show_message(1, "Change the diskette and Retry. Or Skip this file.", DELAY_KEEP, MSG_ERROR);
-  show_message(2, "A(bort), R(etry), S(kip) <R>  ", DELAY_KEEP, MSG_ERROR);
-  const uint16_t key = wait_for_key();
-  clear_status_area();
-  if (key == KEY_ESC) leave_program(EXIT_QUESTION_ESC);
-  const char ch = static_cast<char>(key & 0xFF);
-  if (ch == 'A' || ch == 'a') leave_program(EXIT_USER_ABORT);
-  if (ch == 'S' || ch == 's') return RESULT_FAILED;
-  return RESULT_AGAIN;
+  return ask_abort_retry_skip();
 }
 
 // Why a row could not be put in place.

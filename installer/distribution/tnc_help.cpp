@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "installer/dialog/dialog.h"
 #include "installer/state/exit_codes.h"
 #include "installer/state/exit_paths.h"
 #include "installer/state/install_state.h"
@@ -62,8 +64,21 @@ int choose_tnc_help() {
   show_message(2, "Diskette users might prefer to choose 'None' and skip this Help File",
                DELAY_KEEP, MSG_DISPLAY);
 
-  show_window(WIN_TNC_MENU);
-  int result = menu_select(WIN_TNC_MENU, list, 0, TNC_HELP_CHOICE_COUNT - 1, START_ITEM);
+  DialogStep step{.key = "TNC",
+                  .title = window_table[WIN_TNC_MENU].title,
+                  .menu = true,
+                  .fallback = list[START_ITEM]->keys};
+  for (const MenuItem& item : TNC_HELP_CHOICES) step.choices.push_back({item.keys, item.text});
+  step.choices[0].name = TNC_NO_HELP_FILE;
+  int result = -1;
+  const std::string answer = dialog().ask(step, [&] {
+    show_window(WIN_TNC_MENU);
+    result = menu_select(WIN_TNC_MENU, list, 0, TNC_HELP_CHOICE_COUNT - 1, START_ITEM);
+    return result >= FIRST_HELP_ITEM && result < TNC_HELP_CHOICE_COUNT
+               ? std::string(list[result]->keys)
+               : std::string(TNC_NO_HELP_FILE);
+  });
+  if (!dialog().on_screen()) result = find_choice(step, answer);
 
   // Only an item's own index names a help file; None, Esc, F10 and Del mean none.
   if (result >= FIRST_HELP_ITEM && result < TNC_HELP_CHOICE_COUNT) {

@@ -8,4 +8,7 @@ inline constexpr int TNC_HELP_CHOICE_COUNT = 12;
 // name as the item's code ("0" for none).
 extern const MenuItem TNC_HELP_CHOICES[TNC_HELP_CHOICE_COUNT];
 
+// The answer that names no help file (the menu's "0" item).
+inline constexpr char TNC_NO_HELP_FILE[] = "NONE";
+
 int choose_tnc_help();

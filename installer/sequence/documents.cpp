@@ -5,7 +5,9 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string>
 
+#include "installer/dialog/dialog.h"
 #include "installer/state/install_state.h"
 #include "installer/state/results.h"
 #include "installer/status/console_text.h"
@@ -63,6 +65,8 @@ void explain_start_failure(const StartFailureText (&table)[N], StartResult reaso
   }
 }
 
+constexpr const char PRINT_QUESTION[] = "Would you like to print the INSTALL.DOC file? (Y/N) ";
+
 char ask_yes_no() {
   for (;;) {
     const int ch = std::toupper(read_console_character() & 0xFF);
@@ -96,6 +100,8 @@ int list_document(const char* name) {
     return RESULT_FAILED;
   }
 
+  // The viewer is a full screen of its own: without the screens the documents stay in the kit.
+  if (!dialog().on_screen()) return RESULT_DONE;
   plat::console_clear_screen();
   std::snprintf(message_text, sizeof message_text, "Displaying %s file...", name);
   write_announcement(message_text);
@@ -111,11 +117,20 @@ int show_documents() {
   if (list_document("READ.ME") == RESULT_FAILED) return RESULT_FAILED;
   if (list_document("INSTALL.DOC") == RESULT_FAILED) return RESULT_FAILED;
 
-  plat::console_write("\n\nWould you like to print the INSTALL.DOC file? (Y/N) ");
-  const char answer = ask_yes_no();
-  plat::console_putc(answer);
-  plat::console_write("\n\r");
-  plat::delay_ms(1000);
+  const DialogStep step{.key = "PRINT_INSTALL_DOC",
+                        .question = PRINT_QUESTION,
+                        .choices = {{"Y", ""}, {"N", ""}},
+                        .list_values = false,
+                        .fallback = "N"};
+  const char answer = dialog().ask(step, [] {
+    plat::console_write("\n\n");
+    plat::console_write(PRINT_QUESTION);
+    const char typed = ask_yes_no();
+    plat::console_putc(typed);
+    plat::console_write("\n\r");
+    plat::delay_ms(1000);
+    return std::string(1, typed);
+  })[0];
   if (answer == 'N') return RESULT_DONE;
 
   plat::console_clear_screen();

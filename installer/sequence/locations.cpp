@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "installer/dialog/dialog.h"
 #include "installer/distribution/tnc_help.h"
 #include "installer/files/output_dir.h"
 #include "installer/files/staged_file.h"
@@ -190,18 +192,35 @@ void refuse(const char* text) {
   beep(3);
 }
 
-// Asks one location question until the answer is a valid DOS location that fits its room; the
-// answer comes back in its absolute form.
-Answer ask_location(const char* question, std::string& default_text, std::size_t dir_room,
-                    bool progress_hint) {
-  for (;;) {
+// The typed location in message_text, from the screens' line editor or the presentation.
+void ask_location_text(std::string_view key, const char* question, const std::string& default_text,
+                       bool progress_hint) {
+  static const std::vector<std::string> DISKETTE_HINT = {
+      "If the input is on diskette,", "please insert the diskette before replying."};
+  const DialogStep step{.key = key,
+                        .text = progress_hint ? DISKETTE_HINT : std::vector<std::string>{},
+                        .question = question,
+                        .fallback = default_text,
+                        .unanswered_exit = EXIT_LOCATION_ESC};
+  const std::string typed = dialog().ask(step, [&] {
     if (progress_hint) {
       show_window(WIN_PROGRESS);
-      window_center(WIN_PROGRESS, 0, "If the input is on diskette,");
-      window_center(WIN_PROGRESS, 1, "please insert the diskette before replying.");
+      window_center(WIN_PROGRESS, 0, step.text[0].c_str());
+      window_center(WIN_PROGRESS, 1, step.text[1].c_str());
     }
     prompt_line(question, default_text.c_str());
     if (progress_hint) hide_window(WIN_PROGRESS);
+    return std::string(message_text);
+  });
+  std::snprintf(message_text, sizeof message_text, "%s", typed.c_str());
+}
+
+// Asks one location question until the answer is a valid DOS location that fits its room; the
+// answer comes back in its absolute form.
+Answer ask_location(std::string_view key, const char* question, std::string& default_text,
+                    std::size_t dir_room, bool progress_hint) {
+  for (;;) {
+    ask_location_text(key, question, default_text, progress_hint);
     Answer a = read_answer();
     // A refused answer is offered again, so that it can be mended rather than typed anew.
     const std::string typed = message_text;
@@ -266,15 +285,14 @@ std::optional<int> classify_drive(char letter) {
   }
 }
 
-int ask_locations() {
-  InstallState& st = install_state;
+namespace {
 
-  // The input location.
+void ask_input_location(InstallState& st) {
   std::string default_text = std::string(st.input_drive) + st.input_dir;
   upper_case_in_place(default_text.data());
   for (;;) {
-    Answer a = ask_location("Where can I find the Input files? (Drive and directory)", default_text,
-                            INPUT_DIR_ROOM, true);
+    Answer a = ask_location("INPUT", "Where can I find the Input files? (Drive and directory)",
+                            default_text, INPUT_DIR_ROOM, true);
     store(st.input_drive, st.input_dir, a);
     default_text = a.drive + a.dir;
     if (a.drive.empty()) {
@@ -285,75 +303,96 @@ int ask_locations() {
     std::optional<int> kind = classify_drive(a.drive[0]);
     if (!kind) continue;
     st.input_kind = static_cast<int16_t>(*kind);
-    break;
+    return;
   }
+}
+
+// The output diskette put in; Ctrl-C ends the run.
+void ask_for_output_diskette(const InstallState& st) {
+  char place[80];
+  std::snprintf(place, sizeof place, "Place Output diskette in %.2s", st.output_drive);
+  if (!dialog().on_screen()) {
+    dialog().say(place);
+    dialog().pause();
+    return;
+  }
+  show_window(WIN_PROGRESS);
+  window_center(WIN_PROGRESS, 0, place);
+  window_center(WIN_PROGRESS, 1, "Press any key when ready...");
+  int ch = plat::console_read_stdin_char();
+  hide_window(WIN_PROGRESS);
+  clear_status_area();
+  if (ch == CTRL_C) leave_program(EXIT_QUESTION_ESC);
+}
+
+// Whether the output location cannot be taken as it is (the user was told why).
+bool output_location_refused(InstallState& st, const Answer& a) {
+  if (a.drive.empty()) {
+    refuse("No drive specified");
+    return true;
+  }
+  if (st.output_drive[0] == st.input_drive[0] && st.input_kind != KIND_HARD) {
+    show_message(0, "You cannot use this program to Install to the same diskete drive.", DELAY_KEEP,
+                 MSG_ERROR);
+    show_message(1, "If you have only one drive (and no Hard Disk), please refer to", DELAY_KEEP,
+                 MSG_ERROR);
+    show_message(2, "the INSTALL.DOC file for manual installation instructions.", DELAY_KEY_PAUSE,
+                 MSG_ERROR);
+    return true;
+  }
+  if (st.output_drive[0] < 'C' && std::strcmp(st.output_drive, st.input_drive) != 0)
+    ask_for_output_diskette(st);
+  place_cursor(1, 19);
+  std::optional<int> kind = classify_drive(st.output_drive[0]);
+  if (!kind) {
+    beep(3);
+    return true;
+  }
+  if (file_in_the_way(a)) {
+    refuse("There is a file of that name there: please choose another directory");
+    return true;
+  }
+  char why[80];
+  if (const char* refusal = output_refusal(st.output_drive[0], why)) {
+    refuse(refusal);
+    return true;
+  }
+  if (!location_writable(a)) {
+    refuse("Files cannot be written there: please choose another directory");
+    return true;
+  }
+  st.output_kind = static_cast<int16_t>(*kind);
+  return false;
+}
+
+std::string ask_output_location(InstallState& st) {
+  // A hard disk C: is the natural home of the program.
+  std::optional<int> c_descriptor = query_drive_allocation(3);
+  const bool hard_disk_default = c_descriptor && *c_descriptor == 0xF8;
+  std::snprintf(st.output_drive, sizeof st.output_drive, "%.2s",
+                hard_disk_default ? "C:" : st.input_drive);
+  for (;;) {
+    std::string out_default =
+        std::string(st.output_drive) + "\\" + (hard_disk_default ? "QUREL\\" : "");
+    Answer a = ask_location("OUTPUT", "Where shall I put the Output files? (Drive and directory)",
+                            out_default, OUTPUT_DIR_ROOM, false);
+    store(st.output_drive, st.output_dir, a);
+    if (!output_location_refused(st, a)) return a.drive + a.dir;
+  }
+}
+
+}  // namespace
+
+int ask_locations() {
+  InstallState& st = install_state;
+  ask_input_location(st);
 
   // The accepted input location stands on row 18 from now on.
   clear_status_area();
   const std::string input_location = std::string(st.input_drive) + st.input_dir;
   write_location_line(input_location, nullptr);
 
-  // A hard disk C: is the natural home of the program.
-  std::optional<int> c_descriptor = query_drive_allocation(3);
-  const bool hard_disk_default = c_descriptor && *c_descriptor == 0xF8;
-  std::snprintf(st.output_drive, sizeof st.output_drive, "%.2s",
-                hard_disk_default ? "C:" : st.input_drive);
-
-  // The output location.
-  std::string output_location;
-  for (;;) {
-    std::string out_default =
-        std::string(st.output_drive) + "\\" + (hard_disk_default ? "QUREL\\" : "");
-    Answer a = ask_location("Where shall I put the Output files? (Drive and directory)",
-                            out_default, OUTPUT_DIR_ROOM, false);
-    store(st.output_drive, st.output_dir, a);
-    output_location = a.drive + a.dir;
-    if (a.drive.empty()) {
-      refuse("No drive specified");
-      continue;
-    }
-    if (st.output_drive[0] == st.input_drive[0] && st.input_kind != KIND_HARD) {
-      show_message(0, "You cannot use this program to Install to the same diskete drive.",
-                   DELAY_KEEP, MSG_ERROR);
-      show_message(1, "If you have only one drive (and no Hard Disk), please refer to", DELAY_KEEP,
-                   MSG_ERROR);
-      show_message(2, "the INSTALL.DOC file for manual installation instructions.", DELAY_KEY_PAUSE,
-                   MSG_ERROR);
-      continue;
-    }
-    if (st.output_drive[0] < 'C' && std::strcmp(st.output_drive, st.input_drive) != 0) {
-      char place[80];
-      std::snprintf(place, sizeof place, "Place Output diskette in %.2s", st.output_drive);
-      show_window(WIN_PROGRESS);
-      window_center(WIN_PROGRESS, 0, place);
-      window_center(WIN_PROGRESS, 1, "Press any key when ready...");
-      int ch = plat::console_read_stdin_char();
-      hide_window(WIN_PROGRESS);
-      clear_status_area();
-      if (ch == CTRL_C) leave_program(EXIT_QUESTION_ESC);
-    }
-    place_cursor(1, 19);
-    std::optional<int> kind = classify_drive(st.output_drive[0]);
-    if (!kind) {
-      beep(3);
-      continue;
-    }
-    if (file_in_the_way(a)) {
-      refuse("There is a file of that name there: please choose another directory");
-      continue;
-    }
-    char why[80];
-    if (const char* refusal = output_refusal(st.output_drive[0], why)) {
-      refuse(refusal);
-      continue;
-    }
-    if (!location_writable(a)) {
-      refuse("Files cannot be written there: please choose another directory");
-      continue;
-    }
-    st.output_kind = static_cast<int16_t>(*kind);
-    break;
-  }
+  const std::string output_location = ask_output_location(st);
 
   // Both locations on row 18.
   clear_status_area();

@@ -11,6 +11,7 @@
 #include "installer/config/config_values.h"
 #include "installer/config/config_writer.h"
 #include "installer/config/settings_form.h"
+#include "installer/dialog/dialog.h"
 #include "installer/distribution/install_file.h"
 #include "installer/distribution/manual.h"
 #include "installer/files/dist_files.h"
@@ -42,6 +43,19 @@ void check_for_quit_key() {
   if (!key_ready()) return;
   install_state.last_key = get_key();
   if (install_state.last_key == KEY_ESC) leave_program(EXIT_USER_QUIT);
+}
+
+// Whether an old QUREL.CFG in the output directory is used (a release-6 file kept, a release-5
+// one converted), as the screens always do; without them the user may have a fresh one written
+// over it instead.
+bool old_config_used() {
+  if (dialog().on_screen() || !plat::dos::path_exists(output_path() + "QUREL.CFG")) return true;
+  const DialogStep step{.key = "KEEP_CONFIG",
+                        .question = "Use the old QUREL.CFG? (Y/N)",
+                        .choices = {{"Y", ""}, {"N", ""}},
+                        .list_values = false,
+                        .fallback = "Y"};
+  return dialog().ask(step, {}) == "Y";
 }
 
 void install_distribution() {
@@ -81,9 +95,13 @@ void show_success_report() {
   show_message(0, "", DELAY_KEEP, MSG_DISPLAY);
   show_message(1, message_text, 3000, MSG_DISPLAY);
   show_window(WIN_PROGRESS);
-  window_center(WIN_PROGRESS, 0, "When you run Qurel for the first time, press <Alt-Z> to see the");
-  window_center(WIN_PROGRESS, 1,
-                "various Configuration options and set up the system to suit yourself.");
+  constexpr const char* HINT[] = {
+      "When you run Qurel for the first time, press <Alt-Z> to see the",
+      "various Configuration options and set up the system to suit yourself."};
+  for (int line = 0; line < 2; ++line) {
+    window_center(WIN_PROGRESS, line, HINT[line]);
+    dialog().say(HINT[line]);
+  }
 }
 
 void show_final_messages() {
@@ -98,7 +116,11 @@ void show_final_messages() {
     plat::delay_ms(2000);
     show_message(1, "Press any key when ready...", DELAY_KEEP, MSG_DISPLAY);
     // The key stays in the buffer for whatever reads the keyboard next.
-    wait_until_key_ready();
+    if (dialog().on_screen()) {
+      wait_until_key_ready();
+    } else {
+      dialog().pause();
+    }
     hide_window(WIN_STATUS);
   }
 
@@ -145,7 +167,7 @@ int run_installer(const std::vector<std::string>& args) {
   enter_output_location();
   hide_window(WIN_PROGRESS);
   set_config_defaults();
-  convert_old_config();
+  if (old_config_used()) convert_old_config();
   if (!install_state.keep_existing_config) {
     run_settings_form();
     write_config_file();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "installer/config/config_values.h"
+#include "installer/dialog/dialog.h"
 #include "installer/sequence/title_banner.h"
 #include "installer/state/exit_codes.h"
 #include "installer/state/exit_paths.h"
@@ -102,7 +103,7 @@ void copy_text(char (&to)[N], const std::string& from) {
   to[N - 1] = '\0';
 }
 
-char ask_display_setting() {
+char ask_display_setting_on_screen() {
   for (;;) {
     plat::console_goto(16, 16);
     plat::console_clear_eol();
@@ -112,6 +113,21 @@ char ask_display_setting() {
     // Nothing is on the screen yet that would need tidying.
     if (ch == ESC_CHARACTER) plat::exit_program(EXIT_NORMAL);
   }
+}
+
+// The display question; the choices' labels are the screen's texts without their padding.
+bool ask_colour_display() {
+  const DialogStep step{
+      .key = "DISPLAY",
+      .title = DISPLAY_CHOICES[0].text,
+      .text = {DISPLAY_CHOICES[1].text},
+      .question = DISPLAY_QUESTION,
+      .choices = {{"mono", DISPLAY_CHOICES[3].text}, {"colour", DISPLAY_CHOICES[5].text}},
+      .menu = true,
+      .fallback = "colour"};
+  const std::string answer =
+      dialog().ask(step, [] { return ask_display_setting_on_screen() == '2' ? "colour" : "mono"; });
+  return answer == "colour";
 }
 
 void draw_banner() {
@@ -178,7 +194,7 @@ int start_screen(const std::vector<std::string>& args) {
   for (const ScreenText& t : DISPLAY_CHOICES) write_at(t);
   plat::console_set_attr(ATTR_BRIGHT_WHITE);
 
-  install_state.colour_display = ask_display_setting() == '2' ? 1 : 0;
+  install_state.colour_display = ask_colour_display() ? 1 : 0;
 
   plat::console_set_attr(ATTR_BRIGHT_WHITE);
   plat::console_clear_screen();
@@ -192,17 +208,31 @@ void main_menu() {
   allocate_menu_items(MAIN_MENU_ITEMS, main_menu_items, items,
                       "Insufficient memory to create Main Menu");
 
-  hide_cursor();
-  show_window(WIN_MAIN_MENU);
-  const int chosen = menu_select(WIN_MAIN_MENU, items, 0, MAIN_MENU_ITEM_COUNT - 1, 0);
-  hide_window(WIN_MAIN_MENU);
-  restore_cursor();
-  if (chosen == 0) return;
+  // The item's text begins with its number, which is the answer's name.
+  const DialogStep step{.title = window_table[WIN_MAIN_MENU].title,
+                        .choices = {{"1", MAIN_MENU_ITEMS[0].text + 3}},
+                        .menu = true,
+                        .fallback = "1"};
+  const std::string chosen = dialog().ask(step, [&items] {
+    hide_cursor();
+    show_window(WIN_MAIN_MENU);
+    const int picked = menu_select(WIN_MAIN_MENU, items, 0, MAIN_MENU_ITEM_COUNT - 1, 0);
+    hide_window(WIN_MAIN_MENU);
+    restore_cursor();
+    return picked == 0 ? std::string("1") : std::string();
+  });
+  if (!chosen.empty()) return;
   plat::console_goto(0, SCREEN_BOTTOM_ROW);
   plat::exit_program(EXIT_NORMAL);
 }
 
 void show_introduction() {
+  if (!dialog().on_screen()) {
+    dialog().show_text(window_table[WIN_INTRO].title,
+                       std::vector<std::string>(INTRO_TEXT, INTRO_TEXT + INTRO_LINE_COUNT - 1));
+    dialog().pause();
+    return;
+  }
   show_window(WIN_INTRO);
   for (int line = 0; line < INTRO_LINE_COUNT; ++line) {
     window_goto(WIN_INTRO, line, 0);

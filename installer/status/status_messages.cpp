@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "installer/dialog/dialog.h"
 #include "installer/state/exit_codes.h"
 #include "installer/state/exit_paths.h"
 #include "installer/state/install_state.h"
@@ -25,10 +26,23 @@ constexpr int ENTER_CHARACTER = 13;  // the key pause tells Enter apart
 constexpr int STATUS_AREA_FIRST_ROW = 19;
 constexpr int STATUS_AREA_LAST_ROW = 22;
 
+// Without the screens a message is a line and the key pause the presentation's own; a timed
+// pause still paces the run.
+int say_message(const char* text, uint16_t pause) {
+  dialog().say(text);
+  if (pause == DELAY_KEY_PAUSE) {
+    dialog().pause();
+  } else if (pause != DELAY_KEEP) {
+    plat::delay_ms(pause);
+  }
+  return RESULT_DONE;
+}
+
 }  // namespace
 
 int show_message(int line, const char* text, int delay, char cls) {
   if (char_index(MESSAGE_CLASSES, cls) < 0) return RESULT_FAILED;
+  if (!dialog().on_screen()) return say_message(text, static_cast<uint16_t>(delay));
   if (line == 0) show_window(WIN_STATUS);
   window_center(WIN_STATUS, line, text);
   if (cls == MSG_ERROR && line == 0) beep(ERROR_SOUND);
