@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "kit/dialog_options.h"
 #include "kit/dosbox_config.h"
 #include "kit/drive_c.h"
 #include "kit/kit_error.h"
@@ -28,7 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr plat::CommandUsage USAGE{"qurel-kit",
-                                   R"(Usage: qurel-kit [--to DIR|IMAGE | --dosbox [CONF]] KIT...
+                                   R"(Usage: qurel-kit [--to DIR|IMAGE | --dosbox [CONF]]
+       [--plain | --answers FILE] [--save-answers FILE] KIT...
 Installs Qurel 6 from its distribution kit with INSTALL, in this terminal. KIT is the kit as
 you have it: one folder holding the whole kit, its diskettes in order (one to three FAT12
 images or folders: disk1.img disk2.img disk3.img), or an archive holding either (.zip,
@@ -48,6 +50,11 @@ Options:
   --dosbox [CONF]  drive C: as the DOSBox configuration CONF mounts it (its [autoexec]
                    section's "mount c DIR" or "imgmount c IMAGE" line; default: the newest
                    ~/.dosbox/dosbox-*.conf); the last lines say what to type in DOSBox
+  --answers FILE   install without a terminal, every answer from FILE (KEY=VALUE lines,
+                   see INSTALL.EXE --help); each file and message one line
+  --plain          INSTALL asks its questions as lines, for screen readers and consoles
+  --save-answers FILE
+                   keep the answers given in FILE, for --answers to repeat the run
   -h, --help, /?   show this text
   --version        show the version
 
@@ -64,6 +71,7 @@ struct Request {
   std::vector<fs::path> kit;
   bool dosbox = false;  // drive C: from a DOSBox configuration
   std::optional<fs::path> dosbox_config;
+  std::vector<std::string> install_args;  // the dialog's options, passed on to INSTALL
 };
 
 // --dosbox, --dosbox=CONF, or --dosbox CONF when the next argument is a .conf file.
@@ -101,6 +109,12 @@ std::variant<Request, int> read_arguments(int argc, char** argv) {
         continue;
       }
       if (read_dosbox_option(argc, argv, i, request)) continue;
+      std::optional<std::string> error;
+      if (qurel_kit::take_dialog_option(argc, argv, i, request.install_args, error)) {
+        if (!error) continue;
+        std::fprintf(stderr, "qurel-kit: %s\n", error->c_str());
+        return plat::EXIT_USAGE;
+      }
       if (plat::is_option(arg)) return plat::refuse_option(arg, USAGE);
     }
     request.kit.emplace_back(arg);
@@ -175,6 +189,7 @@ int install(const Request& request) {
 
   plat::check_ending_requested();
   plat::HostCommand command = install_command(kit, work.path(), programs, drive_c.where);
+  command.args = request.install_args;
   const fs::path report = work.path() / "report";
   command.settings["QUREL_REPORT"] = report.string();
   const int code = plat::run_host_command(command);
