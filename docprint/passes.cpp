@@ -2,6 +2,7 @@
 // feeds; a span goes to the printer in runs that fit what the status poll answers ready for,
 // so every byte is still polled, converted and checked as one.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -51,6 +52,22 @@ void hand_over(Veldro& v, const uint8_t* p, std::size_t n, std::optional<uint64_
   }
 }
 
+// A form feed and the most line feeds a top margin sends in one run.
+constexpr std::array<uint8_t, 257> PAGE_START = [] {
+  std::array<uint8_t, 257> bytes{};
+  bytes.fill(LINE_FEED);
+  bytes[0] = FORM_FEED;
+  return bytes;
+}();
+
+void send_line_feeds(Veldro& v, std::size_t count) {
+  while (count > 0) {
+    const std::size_t n = std::min(count, PAGE_START.size() - 1);
+    hand_over(v, PAGE_START.data() + 1, n, std::nullopt);
+    count -= n;
+  }
+}
+
 // The bytes of one page up to (not including) its form feed, at the front of the unread ones.
 void send_span(Veldro& v, const uint8_t* p, std::size_t n) {
   if (v.run.extended_answer == 'N') {
@@ -82,13 +99,17 @@ void next_page(Veldro& v, uint64_t form_feed_offset) {
     return;
   }
   v.console.print("\rPage %d", v.page);
-  if (v.run.extended_answer != 'N' && v.document.is_open()) {
+  if (v.run.top_margin == 0 && v.run.extended_answer != 'N' && v.document.is_open()) {
     // The document's own form feed: it can go with the page before it.
     hand_over(v, &FORM_FEED, 1, form_feed_offset);
   } else {
-    printer_putc(v, FORM_FEED);
+    // The form feed and the margin's line feeds in one run, not a poll and a write each.
+    const std::size_t margin =
+        v.run.top_margin > 0 ? static_cast<std::size_t>(v.run.top_margin) : 0;
+    const std::size_t first = std::min(margin, PAGE_START.size() - 1);
+    hand_over(v, PAGE_START.data(), 1 + first, std::nullopt);
+    send_line_feeds(v, margin - first);
   }
-  send_top_margin(v);
   v.last_char = FORM_FEED;
   check_escape(v);
 }
@@ -131,7 +152,7 @@ bool page_of_other_kind(const Veldro& v) {
 }
 
 void send_top_margin(Veldro& v) {
-  for (int i = 0; i < v.run.top_margin; ++i) printer_putc(v, LINE_FEED);
+  if (v.run.top_margin > 0) send_line_feeds(v, static_cast<std::size_t>(v.run.top_margin));
 }
 
 void count_pages(Veldro& v) {
