@@ -18,6 +18,7 @@ CopyStatus copy_file(std::string_view source, std::string_view out_dir, std::str
   StagedFile staged(out_dir);
   if (!staged.is_open()) return CopyStatus::WriteFailed;
   staged.limit_to(total);
+  if (const std::optional<plat::dos::DosTime> t = in->modified()) staged.date_as(*t);
   std::vector<uint8_t> buffer(64 * 1024);
   uint64_t done = 0;
   if (progress) progress(name, 0, total);

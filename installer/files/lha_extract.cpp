@@ -105,15 +105,24 @@ std::optional<MemberHeader> current_header(struct archive* reader, const Archive
   return find_member_header(region);
 }
 
+// The date and time a member's file gets, as the DOS archiver restores them: the DOS words of
+// levels 0 and 1 as they stand (time in the low half), the Unix time of level 2 in local time.
+plat::dos::DosTime member_time(const MemberHeader& h) {
+  if (h.level == 2) return plat::dos::dos_time_of(h.stamp);
+  return plat::dos::DosTime{static_cast<uint16_t>(h.stamp >> 16),
+                            static_cast<uint16_t>(h.stamp & 0xFFFF)};
+}
+
 // Decodes the current member into a staged file and puts it in place under name. The library
 // checks the member's CRC as it reaches the member's end.
 ExtractStatus write_member(struct archive* reader, uint64_t total, const std::string& name,
                            std::string_view out_dir, const ArchiveInput& input,
-                           const ExtractProgress& progress) {
+                           const MemberHeader& header, const ExtractProgress& progress) {
   const plat::archive_lib::ArchiveLibrary* lib = plat::archive_lib::library();
   StagedFile staged(out_dir);
   if (!staged.is_open()) return ExtractStatus::WriteFailed;
   staged.limit_to(total);
+  staged.date_as(member_time(header));
   uint64_t done = 0;
   if (progress) progress(name, 0, total);
   for (;;) {
@@ -173,7 +182,7 @@ std::optional<ExtractStatus> extract_current(struct archive* reader, const Archi
   }
   if (!h->has_crc) return ExtractStatus::Corrupt;  // nothing to check the member against
   const ExtractStatus status =
-      write_member(reader, static_cast<uint64_t>(length), name, out_dir, input, progress);
+      write_member(reader, static_cast<uint64_t>(length), name, out_dir, input, *h, progress);
   if (status == ExtractStatus::Ok) installed.push_back(name);
   return status;
 }

@@ -83,6 +83,8 @@ bool StagedFile::commit(std::string_view name) {
   if (!file_) return false;
   // The bytes reach the disk before the name does, so that a power loss after the rename
   // cannot leave the name on a file without its contents.
+  // A time set after the last write, so that no write stamps it over.
+  if (modified_) file_->set_modified(*modified_);
   bool complete = file_->sync();
   complete = file_->close() && complete;
   file_.reset();

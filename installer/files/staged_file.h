@@ -63,6 +63,9 @@ class StagedFile {
   // plain file) the temporary file is removed and whatever bore the name is left as it was.
   bool commit(std::string_view name);
   void discard();
+  // The date and time the file takes with its name (its source's, or its archive member's);
+  // without one it keeps the time it was written.
+  void date_as(plat::dos::DosTime t) { modified_ = t; }
 
  private:
   std::string dir_;
@@ -72,4 +75,5 @@ class StagedFile {
   uint64_t written_ = 0;
   bool disk_full_ = false;
   bool over_limit_ = false;
+  std::optional<plat::dos::DosTime> modified_;
 };

@@ -32,6 +32,8 @@ class OpenFile {
   // The host's descriptor, or -1 for none.
   virtual int native_handle() const { return -1; }
   virtual std::optional<FileStamp> stamp() const { return std::nullopt; }
+  virtual std::optional<DosTime> modified() const = 0;
+  virtual bool set_modified(DosTime t) = 0;
   virtual bool sync() = 0;
   // Starts bringing what was written so far to the disk without waiting for it, so that the
   // sync that follows has less to wait for. Nothing where the file has no disk of its own.

@@ -3,6 +3,7 @@
 #include "platform/dos/dos_files.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "platform/dos/diskette.h"
 #include "platform/dos/dos_drives.h"
@@ -69,6 +70,35 @@ int File::native_handle() const {
 
 std::optional<FileStamp> File::stamp() const {
   return file_ ? file_->stamp() : std::nullopt;
+}
+
+std::optional<DosTime> File::modified() const {
+  return file_ ? file_->modified() : std::nullopt;
+}
+
+bool File::set_modified(DosTime t) {
+  return file_ && file_->set_modified(t);
+}
+
+DosTime dos_time_of(int64_t unix_seconds) {
+  const auto t = static_cast<std::time_t>(unix_seconds);
+  std::tm tm{};
+  if (!localtime_r(&t, &tm) || tm.tm_year < 80) return DosTime{(1 << 5) | 1, 0};
+  const int year = std::min(tm.tm_year - 80, 127);
+  return DosTime{static_cast<uint16_t>((year << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday),
+                 static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2))};
+}
+
+int64_t unix_seconds_of(DosTime t) {
+  std::tm tm{};
+  tm.tm_year = (t.date >> 9) + 80;
+  tm.tm_mon = ((t.date >> 5) & 0x0F) - 1;
+  tm.tm_mday = t.date & 0x1F;
+  tm.tm_hour = t.time >> 11;
+  tm.tm_min = (t.time >> 5) & 0x3F;
+  tm.tm_sec = (t.time & 0x1F) * 2;
+  tm.tm_isdst = -1;  // whichever the local rules give for that day
+  return static_cast<int64_t>(std::mktime(&tm));
 }
 
 long File::write(const void* buffer, std::size_t count) {

@@ -51,6 +51,16 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// A file's date and time as a DOS directory entry holds them (local time, two-second steps).
+struct DosTime {
+  uint16_t date = 0;  // year from 1980 << 9 | month << 5 | day
+  uint16_t time = 0;  // hour << 11 | minute << 5 | second / 2
+  bool operator==(const DosTime&) const = default;
+};
+// The DOS form of a host time (years before 1980 become 1980), and back (-1 for none).
+DosTime dos_time_of(int64_t unix_seconds);
+int64_t unix_seconds_of(DosTime t);
+
 // An open DOS file handle; closed when it goes out of scope. It stays with the diskette it was
 // opened on when another diskette is put in the drive.
 class File {
@@ -81,6 +91,10 @@ class File {
   int native_handle() const;
   // The file's stamp as it is now; nullopt where the drive keeps none (a diskette image).
   std::optional<FileStamp> stamp() const;
+  // When the file was last written, as DOS tells it; and that time given to it (it holds until
+  // the file is written again).
+  std::optional<DosTime> modified() const;
+  bool set_modified(DosTime t);
 
  private:
   std::unique_ptr<OpenFile> file_;

@@ -353,6 +353,8 @@ std::optional<Entry> Volume::decode(uint32_t offset) const {
   e.first_cluster = u16(bytes_, offset + CLUSTER_AT);
   e.size = u32(bytes_, offset + SIZE_AT);
   e.offset = offset;
+  e.time = static_cast<uint16_t>(u16(bytes_, offset + TIME_AT));
+  e.date = static_cast<uint16_t>(u16(bytes_, offset + DATE_AT));
   return e;
 }
 
@@ -683,6 +685,13 @@ long Volume::write(Entry& file, uint32_t pos, const void* data, std::size_t coun
     return -1;
   }
   return static_cast<long>(count);
+}
+
+bool Volume::set_time(uint32_t offset, uint16_t date, uint16_t time) {
+  if (!entry_at(offset)) return false;
+  put16(bytes_, offset + TIME_AT, time);
+  put16(bytes_, offset + DATE_AT, date);
+  return flush(offset, DIR_ENTRY_BYTES);
 }
 
 bool Volume::remove(DirId dir, std::string_view name) {

@@ -53,6 +53,8 @@ struct Entry {
   uint32_t first_cluster = 0;
   uint32_t size = 0;
   uint32_t offset = 0;  // of the 32-byte entry in the image
+  uint16_t date = 0;    // DOS date and time words
+  uint16_t time = 0;
 };
 
 // Receives the byte range [offset, offset + count) of the image after a change; false when it
@@ -98,6 +100,9 @@ class Volume {
   // the disk fills up, -1 when the writer failed or the chain is broken. file is updated.
   long write(Entry& file, uint32_t pos, const void* data, std::size_t count);
   bool remove(DirId dir, std::string_view name);
+  // The date and time words of the entry at offset, which holds them until its file is written
+  // again.
+  bool set_time(uint32_t offset, uint16_t date, uint16_t time);
   // A file or directory renamed, a file also moved to another directory; with replace an
   // existing file of the new name is replaced in the same step.
   bool rename(DirId from_dir, std::string_view from, DirId to_dir, std::string_view to,

@@ -228,6 +228,19 @@ class HostFile : public OpenFile {
                      st.st_ctim.tv_sec * NS + st.st_ctim.tv_nsec};
   }
 
+  std::optional<DosTime> modified() const override {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    return dos_time_of(st.st_mtim.tv_sec);
+  }
+
+  bool set_modified(DosTime t) override {
+    const int64_t seconds = unix_seconds_of(t);
+    if (fd_ < 0 || seconds < 0) return false;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+    return ::futimens(fd_, times) == 0;
+  }
+
   long write(const void* buffer, std::size_t count) override {
     if (fd_ < 0 || !change_allowed(FileChange::Write)) return -1;
     if (limit_) count = fitting(count);

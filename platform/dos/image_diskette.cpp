@@ -179,6 +179,18 @@ class ImageFile : public OpenFile {
 
   bool sync() override { return image_ && image_->sync(); }
 
+  std::optional<DosTime> modified() const override {
+    if (!image_) return std::nullopt;
+    auto e = image_->volume().entry_at(entry_);
+    if (!e) return std::nullopt;
+    return DosTime{e->date, e->time};
+  }
+
+  bool set_modified(DosTime t) override {
+    if (!image_ || mode_ == OpenMode::Read || !image_->writable()) return false;
+    return image_->volume().set_time(entry_, t.date, t.time);
+  }
+
   bool close() override {
     if (!image_) return false;
     image_.reset();
