@@ -133,6 +133,10 @@ struct HeldQueueCase {
   void (Server::*release)();
 };
 
+void PrintTo(const HeldQueueCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class HeldQueue : public CupsQueue, public ::testing::WithParamInterface<HeldQueueCase> {};
 
 // Nothing is queued while the queue would not print it; once it would, the document prints.

@@ -136,6 +136,10 @@ struct EndedInputCase {
   std::string printed;      // what reached the printer before
 };
 
+void PrintTo(const EndedInputCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class EndedInput : public VeldroRun, public ::testing::WithParamInterface<EndedInputCase> {};
 
 TEST_P(EndedInput, WhileWaitingIsEscape) {

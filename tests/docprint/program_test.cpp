@@ -115,6 +115,10 @@ struct EndedInputCase {
   const char* message;
 };
 
+void PrintTo(const EndedInputCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class EndedInputProgram : public Program, public ::testing::WithParamInterface<EndedInputCase> {};
 
 TEST_P(EndedInputProgram, GivesUpAPrinterThatStaysNotReady) {

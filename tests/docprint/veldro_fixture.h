@@ -31,6 +31,9 @@ inline const char* place_name(Where where) {
   constexpr const char* NAMES[] = {"in_a_folder", "copied_into_a_file", "on_an_image"};
   return NAMES[static_cast<int>(where)];
 }
+inline void PrintTo(Where where, std::ostream* os) {
+  *os << place_name(where);
+}
 
 class VeldroRun : public ::testing::Test {
  protected:

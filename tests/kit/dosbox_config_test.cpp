@@ -17,6 +17,10 @@ struct ConfigCase {
   std::optional<fs::path> drive_c;
 };
 
+void PrintTo(const ConfigCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class DosboxConfig : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(DosboxConfig, DriveCIsTheFirstMountOfCInAutoexec) {

@@ -26,6 +26,10 @@ struct PagerCase {
   int exit_code;
 };
 
+void PrintTo(const PagerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 // A folder with a bin/ of stand-in pagers.
 class PagerFolder : public ::testing::Test {
  protected:
@@ -83,6 +87,10 @@ struct CharsetCase {
   const char* locale;  // LC_ALL for LIST.COM
   const char* shown;   // what the pager read
 };
+
+static void PrintTo(const CharsetCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ListComCharset : public PagerFolder, public ::testing::WithParamInterface<CharsetCase> {};
 

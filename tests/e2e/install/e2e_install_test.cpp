@@ -39,6 +39,10 @@ struct RunCase {
   std::vector<const char*> final_screen;  // texts left on the terminal
 };
 
+void PrintTo(const RunCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class InstallInTerminal : public ::testing::TestWithParam<RunCase> {
  protected:
   void SetUp() override {

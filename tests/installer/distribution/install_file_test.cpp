@@ -132,6 +132,10 @@ struct DisketteCase {
   int changes;  // Ctrl-F4 presses before the row's diskette is in
 };
 
+void PrintTo(const DisketteCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
 class DiskettePrompt : public InstallFile, public ::testing::WithParamInterface<DisketteCase> {};
 
 TEST_P(DiskettePrompt, AsksForTheRowsDiskThenGoesOnAfterTheChange) {
@@ -301,6 +305,10 @@ struct ShortCase {
   int result;
 };
 
+void PrintTo(const ShortCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
 class ShortDiskette : public InstallFile, public ::testing::WithParamInterface<ShortCase> {};
 
 TEST_P(ShortDiskette, AbortRetrySkip) {
@@ -396,6 +404,10 @@ struct HostileCase {
   std::size_t cut;     // bytes cut off the end of the archive
   const char* reason;  // the status line under "I couldn't install QUREL.EXE"
 };
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class HostileArchive : public InstallFile, public ::testing::WithParamInterface<HostileCase> {};
 

@@ -34,6 +34,10 @@ struct FormatCase {
   const char* archive;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << c.archive;
+}
+
 class ArchiveFormats : public ::testing::TestWithParam<FormatCase> {
  protected:
   plat::headless::TestDrives s;
@@ -73,6 +77,10 @@ struct PatternCase {
   const char* pattern;
   std::vector<std::string> installed;
 };
+
+void PrintTo(const PatternCase& c, std::ostream* os) {
+  *os << c.pattern;
+}
 
 class MemberChoice : public ::testing::TestWithParam<PatternCase> {
  protected:
@@ -142,6 +150,10 @@ struct Level2Case {
   std::string dir;
   bool installed;
 };
+
+void PrintTo(const Level2Case& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class Level2Paths : public ::testing::TestWithParam<Level2Case> {
  protected:

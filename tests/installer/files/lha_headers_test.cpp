@@ -68,6 +68,10 @@ struct HeaderCase {
   bool directory, names_safe, plain_file, has_crc;
 };
 
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
 class MemberHeaders : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(MemberHeaders, AreReadFromTheirOwnBytes) {

@@ -188,6 +188,10 @@ struct StartFailureCase {
   std::vector<std::string> lines;
 };
 
+void PrintTo(const StartFailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ListFailure : public Documents, public ::testing::WithParamInterface<StartFailureCase> {};
 
 TEST_P(ListFailure, EndsTheDocumentsWithTheReasonsWords) {

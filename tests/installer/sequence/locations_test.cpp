@@ -29,6 +29,10 @@ struct LocationCase {
   int output_kind;
 };
 
+void PrintTo(const LocationCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
 class Locations : public InstallerTest, public ::testing::WithParamInterface<LocationCase> {};
 
 TEST_P(Locations, AnswersAreStoredUpperCaseWithTheirDriveClass) {
@@ -185,6 +189,10 @@ struct TypedLocation {
   bool accepted;
 };
 
+void PrintTo(const TypedLocation& c, std::ostream* os) {
+  *os << c.label;
+}
+
 class TypedLocations : public InstallerTest, public ::testing::WithParamInterface<TypedLocation> {};
 
 // A refused answer brings the same question back; an accepted one leads to the next screen.
@@ -261,6 +269,10 @@ struct RelativeCase {
   const char* output_dir;  // nullptr: the output answer is refused
 };
 
+void PrintTo(const RelativeCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
 class RelativeLocations : public InstallerTest,
                           public ::testing::WithParamInterface<RelativeCase> {};
 
@@ -324,6 +336,10 @@ struct BlockedCase {
   bool accepted;
 };
 
+void PrintTo(const BlockedCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
 class BlockedOutput : public InstallerTest, public ::testing::WithParamInterface<BlockedCase> {};
 
 // An output directory whose path runs into a file is asked again (after a refusal on the
@@ -360,6 +376,10 @@ struct OutImageCase {
   OutImage image;
   bool refused;  // else the location is taken
 };
+
+void PrintTo(const OutImageCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class OutputImage : public InstallerTest, public ::testing::WithParamInterface<OutImageCase> {};
 
@@ -452,6 +472,10 @@ struct TncCase {
   std::vector<uint16_t> keys;
   const char* chosen;
 };
+
+void PrintTo(const TncCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class TncMenu : public InstallerTest, public ::testing::WithParamInterface<TncCase> {};
 

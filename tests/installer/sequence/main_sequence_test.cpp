@@ -63,6 +63,10 @@ struct EndCase {
   int exit_code;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class SequenceEnd : public Sequence, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(SequenceEnd, EveryEarlyWayOutHasItsCode) {
@@ -117,6 +121,10 @@ struct DirectoryCase {
   const char* expect_dir;  // afterwards
 };
 
+void PrintTo(const DirectoryCase& c, std::ostream* os) {
+  *os << c.path;
+}
+
 class ProgramDirectory : public DriverTest, public ::testing::WithParamInterface<DirectoryCase> {};
 
 TEST_P(ProgramDirectory, DriveAndDirectoryOfTheProgramBecomeCurrent) {
@@ -150,6 +158,10 @@ struct ProbeCase {
   std::vector<uint16_t> keys;  // typed while the probe looks at the keyboard
   const char* enhkb;
 };
+
+void PrintTo(const ProbeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KeyboardProbe : public DriverTest, public ::testing::WithParamInterface<ProbeCase> {};
 

@@ -40,6 +40,16 @@ struct SettingCase {
   int colour_display;
 };
 
+// The key words typed, in hexadecimal.
+void print_keys(const std::vector<uint16_t>& keys, std::ostream* os) {
+  *os << "keys";
+  for (uint16_t k : keys) *os << ' ' << std::hex << std::showbase << k << std::dec;
+}
+
+void PrintTo(const SettingCase& c, std::ostream* os) {
+  print_keys(c.keys, os);
+}
+
 class DisplaySetting : public DriverTest, public ::testing::WithParamInterface<SettingCase> {};
 
 TEST_P(DisplaySetting, OnlyOneOrTwoAnswerTheQuestion) {
@@ -215,6 +225,10 @@ struct MenuCase {
   std::vector<uint16_t> keys;
   std::optional<int> exit_code;  // nullopt: the installation was chosen
 };
+
+void PrintTo(const MenuCase& c, std::ostream* os) {
+  print_keys(c.keys, os);
+}
 
 class MainMenu : public DriverTest, public ::testing::WithParamInterface<MenuCase> {};
 

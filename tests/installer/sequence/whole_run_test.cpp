@@ -122,6 +122,10 @@ struct ClosingPaceCase {
   std::vector<uint32_t> last_pauses;
 };
 
+void PrintTo(const ClosingPaceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ClosingPace : public WholeRun, public ::testing::WithParamInterface<ClosingPaceCase> {};
 
 TEST_P(ClosingPace, PausesFallBetweenTheClosingMessages) {

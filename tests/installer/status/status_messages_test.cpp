@@ -24,6 +24,10 @@ struct DelayCase {
   uint32_t pause;     // the fixed pause taken, 0 for none
 };
 
+void PrintTo(const DelayCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ShowMessageDelay : public InstallerScreenTest,
                          public ::testing::WithParamInterface<DelayCase> {};
 
@@ -91,6 +95,10 @@ struct SoundCase {
   char cls;
   bool sounds;
 };
+
+void PrintTo(const SoundCase& c, std::ostream* os) {
+  *os << "line " << c.line << ", class '" << c.cls << "'";
+}
 
 class MessageSound : public InstallerScreenTest, public ::testing::WithParamInterface<SoundCase> {};
 

@@ -31,6 +31,10 @@ struct DisketteCase {
   uint32_t filled_used;
 };
 
+void PrintTo(const DisketteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Diskette : public ::testing::TestWithParam<DisketteCase> {};
 
 TEST_P(Diskette, EmptyDisketteHasItsWholeCapacity) {

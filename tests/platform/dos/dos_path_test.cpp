@@ -16,6 +16,10 @@ struct SplitCase {
   unsigned flags;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.path;
+}
+
 class SplitPath : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitPath, GivesThePartsPresent) {

@@ -82,6 +82,10 @@ struct PartitionCase {
   uint64_t first_sector = FIRST_SECTOR;
 };
 
+void PrintTo(const PartitionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class PartitionKind : public HardDiskImage, public ::testing::WithParamInterface<PartitionCase> {};
 
 TEST_P(PartitionKind, IsAHardDiskThatTheToolsAgreeWith) {
@@ -169,6 +173,10 @@ struct RefusalCase {
   bool cut;
   const char* reason;  // a part of the one line
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RefusedImage : public HardDiskImage, public ::testing::WithParamInterface<RefusalCase> {};
 

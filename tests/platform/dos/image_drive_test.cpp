@@ -151,6 +151,10 @@ struct KindCase {
   uint32_t clusters;
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) {
+  *os << c.kind;
+}
+
 class ImageKind : public ImageDrive, public ::testing::WithParamInterface<KindCase> {};
 
 TEST_P(ImageKind, KindMediaAndExactFreeSpaceComeFromTheImage) {
@@ -347,6 +351,10 @@ struct DamageCase {
   std::size_t at;              // byte to change, or the length to cut the image to
   std::vector<uint8_t> bytes;  // written at at; empty: the image is cut
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DamagedImage : public ImageDrive, public ::testing::WithParamInterface<DamageCase> {
  protected:

@@ -17,6 +17,10 @@ struct ControlCase {
   std::string row_text;  // the start row afterwards, trailing blanks left out
 };
 
+void PrintTo(const ControlCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ConsoleControl : public ::testing::TestWithParam<ControlCase> {};
 
 std::string trimmed(std::string s) {
@@ -130,6 +134,10 @@ struct ScrollCase {
   // Rows 0-4 hold "A".."E" in columns 0-9 before; the first 5 rows of columns 0-9 after.
   const char* after[5];
 };
+
+void PrintTo(const ScrollCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ScrollRect : public ::testing::TestWithParam<ScrollCase> {};
 

@@ -20,6 +20,10 @@ struct FormCase {
   uint16_t standard;
 };
 
+void PrintTo(const FormCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class StandardForm : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(StandardForm, ReadsAsAStandardKeyboardReportsIt) {
