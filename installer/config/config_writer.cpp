@@ -21,6 +21,7 @@
 #include "installer/status/status_messages.h"
 #include "platform/dos/dos_files.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/ending_requests.h"
 #include "textwin/textwin.h"
 
 namespace {
@@ -142,6 +143,9 @@ int write_config_file() {
 
   // Only a file that is complete on the disk may take the old one's place.
   bool complete = file->write(text.data(), text.size()) == static_cast<long>(text.size());
+  // A termination request that came while the file was written ends the run before the new
+  // file takes the old one's name: the old file stays, the half-made one goes.
+  plat::check_for_ending();
   complete = complete && file->sync();
   complete = file->close() && complete;
   // The new file takes the old one's name in one step, so a crash leaves one of the two whole.

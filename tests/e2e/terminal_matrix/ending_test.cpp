@@ -1,10 +1,10 @@
-// A termination request (SIGTERM, SIGHUP) that reaches INSTALL.EXE while it extracts a file or
-// joins the manual ends it within a moment, through its one way out: the terminal's line mode
-// is back, and no staging file and no half-made file is left in the output folder. The run is
-// the sample kit's, answered on a pseudo-terminal; from the work's first screen on, its disk is
-// made slow (INSTHELD.EXE holds each write), so that the request surely comes in the middle of
-// the work and the work alone would outlast the bound many times. The bound of two seconds is
-// one for ending at all, generous for a program that looks once a block.
+// A termination request (SIGTERM, SIGHUP) that reaches INSTALL.EXE while it extracts a file,
+// writes QUREL.CFG or joins the manual ends it within a moment, through its one way out: the
+// terminal's line mode is back, and no staging file and no half-made file is left in the output
+// folder. The run is the sample kit's, answered on a pseudo-terminal; from the work's first screen
+// on, its disk is made slow (INSTHELD.EXE holds each write), so that the request surely comes in
+// the middle of the work and the work alone would outlast the bound many times. The bound of two
+// seconds is one for ending at all, generous for a program that looks once a block.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -130,6 +130,7 @@ std::vector<std::string> staging_files(const fs::path& folder) {
 TEST(Ending, ATerminationRequestDuringFileWorkEndsInstallAtOnce) {
   const Work works[] = {
       {"extraction", "Extracting QUREL.EXE - the Qurel Program...", false, "QUREL.EXE"},
+      {"configuration", "Creating new configuration file - QUREL.CFG", true, "QUREL.CFG"},
       {"manual join", "Combining individual Manual Parts into QUREL.DOC", true, "QUREL.DOC"},
   };
   for (const Work& work : works) {

@@ -2,6 +2,7 @@
 // sections, values cut at their capacity, and a failed write that must leave the old file alone.
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -235,6 +236,19 @@ TEST_F(ConfigWriteHalfWay, DiskFillsUpWhileWriting) {
   EXPECT_EQ(session_.keys_left(), 0u);  // the error was shown with its key pause
   EXPECT_EQ(config_bytes(), old_file);
   EXPECT_FALSE(std::filesystem::exists(out_ / "QUREL.$$$"));
+}
+
+// A termination request that comes while the new file is written ends the run with the old
+// file as it was and no temporary file left.
+TEST_F(ConfigWriteFailure, AnEndingRequestWhileWritingKeepsTheOldFile) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    put_file("QUREL.CFG", old_file);
+    set_config_defaults();
+    session_.end_at_check(1, sig);
+    EXPECT_EQ(session_.run([] { write_config_file(); }), 128 + sig);
+    EXPECT_EQ(config_bytes(), old_file);
+    EXPECT_FALSE(std::filesystem::exists(out_ / "QUREL.$$$"));
+  }
 }
 
 TEST_F(ConfigWriteFailure, EscAtTheErrorPauseEndsWithCode2) {
