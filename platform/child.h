@@ -13,6 +13,7 @@ namespace plat {
 
 // args[0] is the program name as the child sees it, the rest its arguments. The child's own
 // exit status is not reported: only whether it could be started, and if not, why.
-StartResult start_program(std::string_view dos_name, const std::vector<std::string>& args);
+[[nodiscard]] StartResult start_program(std::string_view dos_name,
+                                        const std::vector<std::string>& args);
 
 }  // namespace plat

@@ -12,8 +12,9 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
-#include <stdexcept>
 #include <system_error>
+
+#include "platform/settings/setup_error.h"
 
 namespace plat {
 
@@ -86,7 +87,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 fs::path own_program_file() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) throw std::runtime_error("cannot find this program's own file: " + ec.message());
+  if (ec) throw SetupError("cannot find this program's own file: " + ec.message());
   return exe;
 }
 
@@ -99,10 +100,10 @@ int run_host_command(const HostCommand& command) {
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
-  if (posix_spawn_file_actions_init(&actions) != 0) throw std::runtime_error("out of memory");
+  if (posix_spawn_file_actions_init(&actions) != 0) throw SetupError("out of memory");
   if (posix_spawnattr_init(&attributes) != 0) {
     posix_spawn_file_actions_destroy(&actions);
-    throw std::runtime_error("out of memory");
+    throw SetupError("out of memory");
   }
   // The child starts with the signal handling a program expects, whatever this one does.
   sigset_t defaults;
@@ -139,8 +140,7 @@ int run_host_command(const HostCommand& command) {
   if (error == 0) running_child = pid;
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (error != 0) {
-    throw std::runtime_error("cannot start " + command.program.string() + ": " +
-                             std::strerror(error));
+    throw SetupError("cannot start " + command.program.string() + ": " + std::strerror(error));
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -28,7 +28,7 @@ struct HostCommand {
   bool quiet = false;        // its standard output and error go to /dev/null
 };
 
-// The program's exit code, or 128 + the signal that ended it. Throws std::runtime_error
+// The program's exit code, or 128 + the signal that ended it. Throws SetupError
 // when the program cannot be started.
 int run_host_command(const HostCommand& command);
 

@@ -76,7 +76,7 @@ class TempFileGuard {
       : path_(std::move(path)), file_(file) {}
   ~TempFileGuard() {
     if (path_.empty()) return;
-    if (file_) file_->close();
+    if (file_) (void)file_->close();  // removed next
     plat::dos::delete_file(path_);
   }
   TempFileGuard(const TempFileGuard&) = delete;
@@ -158,7 +158,8 @@ int write_config_file() {
     report_cannot_create(path);
     return RESULT_FAILED;
   }
-  plat::dos::sync_directory(directory);
+  // QUREL.CFG has its new contents under its name whatever the flush of the folder says.
+  (void)plat::dos::sync_directory(directory);
 
   plat::delay_ms(1000);
   hide_window(WIN_STATUS);

@@ -14,5 +14,5 @@ using CopyProgress = std::function<void(std::string_view name, uint64_t done, ui
 // exist) under name: the bytes the source has when it is opened, and no more (a source that
 // grows past them is WriteFailed). progress is called before the first block and after each
 // one; it may end the run by throwing, and then nothing is left under the staging name.
-CopyStatus copy_file(std::string_view source, std::string_view out_dir, std::string_view name,
-                     const CopyProgress& progress = {});
+[[nodiscard]] CopyStatus copy_file(std::string_view source, std::string_view out_dir,
+                                   std::string_view name, const CopyProgress& progress = {});

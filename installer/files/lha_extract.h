@@ -36,8 +36,9 @@ using ExtractProgress = std::function<void(std::string_view name, uint64_t done,
 // out_dir (a DOS directory ending with a backslash, which must exist). Members already put in
 // place stay when a later one fails; a failed member leaves nothing behind. Of two members of
 // one name only the first is installed.
-ExtractResult extract_members(std::string_view archive_path, std::string_view pattern,
-                              std::string_view out_dir, const ExtractProgress& progress = {});
+[[nodiscard]] ExtractResult extract_members(std::string_view archive_path, std::string_view pattern,
+                                            std::string_view out_dir,
+                                            const ExtractProgress& progress = {});
 
 // The archive CRC-16 (polynomial 0xA001, reflected, initial value 0), continued from crc.
 uint16_t lha_crc16(uint16_t crc, const void* data, std::size_t count);

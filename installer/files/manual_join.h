@@ -36,5 +36,5 @@ struct JoinResult {
 using JoinStep = std::function<void()>;
 
 // Appends the parts MAN01.DOC to MAN11.DOC into name; placed tells what this run installed.
-JoinResult join_manual_parts(std::string_view name, const PlacedFiles& placed,
-                             const JoinStep& step = {});
+[[nodiscard]] JoinResult join_manual_parts(std::string_view name, const PlacedFiles& placed,
+                                           const JoinStep& step = {});

@@ -100,7 +100,7 @@ bool bring_names_to_disk(std::string_view dir) {
 
 void StagedFile::discard() {
   if (!file_) return;
-  file_->close();
+  (void)file_->close();  // the file is removed next
   file_.reset();
   plat::dos::delete_file(temp_path_);
 }

@@ -39,14 +39,16 @@ File::File(File&& other) noexcept = default;
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    close();
+    // A handle dropped unclosed: whoever needs to know that the data reached the disk closes
+    // it first and looks at the result.
+    (void)close();
     file_ = std::move(other.file_);
   }
   return *this;
 }
 
 File::~File() {
-  close();
+  (void)close();
 }
 
 long File::read(void* buffer, std::size_t count) {

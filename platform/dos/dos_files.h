@@ -75,15 +75,15 @@ class File {
 
   bool is_open() const { return file_ != nullptr; }
   // Bytes read (0 at the end), or -1 on an error.
-  long read(void* buffer, std::size_t count);
+  [[nodiscard]] long read(void* buffer, std::size_t count);
   // The same from a place in the file, leaving the position where it was.
-  long read_at(void* buffer, std::size_t count, uint64_t offset) const;
+  [[nodiscard]] long read_at(void* buffer, std::size_t count, uint64_t offset) const;
   // Bytes written, or -1 on an error; fewer than count when the disk is full.
-  long write(const void* buffer, std::size_t count);
-  bool sync();  // flush to the disk
+  [[nodiscard]] long write(const void* buffer, std::size_t count);
+  [[nodiscard]] bool sync();  // flush to the disk
   // Starts the flush without waiting for it (see OpenFile::start_write_back).
   void start_write_back();
-  bool close();
+  [[nodiscard]] bool close();
   // A second handle on the same open file, which stays open when this one is closed.
   std::optional<File> duplicate() const;
   // The host's descriptor, for the platform's own copying between files.
@@ -111,17 +111,17 @@ std::optional<File> create_file(std::string_view path);
 std::optional<File> create_new_file(std::string_view path);
 // A file, or a link under a file's name (the link itself goes); never a directory.
 bool delete_file(std::string_view path);
-bool rename_file(std::string_view from, std::string_view to);  // same drive
+[[nodiscard]] bool rename_file(std::string_view from, std::string_view to);  // same drive
 // As rename_file, but an existing file named to is replaced in the same step, so that at every
 // moment one of the two complete files bears the name. Refused when either name is a link or
 // not a file.
-bool replace_file(std::string_view from, std::string_view to);
+[[nodiscard]] bool replace_file(std::string_view from, std::string_view to);
 bool make_directory(std::string_view path);  // one level
 // Whether a file or directory of that DOS path exists.
 bool path_exists(std::string_view path);
 // Two DOS paths that name one and the same existing file.
 bool same_file(std::string_view a, std::string_view b);
-bool sync_directory(std::string_view path);  // flush a directory's entries
+[[nodiscard]] bool sync_directory(std::string_view path);  // flush a directory's entries
 // The free bytes that one more entry of a directory takes (a cluster when it must grow, else 0);
 // nullopt when it can take no more entries or does not exist.
 std::optional<uint32_t> entry_room(std::string_view dir_path);

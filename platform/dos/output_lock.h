@@ -26,7 +26,7 @@ class OutputLock {
 
   // Locks a folder or a file without waiting; a lock held before on another target is given
   // up first. Taking the target already held again is Taken at once.
-  LockResult take(const std::filesystem::path& target);
+  [[nodiscard]] LockResult take(const std::filesystem::path& target);
   bool held() const { return fd_ >= 0; }
   void release();
 
@@ -37,6 +37,6 @@ class OutputLock {
 
 // Locks what stands behind the diskette now in a drive (0 = A): its host folder or its image
 // file. Unavailable for an invalid drive or an unreadable diskette.
-LockResult lock_drive(int drive, OutputLock& lock);
+[[nodiscard]] LockResult lock_drive(int drive, OutputLock& lock);
 
 }  // namespace plat::dos

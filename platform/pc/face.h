@@ -29,9 +29,9 @@ class Face {
   virtual void sound_pattern() = 0;
   virtual void sound(int hz) = 0;  // 0 = off
   // Runs a host program in folder cwd and waits for it.
-  virtual StartResult run_child(const std::filesystem::path& program,
-                                const std::vector<std::string>& args,
-                                const std::filesystem::path& cwd) = 0;
+  [[nodiscard]] virtual StartResult run_child(const std::filesystem::path& program,
+                                              const std::vector<std::string>& args,
+                                              const std::filesystem::path& cwd) = 0;
   // Leave the terminal as the user had it (the last screen stays on it).
   virtual void restore() = 0;
   // Between two blocks of file work: when a termination request has come, end the program
@@ -45,7 +45,8 @@ Face& face();
 void install_face(Face* face);
 
 // Host program start shared by the real faces (posix_spawn, no shell).
-StartResult spawn_and_wait(const std::filesystem::path& program,
-                           const std::vector<std::string>& args, const std::filesystem::path& cwd);
+[[nodiscard]] StartResult spawn_and_wait(const std::filesystem::path& program,
+                                         const std::vector<std::string>& args,
+                                         const std::filesystem::path& cwd);
 
 }  // namespace plat

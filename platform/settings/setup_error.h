@@ -1,5 +1,6 @@
-// The error of a program's set-up: a bad environment setting or a terminal that cannot show the
-// screen. The program frame prints its text as one line on standard error and ends with code 1.
+// The error of a program's set-up: a bad environment setting, a terminal that cannot show the
+// screen, or a host program that cannot be started. The platform layer's one exception for the
+// user: the program frame prints its text as one line on standard error and ends with code 1.
 #pragma once
 
 #include <stdexcept>

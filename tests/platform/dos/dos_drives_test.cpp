@@ -154,7 +154,7 @@ TEST_F(Drives, FileServices) {
   // Create truncates an existing file, under its own host name.
   auto t = create_file("A:\\README.TXT");
   ASSERT_TRUE(t);
-  t->close();
+  EXPECT_TRUE(t->close());
   EXPECT_EQ(fs::file_size(a_ / "readme.txt"), 0u);
 
   EXPECT_FALSE(open_file("A:\\KIT"));
@@ -219,10 +219,11 @@ TEST_F(Drives, TheProgramModeNeverReachesThroughALink) {
       }
       return true;
     });
+    // Whether the name is taken or refused, the file behind the link is what must not change.
     if (replace) {
-      replace_file("A:\\STAGED.TMP", "A:\\TOOL.EXE");
+      (void)replace_file("A:\\STAGED.TMP", "A:\\TOOL.EXE");
     } else {
-      rename_file("A:\\STAGED.TMP", "A:\\TOOL.EXE");
+      (void)rename_file("A:\\STAGED.TMP", "A:\\TOOL.EXE");
     }
     set_fault_hook({});
     EXPECT_EQ(fs::status(victim).permissions(), fs::perms::owner_read | fs::perms::owner_write);

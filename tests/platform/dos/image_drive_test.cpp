@@ -123,7 +123,7 @@ TEST_F(ImageDrive, ReadsWhatMtoolsWrote) {
     auto first = open_file("A:\\KIT\\DEEP.DOC");
     ASSERT_TRUE(first);
     auto second = first->duplicate();
-    first->close();
+    EXPECT_TRUE(first->close());
     ASSERT_TRUE(second);
     std::vector<uint8_t> part(3000);
     ASSERT_EQ(second->read_at(part.data(), part.size(), 65000), 3000);
@@ -330,7 +330,7 @@ TEST_F(ImageDrive, AFileOpenOnOneDisketteStaysWithItWhenTheNextIsPutIn) {
   ASSERT_EQ(in->read(rest.data(), rest.size()), 30000);
   ASSERT_EQ(out->write(rest.data(), 30000), 30000);
   ASSERT_TRUE(out->close());
-  in->close();
+  EXPECT_TRUE(in->close());
 
   head.insert(head.end(), rest.begin(), rest.begin() + 30000);
   EXPECT_EQ(head, pattern(50000, 40));

@@ -97,7 +97,8 @@ int demo(const std::vector<std::string>& args) {
     if (key == key_word_for_char('u')) throw std::runtime_error("the demo failed");
     if (key == key_word_for_char('c') && dump_path) {
       std::string child_file = std::string(dump_path) + ".child";
-      plat::face().run_child("/bin/sh", {"sh", "-c", "stty -a > \"$0\"", child_file}, ".");
+      // The test reads what the child wrote; a child that did not start leaves no file.
+      (void)plat::face().run_child("/bin/sh", {"sh", "-c", "stty -a > \"$0\"", child_file}, ".");
     }
   }
   plat::set_cursor_shape(plat::CursorShape::Underline);
