@@ -13,6 +13,7 @@
 
 #include "kit/kit_error.h"
 #include "kit/zip_member_kinds.h"
+#include "platform/dos/archive_library.h"
 #include "platform/ending_watch.h"
 
 namespace qurel_kit {
@@ -28,8 +29,17 @@ constexpr std::size_t BLOCK_BYTES = 64 * 1024;
 constexpr std::array<char, 4> ZIP_MAGIC = {'P', 'K', '\x03', '\x04'};
 constexpr std::array<char, 4> EMPTY_ZIP_MAGIC = {'P', 'K', '\x05', '\x06'};
 
+using plat::archive_lib::ArchiveLibrary;
+
+// The library, loaded at the first kit that needs it: a folder or diskette images never do.
+const ArchiveLibrary& library() {
+  const ArchiveLibrary* lib = plat::archive_lib::library();
+  if (lib == nullptr) throw KitError("the archive library (libarchive) is not installed");
+  return *lib;
+}
+
 struct ArchiveCloser {
-  void operator()(archive* a) const { archive_read_free(a); }
+  void operator()(archive* a) const { plat::archive_lib::library()->archive_read_free(a); }
 };
 
 // The entry's name as a path inside the folder, or empty when it would reach outside it.
@@ -44,7 +54,7 @@ fs::path inner_path(const char* name) {
 }
 
 std::string archive_fault(const fs::path& zip, archive* a) {
-  const char* why = archive_error_string(a);
+  const char* why = library().archive_error_string(a);
   return zip.filename().string() + ": not a readable archive (" + (why ? why : "unknown fault") +
          ")";
 }
@@ -52,13 +62,15 @@ std::string archive_fault(const fs::path& zip, archive* a) {
 }  // namespace
 
 bool is_archive(const fs::path& file) {
-  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+  if (plat::archive_lib::library() == nullptr) return false;
+  std::unique_ptr<archive, ArchiveCloser> a(library().archive_read_new());
   if (!a) return false;
-  archive_read_support_format_all(a.get());
-  archive_read_support_filter_all(a.get());
-  if (archive_read_open_filename(a.get(), file.c_str(), BLOCK_BYTES) != ARCHIVE_OK) return false;
+  library().archive_read_support_format_all(a.get());
+  library().archive_read_support_filter_all(a.get());
+  if (library().archive_read_open_filename(a.get(), file.c_str(), BLOCK_BYTES) != ARCHIVE_OK)
+    return false;
   archive_entry* entry = nullptr;
-  const int first = archive_read_next_header(a.get(), &entry);
+  const int first = library().archive_read_next_header(a.get(), &entry);
   return first == ARCHIVE_OK || first == ARCHIVE_WARN || first == ARCHIVE_EOF;
 }
 
@@ -70,13 +82,13 @@ bool is_zip(const fs::path& file) {
 }
 
 void unpack_zip(const fs::path& zip, const fs::path& into) {
-  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+  std::unique_ptr<archive, ArchiveCloser> a(library().archive_read_new());
   if (!a) throw KitError("no memory to read " + zip.string());
   // Archive sites hand kits out as .zip, .tar.gz, .7z, .lzh and the like: whatever the
   // archive library reads.
-  archive_read_support_format_all(a.get());
-  archive_read_support_filter_all(a.get());
-  if (archive_read_open_filename(a.get(), zip.c_str(), BLOCK_BYTES) != ARCHIVE_OK) {
+  library().archive_read_support_format_all(a.get());
+  library().archive_read_support_filter_all(a.get());
+  if (library().archive_read_open_filename(a.get(), zip.c_str(), BLOCK_BYTES) != ARCHIVE_OK) {
     throw KitError(archive_fault(zip, a.get()));
   }
   std::error_code made;
@@ -87,25 +99,25 @@ void unpack_zip(const fs::path& zip, const fs::path& into) {
   std::string block(BLOCK_BYTES, '\0');
   archive_entry* entry = nullptr;
   for (;;) {
-    const int next = archive_read_next_header(a.get(), &entry);
+    const int next = library().archive_read_next_header(a.get(), &entry);
     if (next == ARCHIVE_EOF) break;
     if (next != ARCHIVE_OK && next != ARCHIVE_WARN) throw KitError(archive_fault(zip, a.get()));
-    const fs::path inner = inner_path(archive_entry_pathname(entry));
+    const fs::path inner = inner_path(library().archive_entry_pathname(entry));
     if (inner.empty()) continue;
     const fs::path target = into / inner;
     std::error_code ec;
-    if (archive_entry_filetype(entry) == AE_IFDIR) {
+    if (library().archive_entry_filetype(entry) == AE_IFDIR) {
       fs::create_directories(target, ec);
       continue;
     }
-    if (archive_entry_filetype(entry) != AE_IFREG) continue;
-    const char* stored = archive_entry_pathname(entry);
+    if (library().archive_entry_filetype(entry) != AE_IFREG) continue;
+    const char* stored = library().archive_entry_pathname(entry);
     if (stored != nullptr && odd.count(stored) > 0) continue;
     fs::create_directories(target.parent_path(), ec);
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) throw KitError(target.string() + ": cannot be written");
     for (;;) {
-      const la_ssize_t got = archive_read_data(a.get(), block.data(), block.size());
+      const la_ssize_t got = library().archive_read_data(a.get(), block.data(), block.size());
       if (got < 0) throw KitError(archive_fault(zip, a.get()));
       if (got == 0) break;
       unpacked += static_cast<uint64_t>(got);

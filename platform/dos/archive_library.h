@@ -11,16 +11,23 @@ namespace plat::archive_lib {
 
 // clang-format off
 #define ARCHIVE_FUNCTIONS(F) \
+  F(archive_entry_filetype) \
+  F(archive_entry_pathname) \
   F(archive_entry_size) \
   F(archive_entry_size_is_set) \
+  F(archive_error_string) \
   F(archive_filter_bytes) \
+  F(archive_read_data) \
   F(archive_read_data_block) \
   F(archive_read_free) \
   F(archive_read_header_position) \
   F(archive_read_new) \
   F(archive_read_next_header) \
   F(archive_read_open) \
+  F(archive_read_open_filename) \
   F(archive_read_set_format_option) \
+  F(archive_read_support_filter_all) \
+  F(archive_read_support_format_all) \
   F(archive_read_support_format_lha)
 // clang-format on
 
