@@ -7,7 +7,8 @@ links. From it:
     gives it;
   - docs/architecture.md shows the table and its diagram as this script prints them
     (--print-layers; --write-docs puts them on the page);
-  - every path that docs/architecture.md and CONTRIBUTING.md name in backquotes exists.
+  - every path of the tree that docs/architecture.md, CONTRIBUTING.md and docs/development.md
+    name (in backquotes or a command line) exists.
 And the rules that no table says: code above the platform layer includes no POSIX or terminal
 header; a library's private headers stay inside it; the programs include no test support.
 Prints each breach and exits 1 if any.
@@ -70,7 +71,7 @@ HOST_HEADER = re.compile(
 # Headers that belong to the folder they are in.
 PRIVATE = {"platform/dos/dos_host.h": "platform/dos/", "platform/dos/diskette.h": "platform/dos/",
            "platform/dos/folder_index.h": "platform/dos/"}
-PAGES = ("docs/architecture.md", "CONTRIBUTING.md")
+PAGES = ("docs/architecture.md", "CONTRIBUTING.md", "docs/development.md")
 LAYERS_BEGIN, LAYERS_END = "<!-- layers: begin -->", "<!-- layers: end -->"
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -187,13 +188,18 @@ def page_breaches():
     elif layers_block() not in text:
         yield (f"{PAGES[0]}: the layers between '{LAYERS_BEGIN}' and '{LAYERS_END}' are not the "
                "table's; run scripts/check_includes.py --write-docs")
-    named = re.compile(r"`([A-Za-z0-9_.\-/]+)`")
+    tops = PROGRAMS + ("testing", "tests", "bench", "fuzz", "scripts", "docs", "cmake", "debian",
+                       "man")
+    quoted = re.compile(r"`([^`]+)`")
     for page in PAGES:
-        for token in named.findall(page_text(page) or ""):
-            if "/" not in token or token.startswith(("build/", "/", "-")):
+        text = page_text(page) or ""
+        spans = quoted.findall(text) + re.findall(r"^    (.+)$", text, re.M)
+        for word in (w for span in spans for w in span.split()):
+            word = word.strip("\"'(),;:")
+            if "/" not in word or word.split("/")[0] not in tops or "<" in word:
                 continue
-            if not glob.glob(os.path.join(ROOT, token)):
-                yield f"{page}: `{token}` does not exist"
+            if not glob.glob(os.path.join(ROOT, word)):
+                yield f"{page}: {word} does not exist"
 
 
 def write_docs():
