@@ -1,8 +1,10 @@
 // The printer poll: ready only at status 0x90; while it is not, a pause between polls, the
 // not-ready message after every run of more than 10000 failed polls, and Escape to give up.
 // Input that has ended can never bring the Escape: when the message comes it gives up in its
-// place, so that a script does not wait for ever. (Ending any sooner would cancel a scripted
-// print on the first moment a printer is busy.)
+// place, so that a script does not wait for ever, unless the printer has made progress since
+// the message before (a spooler's long job being printed): a printer busy printing is waited
+// for, one that has stalled is given up. (Ending any sooner would cancel a scripted print on
+// the first moment a printer is busy.)
 #include "docprint/veldro.h"
 #include "platform/exit.h"
 #include "platform/pc/clock.h"
@@ -20,7 +22,11 @@ bool note_status(Veldro& v, uint8_t status) {
   if (++v.not_ready_polls > NOT_READY_POLL_LIMIT) {
     v.console.print("\rPrinter is not ready... (Error code 0x%x)...\r\n", status);
     v.not_ready_polls = 0;
-    if (v.console.input_ended()) plat::exit_program(EXIT_PRINTING_GIVEN_UP);
+    const uint64_t progress = v.printer().progress();
+    if (v.console.input_ended() && progress == v.progress_at_message) {
+      plat::exit_program(EXIT_PRINTING_GIVEN_UP);
+    }
+    v.progress_at_message = progress;
   }
   return false;
 }

@@ -59,6 +59,9 @@ struct Veldro {
   const PageIndex* index = nullptr;
   bool done = false;
   int not_ready_polls = 0;
+  // The printer's progress when the not-ready message last came (a script waits on while it
+  // grows).
+  uint64_t progress_at_message = 0;
 };
 
 // Asked once the opening text is out: whether printing goes to the file LPT1 in the current

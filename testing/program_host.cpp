@@ -107,14 +107,22 @@ int StallingNetworkPrinter::later_connections() {
   return n;
 }
 
-RecordingNetworkPrinter::RecordingNetworkPrinter() {
-  listener_ = listen_on_loopback(8, 0, port_);
-  thread_ = std::thread([this] {
+RecordingNetworkPrinter::RecordingNetworkPrinter(std::chrono::milliseconds per_kib) {
+  listener_ = listen_on_loopback(8, per_kib.count() == 0 ? 0 : 4096, port_);
+  thread_ = std::thread([this, per_kib] {
     while (!stop_) {
       const int fd = accept_within(listener_, 50);
       if (fd < 0) continue;
       std::string job;
-      read_into(fd, job, std::string::npos);
+      if (per_kib.count() == 0) {
+        read_into(fd, job, std::string::npos);
+      } else {
+        for (std::size_t had = 1; had != job.size() && !stop_;) {
+          had = job.size();
+          std::this_thread::sleep_for(per_kib);
+          read_into(fd, job, job.size() + 1024);
+        }
+      }
       ::close(fd);
       const std::lock_guard<std::mutex> lock(mutex_);
       jobs_.push_back(std::move(job));

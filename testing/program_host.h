@@ -50,10 +50,11 @@ class StallingNetworkPrinter {
 };
 
 // A network printer that prints every connection as a job: each is read until the sender
-// closes it.
+// closes it. A slow one (per_kib not 0) takes a KiB at a time, that long after the one before,
+// through a small receive buffer: a printer that prints steadily but takes its time.
 class RecordingNetworkPrinter {
  public:
-  RecordingNetworkPrinter();
+  explicit RecordingNetworkPrinter(std::chrono::milliseconds per_kib = {});
   ~RecordingNetworkPrinter();
   RecordingNetworkPrinter(const RecordingNetworkPrinter&) = delete;
   RecordingNetworkPrinter& operator=(const RecordingNetworkPrinter&) = delete;

@@ -33,6 +33,7 @@ namespace plat::cups_client {
   F(ippDelete) \
   F(ippFindAttribute) \
   F(ippGetBoolean) \
+  F(ippGetCount) \
   F(ippGetInteger) \
   F(ippGetStatusCode) \
   F(ippGetString) \

@@ -84,6 +84,10 @@ class PrinterPort {
   // like status() until ready.
   uint8_t finish_status();
 
+  // A count that grows while the printer makes progress with what it has been given though it
+  // takes no more now (a spooler's job being printed); a port that cannot tell stays at 0.
+  virtual uint64_t progress() const { return 0; }
+
   // Between two polls that found the port not ready, when the program's pauses are off
   // (QUREL_PACE=0): a short rest instead of a pause, so that waiting does not keep a processor
   // busy.

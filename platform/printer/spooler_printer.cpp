@@ -145,6 +145,9 @@ struct JobShare {
   uint8_t status = LPT_BUSY;  // as the thread last found it
   std::atomic<bool> quit{false};
   std::atomic<uint64_t> call_since_ms{0};  // a call to the server under way since, or 0
+  // Grows with every piece of the document the server takes and at each look at a job that
+  // the printer has taken and is printing without trouble.
+  std::atomic<uint64_t> progress{0};
   // The job on the server while there is one that has not completed (0: none), and its queue:
   // at the end, what is still to be cancelled.
   int job_on_server = 0;
@@ -371,6 +374,7 @@ class JobThread {
         lose_document();
         return;
       }
+      ++share_->progress;
     }
     sending_.clear();
     if (end) finish_document();
@@ -448,9 +452,9 @@ class JobThread {
     cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                          uri.c_str());
     static const char* const WANTED[] = {"printer-state", "printer-is-accepting-jobs",
-                                         "printer-make-and-model"};
-    cups()->ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3,
-                          nullptr, WANTED);
+                                         "printer-make-and-model", "printer-state-reasons"};
+    cups()->ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                          std::size(WANTED), nullptr, WANTED);
     ipp_t* response = ask(request);
     if (response == nullptr) return SERVER_GONE;
     uint8_t status = OFF_LINE;
@@ -467,11 +471,27 @@ class JobThread {
       const char* name = model != nullptr ? cups()->ippGetString(model, 0, nullptr) : nullptr;
       as_text_ = name != nullptr && std::strcmp(name, RAW_QUEUE_MODEL) != 0;
       text_only_ = name != nullptr && std::strstr(name, TEXT_ONLY_MODEL) != nullptr;
+      printer_troubled_ =
+          troubled(cups()->ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD));
     }
     cups()->ippDelete(response);
     // Until a job is there, the default destination may change.
     if (status != LPT_READY && queue_.empty()) destination_.clear();
     return status;
+  }
+
+  // The printer reports something that holds printing up: any reason besides a warning and
+  // the backend's waiting for the printer to finish what it was sent (connecting to the
+  // device, the device not responding, an error).
+  static bool troubled(ipp_attribute_t* reasons) {
+    const int count = reasons != nullptr ? cups()->ippGetCount(reasons) : 0;
+    for (int i = 0; i < count; ++i) {
+      const std::string_view reason = cups()->ippGetString(reasons, i, nullptr);
+      const bool fine = reason == "none" || reason == "cups-waiting-for-job-completed" ||
+                        reason.ends_with("-warning");
+      if (!fine) return true;
+    }
+    return false;
   }
 
   // The default character set in the queue's driver description, asked of the server.
@@ -502,8 +522,9 @@ class JobThread {
     cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
     cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                          server_.user.c_str());
-    cups()->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                         nullptr, "job-state");
+    static const char* const WANTED[] = {"job-state", "job-impressions-completed"};
+    cups()->ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                          std::size(WANTED), nullptr, WANTED);
     ipp_t* response = ask(request);
     if (response == nullptr) return SERVER_GONE;  // the job waits on the server
     ipp_attribute_t* attr = cups()->ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
@@ -513,6 +534,10 @@ class JobThread {
     const int state = attr != nullptr ? cups()->ippGetInteger(attr, 0)
                       : forgotten     ? IPP_JSTATE_COMPLETED
                                       : IPP_JSTATE_ABORTED;
+    // The backend counts the job's first impression once the printer takes it.
+    ipp_attribute_t* impressions =
+        cups()->ippFindAttribute(response, "job-impressions-completed", IPP_TAG_INTEGER);
+    const bool taken = impressions != nullptr && cups()->ippGetInteger(impressions, 0) > 0;
     cups()->ippDelete(response);
     if (state == IPP_JSTATE_COMPLETED) return LPT_READY;
     if (state >= IPP_JSTATE_CANCELED) {
@@ -523,6 +548,9 @@ class JobThread {
     const std::string destination = destination_;
     const uint8_t queue = queue_status();
     destination_ = destination;
+    if (queue == LPT_READY && state == IPP_JSTATE_PROCESSING && taken && !printer_troubled_) {
+      ++share_->progress;
+    }
     return queue == LPT_READY ? LPT_BUSY : queue;
   }
 
@@ -536,6 +564,7 @@ class JobThread {
   Connection query_{&server_, &limit_};   // the queue's and the job's state, cancelling
   bool as_text_ = false;
   bool text_only_ = false;
+  bool printer_troubled_ = false;
   TextKind text_kind_ = TextKind::Unicode;
   bool streaming_ = false;
   int job_id_ = 0;  // the job, once the whole document is in it
@@ -571,6 +600,8 @@ class SpoolerPrinter final : public PrinterPort {
     }
     if (left != 0) tell_job_not_cancelled(left, queue, cancel_later(server_, left, queue));
   }
+
+  uint64_t progress() const override { return share_->progress; }
 
  protected:
   uint8_t deliver() override {

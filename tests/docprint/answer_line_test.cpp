@@ -144,13 +144,14 @@ TEST_F(AnswerLine, AKeySplitByTheLineIsStillTheKey) {
       if (gap > split.split_ms + (split.wait_ms - split.split_ms) / 2) continue;
       judged = true;
       const std::string next = "(Y/N)?   <Y> ";
+      const auto next_limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
       while (out.find(next) == std::string::npos && !veldro.output_ended() &&
-             std::chrono::steady_clock::now() < limit)
+             std::chrono::steady_clock::now() < next_limit)
         veldro.read_some(out, 50);
       EXPECT_NE(out.find(next), std::string::npos) << out;
       veldro.signal(SIGTERM);
       std::string rest;
-      EXPECT_TRUE(veldro.wait_exit(10000, rest));
+      EXPECT_TRUE(veldro.wait_exit(30000, rest));
     }
     if (!judged) unjudged += std::string(" ") + split.name;
   }

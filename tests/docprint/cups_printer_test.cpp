@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/pc/clock.h"
 #include "platform/printer/printer.h"
 #include "testing/cups_server.h"
 #include "testing/file_helpers.h"
@@ -79,6 +80,61 @@ TEST_F(CupsWithoutHistory, AJobGoneFromTheServerHasPrinted) {
   // Busy while it prints (an in-process run polls without pausing), never failed.
   EXPECT_EQ(out().find("(Error code 0x8)"), std::string::npos);
   EXPECT_NE(out().find("Printing completed"), std::string::npos);
+}
+
+// Answers from a script whose input has ended: a job that the printer prints slowly but
+// steadily is waited for however long it takes, past many not-ready messages; one whose
+// printer is switched off (it refuses the connection) is given up at the first message.
+class ScriptedCupsQueue : public VeldroRun {
+ protected:
+  void SetUp() override {
+    if (const auto why = Server::unavailable()) GTEST_SKIP() << "no CUPS server: " << *why;
+    server_ = std::make_unique<Server>(
+        QUEUE, slow_.port(), std::vector<Server::Queue>{{"off", switched_off_.port(), {}}});
+    // The waits between polls of a printer that is not ready take real time, as in the program
+    // with its pauses off: the not-ready message comes after a second or more of waiting.
+    plat::set_pace_percent(0);
+  }
+  void TearDown() override { plat::set_pace_percent(100); }
+  std::optional<int> print(const std::string& queue) {
+    port_ = plat::open_printer(plat::parse_printer_setting("lp:" + queue));
+    console_.input(answers("A.DOC", 'Y', 'N') + "N");
+    console_.end_input();
+    return run({}, port_.get());
+  }
+
+  plat::testing::RecordingNetworkPrinter slow_{std::chrono::milliseconds(10)};
+  plat::testing::RefusingPort switched_off_;
+  std::unique_ptr<Server> server_;
+  std::unique_ptr<plat::PrinterPort> port_;
+};
+
+TEST_F(ScriptedCupsQueue, ASlowPrinterIsWaitedFor) {
+  const std::string page(2000, 'x');
+  std::string text;
+  for (int i = 0; i < 150; ++i) text += page + "\r\n\f";
+  document("A.DOC", text);
+  EXPECT_EQ(print(QUEUE), 0) << out().substr(out().size() > 2000 ? out().size() - 2000 : 0);
+  const std::vector<std::string> jobs = slow_.jobs(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].size(), text.size());
+  EXPECT_NE(out().find("Printing completed"), std::string::npos);
+}
+
+TEST_F(ScriptedCupsQueue, AStalledPrinterIsGivenUp) {
+  document("A.DOC", "page\r\n\f");
+  EXPECT_EQ(print("off"), 1);
+  EXPECT_NE(out().find("Printer is not ready"), std::string::npos);
+  port_.reset();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::vector<Server::Job> jobs = server_->jobs("off");
+  while (!jobs.empty() && jobs[0].state < Server::JOB_CANCELED &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    jobs = server_->jobs("off");
+  }
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, Server::JOB_CANCELED);
 }
 
 // A queue with a driver (the text-only printer of cups-filters, a filter chain that makes
