@@ -12,7 +12,6 @@
 #     and multiarch), linted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "package_check.sh installs and removes a package: run it as root" >&2

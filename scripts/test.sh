@@ -23,10 +23,19 @@ esac
 bash scripts/deps.sh test
 jobs=$(nproc)
 
+# A test that skips itself (one that could not make its case on a busy machine) says why in its
+# output, which ctest keeps in its log but shows only for a failure: the reasons, printed here.
+show_skips() {
+  local log=$1/Testing/Temporary/LastTest.log
+  [ -f "$log" ] || return 0
+  awk '/: Skipped$/ { print "skipped: " $0; if ((getline reason) > 0) print "  " reason }' "$log"
+}
+
 if [ "$quick" = 1 ]; then
   cmake --preset dev >/dev/null
   cmake --build --preset dev -j "$jobs"
   ctest --preset dev -j "$jobs"
+  show_skips build/dev
   exit 0
 fi
 
@@ -133,4 +142,5 @@ side_by_side tests ci_tests fuzz-runs fuzz_runs
 [ "$failed" = 0 ] || exit 1
 # What ctest said at the end of each run, for whoever reads only the end.
 grep -h -E '^[0-9]+% tests passed' "$logs/fuzz-runs.log" "$logs/tests.log"
+show_skips build/ci
 echo "== all checks passed in $((SECONDS - total)) s"

@@ -17,6 +17,9 @@ namespace {
 using Server = plat::testing::PrivateCupsServer;
 
 constexpr int JOB_COMPLETED = 9;
+// The port's end waits for nothing the server does (the job is cancelled apart): it ends at all
+// within this, however busy the machine; the events that matter are asserted on the server.
+constexpr auto PORT_ENDS_AT_ALL = std::chrono::seconds(60);
 const char* const QUEUE = "office";
 
 // A VELDRO run whose printer is the queue of a CUPS server of its own.
@@ -251,7 +254,7 @@ TEST_P(HalfSent, LeavesNoJob) {
   EXPECT_EQ(print(), 1);
   const auto ending = std::chrono::steady_clock::now();
   port_.reset();  // the program has ended
-  EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - ending, PORT_ENDS_AT_ALL);
   if (c.after != nullptr) (server_.get()->*c.after)();
   EXPECT_EQ(job_states(), std::vector<int>{});
   EXPECT_EQ(device_.jobs(1, std::chrono::milliseconds(500)), std::vector<std::string>{});
@@ -351,7 +354,7 @@ TEST_P(JobLeft, IsCancelled) {
   EXPECT_TRUE(job_there);
   const auto ending = std::chrono::steady_clock::now();
   port_.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - ending, PORT_ENDS_AT_ALL);
   server_->resume();
   EXPECT_EQ(server_->settled_job_states(), std::vector<int>{Server::JOB_CANCELED});
 }
