@@ -1,9 +1,10 @@
 // Reinstalling over an old installation, stopped dead or failed at each change in turn: every
-// write, rename, removal, sync and new file that the drives make, on a host folder and on a
-// 1.44 MB diskette image with little room. After each stop every file of the output folder must
-// be the old one or the new one, whole, under its own name; the image may have lost clusters
-// but no cluster with two owners and no entry that reaches a free cluster; and a run that
-// follows must complete with every new file in place and leave the image clean.
+// write, rename, removal, sync and new file that the drives make, on a host folder, on a
+// 1.44 MB diskette image with little room and on a partitioned FAT16 hard-disk image as full. After
+// each stop every file of the output folder must be the old one or the new one, whole, under its
+// own name; the image may have lost clusters but no cluster with two owners and no entry that
+// reaches a free cluster; and a run that follows must complete with every new file in place and
+// leave the image clean.
 //
 // Each run is a child process that stops with _exit at the chosen change, so nothing of it is
 // flushed or tidied after that point, as with kill -9.
@@ -36,6 +37,7 @@
 #include "platform/pc/key_words.h"
 #include "testing/fat_check.h"
 #include "testing/fat_images.h"
+#include "testing/hard_disk_images.h"
 #include "tests/installer/installer_fixture.h"
 #include "tools/kitbuilder/lzh_writer.h"
 #include "tools/kitbuilder/sample_kit.h"
@@ -204,17 +206,49 @@ class NeverLoseAFile : public InstallerTest {
   void lay_out_image() {
     const fs::path work = s.folder("image");
     template_ = fat_images::make_image(work / "TEMPLATE.IMG", "1440");
-    ASSERT_EQ(fat_images::make_dir(template_, "QUREL").status, 0);
+    fill_template(work, template_.string(), 64 * 512);
+    image_ = work / "OUT.IMG";
+    out_letter_ = 'B';
+    out_kind_ = KIND_144;
+  }
+
+  // The same in C:\QUREL\ of the FAT16 partition of a 4 MB hard-disk image (clusters of one
+  // sector, 16-bit FAT entries), the drive's hard disk. A file that does not fit ends a run on a
+  // hard disk rather than being skipped, and the run that follows a stop writes the new
+  // QUREL.EXE once more beside the one already in place while the new help file holds the room
+  // the old one left: the disk keeps room for a second QUREL.EXE besides.
+  void lay_out_hard_disk() {
+    const fs::path work = s.folder("hard-disk");
+    const hard_disk_images::HardDisk disk =
+        hard_disk_images::make_hard_disk(work / "TEMPLATE.IMG", 4, "4", 16, "-s 1");
+    ASSERT_EQ(disk.made.status, 0) << disk.made.output;
+    template_ = disk.image;
+    image_offset_ = disk.offset;
+    fill_template(work, disk.mtools_image(), 64 * 512 + 361472);
+    image_ = work / "OUT.IMG";
+  }
+
+  // The old files put in the template's QUREL folder by mtools, and a filler that leaves the new
+  // QUREL.EXE room beside the old one and slack bytes more (the other new files' growth).
+  void fill_template(const fs::path& work, const std::string& mtools_image, long long slack) {
+    ASSERT_EQ(fat_images::make_dir(mtools_image, "QUREL").status, 0);
     for (const auto& [name, data] : old_files_) {
       put_file(work / name, data);
-      ASSERT_EQ(fat_images::put(template_, work / name, "QUREL/" + name).status, 0);
+      ASSERT_EQ(fat_images::put(mtools_image, work / name, "QUREL/" + name).status, 0);
     }
-    const long long free_now = fat_images::mdir_free(template_);
-    const long long filler = free_now - 361472 - 64 * 512;
+    const long long free_now = fat_images::mdir_free(mtools_image);
+    const long long filler = free_now - 361472 - slack;
     ASSERT_GT(filler, 0);
     put_file(work / "FILLER.DAT", std::vector<uint8_t>(static_cast<std::size_t>(filler), 'f'));
-    ASSERT_EQ(fat_images::put(template_, work / "FILLER.DAT", "FILLER.DAT").status, 0);
-    image_ = work / "OUT.IMG";
+    ASSERT_EQ(fat_images::put(mtools_image, work / "FILLER.DAT", "FILLER.DAT").status, 0);
+  }
+
+  // The FAT volume's bytes of the output image.
+  std::vector<uint8_t> volume_bytes() const {
+    std::vector<uint8_t> all = file_bytes(*image_);
+    all.erase(all.begin(),
+              all.begin() + static_cast<long>(std::min<uint64_t>(image_offset_, all.size())));
+    return all;
   }
 
   void restore_old() {
@@ -229,13 +263,13 @@ class NeverLoseAFile : public InstallerTest {
 
   // The rows and the configuration as the main sequence takes them, without the form.
   void reinstall() {
-    const bool on_image = image_.has_value();
     std::strcpy(install_state.input_drive, "A:");
     std::strcpy(install_state.input_dir, "\\");
     install_state.input_kind = KIND_HARD;
-    std::strcpy(install_state.output_drive, on_image ? "B:" : "C:");
+    const char drive[] = {out_letter_, ':', '\0'};
+    std::strcpy(install_state.output_drive, drive);
     std::strcpy(install_state.output_dir, "\\QUREL\\");
-    install_state.output_kind = on_image ? KIND_144 : KIND_HARD;
+    install_state.output_kind = out_kind_;
     for (int row : ROWS) {
       int result;
       do result = install_file(row);
@@ -266,7 +300,7 @@ class NeverLoseAFile : public InstallerTest {
       }
       s.drive('A', plat::dos::DiskType::Hard, {}, kit_);
       if (image_) {
-        plat::dos::configure_drive('B', plat::dos::DriveMapping{{*image_}, {}, {}});
+        plat::dos::configure_drive(out_letter_, plat::dos::DriveMapping{{*image_}, {}, {}});
       } else {
         s.drive('C', plat::dos::DiskType::Hard, {}, out_root_);
       }
@@ -310,7 +344,7 @@ class NeverLoseAFile : public InstallerTest {
       return files;
     }
     std::string error;
-    auto v = plat::dos::fat::Volume::parse(file_bytes(*image_), error);
+    auto v = plat::dos::fat::Volume::parse(volume_bytes(), error);
     if (!v) {
       ADD_FAILURE() << "the image no longer reads: " << error;
       return files;
@@ -334,11 +368,14 @@ class NeverLoseAFile : public InstallerTest {
   void expect_disk_sound(bool lost_allowed) {
     if (!image_) return;
     std::string error;
-    auto v = plat::dos::fat::Volume::parse(file_bytes(*image_), error);
+    auto v = plat::dos::fat::Volume::parse(volume_bytes(), error);
     ASSERT_TRUE(v) << error;
     const fat_check::Verdict verdict = fat_check::judge(*v);
     for (const std::string& fault : verdict.faults) ADD_FAILURE() << fault;
-    const fat_images::ToolResult fsck = fat_images::check(*image_);
+    const fat_images::ToolResult fsck =
+        image_offset_ == 0
+            ? fat_images::check(*image_)
+            : hard_disk_images::check(hard_disk_images::HardDisk{*image_, image_offset_, {}});
     if (!lost_allowed) {
       EXPECT_EQ(verdict.lost_clusters, 0u);
       EXPECT_EQ(fsck.status, 0) << fsck.output;
@@ -358,7 +395,7 @@ class NeverLoseAFile : public InstallerTest {
     };
     std::istringstream lines(fsck.output);
     for (std::string line; std::getline(lines, line);) {
-      if (line.empty() || line.find(image_->string() + ":") == 0) continue;
+      if (line.empty() || line.find(image_->string()) == 0) continue;  // the checked file's name
       bool allowed = false;
       for (std::string_view start : ALLOWED) allowed = allowed || line.rfind(start, 0) == 0;
       if (line.rfind("/QUREL/", 0) == 0) allowed = is_temporary(line.substr(7));
@@ -453,6 +490,9 @@ class NeverLoseAFile : public InstallerTest {
   fs::path out_root_;
   fs::path template_;
   std::optional<fs::path> image_;
+  uint64_t image_offset_ = 0;  // of the FAT volume in the image
+  char out_letter_ = 'C';
+  int out_kind_ = KIND_HARD;
   Files new_files_;
   Files old_files_;
 };
@@ -513,6 +553,16 @@ TEST_F(NeverLoseAFile, KilledAtEveryChangeOnAFullImage) {
 
 TEST_F(NeverLoseAFile, FailedAtEveryChangeOnAFullImage) {
   lay_out_image();
+  every_change(Stop::Fail);
+}
+
+TEST_F(NeverLoseAFile, KilledAtEveryChangeOnAFullHardDiskImage) {
+  lay_out_hard_disk();
+  every_change(Stop::Kill);
+}
+
+TEST_F(NeverLoseAFile, FailedAtEveryChangeOnAFullHardDiskImage) {
+  lay_out_hard_disk();
   every_change(Stop::Fail);
 }
 
