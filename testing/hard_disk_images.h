@@ -41,7 +41,7 @@ inline HardDisk make_hard_disk(const std::filesystem::path& image, int megabytes
       run_tool("truncate -s " + std::to_string(megabytes) + "M " + img +
                " && printf 'label: dos\\nstart=" + std::to_string(first_sector) + ", type=" + type +
                "\\n' | sfdisk -q " + img + " && mkfs.fat -F " + std::to_string(fat_bits) + " " +
-               options + " --offset " + std::to_string(FIRST_SECTOR) + " " + img);
+               options + " --offset " + std::to_string(first_sector) + " " + img);
   return disk;
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -129,13 +130,14 @@ std::vector<uint8_t> cut_state(const std::vector<uint8_t>& durable, const std::v
 }
 
 // Every state a cut after each write can leave with the pages reaching the disk in offset
-// order, and eight other subsets of them. Runs of pages that only the files' data fill (beyond
-// the FATs and the root directory, and not in a subdirectory's cluster, which are the first
-// ones of the data area here) differ only in the staging file's bytes, so an order cut inside
-// such a run is taken once.
+// order, and eight other subsets of them, each handed to visit in turn (they are too many to
+// hold at once). Runs of pages that only the files' data fill (from metadata_end, past the
+// FATs, the root directory and a subdirectory's cluster, which are the first ones of the data
+// area here) differ only in the staging file's bytes, so an order cut inside such a run is
+// taken once.
 void cut_states(const std::vector<uint8_t>& start, const std::vector<CutStep>& steps,
-                std::size_t page, std::vector<std::vector<uint8_t>>& states) {
-  constexpr std::size_t METADATA_END = 33 * 512 + 16 * 512;  // 1.44 MB: FATs, root, first data
+                std::size_t page, std::size_t metadata_end,
+                const std::function<void(const std::vector<uint8_t>&)>& visit) {
   std::vector<uint8_t> durable = start;
   std::vector<uint8_t> now = start;
   std::vector<std::size_t> dirty;  // pages, in offset order
@@ -153,18 +155,17 @@ void cut_states(const std::vector<uint8_t>& start, const std::vector<CutStep>& s
       }
     }
     for (std::size_t n = 0; n <= dirty.size(); ++n) {
-      const bool data_run = n > 0 && n < dirty.size() && dirty[n - 1] * page >= METADATA_END &&
+      const bool data_run = n > 0 && n < dirty.size() && dirty[n - 1] * page >= metadata_end &&
                             dirty[n] == dirty[n - 1] + 1;
       if (data_run) continue;
-      states.push_back(
-          cut_state(durable, now, {dirty.begin(), dirty.begin() + static_cast<long>(n)}, page));
+      visit(cut_state(durable, now, {dirty.begin(), dirty.begin() + static_cast<long>(n)}, page));
     }
     for (int k = 0; k < 8 && dirty.size() > 1; ++k) {
       std::vector<std::size_t> kept;
       for (std::size_t p : dirty) {
         if (sample.next() & 1) kept.push_back(p);
       }
-      states.push_back(cut_state(durable, now, kept, page));
+      visit(cut_state(durable, now, kept, page));
     }
   }
 }
@@ -212,15 +213,15 @@ class NeverLoseAFile : public InstallerTest {
     out_kind_ = KIND_144;
   }
 
-  // The same in C:\QUREL\ of the FAT16 partition of a 4 MB hard-disk image (clusters of one
-  // sector, 16-bit FAT entries), the drive's hard disk. A file that does not fit ends a run on a
-  // hard disk rather than being skipped, and the run that follows a stop writes the new
-  // QUREL.EXE once more beside the one already in place while the new help file holds the room
-  // the old one left: the disk keeps room for a second QUREL.EXE besides.
+  // The same in C:\QUREL\ of the FAT16 partition (from sector 63, as older tools put it) of a 3 MB
+  // hard-disk image (clusters of one sector, 16-bit FAT entries), the drive's hard disk. A file
+  // that does not fit ends a run on a hard disk rather than being skipped, and the run that follows
+  // a stop writes the new QUREL.EXE once more beside the one already in place while the new help
+  // file holds the room the old one left: the disk keeps room for a second QUREL.EXE besides.
   void lay_out_hard_disk() {
     const fs::path work = s.folder("hard-disk");
     const hard_disk_images::HardDisk disk =
-        hard_disk_images::make_hard_disk(work / "TEMPLATE.IMG", 4, "4", 16, "-s 1");
+        hard_disk_images::make_hard_disk(work / "TEMPLATE.IMG", 3, "4", 16, "-s 1", 63);
     ASSERT_EQ(disk.made.status, 0) << disk.made.output;
     template_ = disk.image;
     image_offset_ = disk.offset;
@@ -407,7 +408,9 @@ class NeverLoseAFile : public InstallerTest {
   // stop leaves, and nothing that keeps the next run from writing.
   void expect_cut_sound(const std::vector<uint8_t>& state, bool with_fsck) {
     std::string error;
-    auto v = plat::dos::fat::Volume::parse(state, error);
+    const auto from =
+        state.begin() + static_cast<long>(std::min<uint64_t>(image_offset_, state.size()));
+    auto v = plat::dos::fat::Volume::parse(std::vector<uint8_t>(from, state.end()), error);
     ASSERT_TRUE(v) << error;
     for (const std::string& fault : fat_check::judge(*v).faults) ADD_FAILURE() << fault;
     EXPECT_EQ(v->damage(), std::nullopt);
@@ -486,6 +489,49 @@ class NeverLoseAFile : public InstallerTest {
     EXPECT_GT(at, 20);
   }
 
+  // Rebuilds and checks every state a power cut can leave (see the power-cut tests below).
+  void power_cut_at_any_point() {
+    restore_old();
+    ASSERT_EQ(child_run(Stop::None, 0), 0);
+    const Files reference = output_files();
+    restore_old();
+    const std::vector<uint8_t> start = file_bytes(*image_);
+    const fs::path log = s.folder("log") / "io.log";
+    ASSERT_EQ(child_run(Stop::None, 0, &log), 0);
+    const std::vector<CutStep> steps = read_io_log(log);
+    ASSERT_GT(std::count_if(steps.begin(), steps.end(), [](const CutStep& st) { return st.flush; }),
+              5);
+
+    // The FATs, the root directory and the first clusters of the data area.
+    std::string error;
+    const auto volume = plat::dos::fat::Volume::parse(volume_bytes(), error);
+    ASSERT_TRUE(volume) << error;
+    const std::size_t metadata_end = image_offset_ + volume->layout().data_offset + 16 * 512;
+    const auto every_state = [&](const std::function<void(const std::vector<uint8_t>&)>& visit) {
+      for (std::size_t page : {std::size_t{4096}, std::size_t{512}}) {
+        cut_states(start, steps, page, metadata_end, visit);
+      }
+    };
+    std::size_t count = 0;
+    every_state([&](const std::vector<uint8_t>&) { ++count; });
+    ASSERT_GT(count, 500u);
+    std::size_t i = 0;
+    std::size_t checked = 0;
+    every_state([&](const std::vector<uint8_t>& state) {
+      const std::size_t at = i++;
+      if (HasFailure()) return;
+      SCOPED_TRACE(testing::Message() << "state " << at << " of " << count);
+      put_file(*image_, state);
+      expect_whole_files(reference);
+      expect_cut_sound(state, at % 64 == 0);
+      if (at % (count / 8) == 0) {
+        expect_recovery(reference);
+        ++checked;
+      }
+    });
+    EXPECT_GE(checked, 8u);
+  }
+
   fs::path kit_;
   fs::path out_root_;
   fs::path template_;
@@ -505,35 +551,12 @@ class NeverLoseAFile : public InstallerTest {
 // stop leaves; a sample of them must let the next run finish cleanly.
 TEST_F(NeverLoseAFile, PowerCutAtAnyPointOnAFullImage) {
   lay_out_image();
-  restore_old();
-  ASSERT_EQ(child_run(Stop::None, 0), 0);
-  const Files reference = output_files();
-  restore_old();
-  const std::vector<uint8_t> start = file_bytes(*image_);
-  const fs::path log = s.folder("log") / "io.log";
-  ASSERT_EQ(child_run(Stop::None, 0, &log), 0);
-  const std::vector<CutStep> steps = read_io_log(log);
-  ASSERT_GT(std::count_if(steps.begin(), steps.end(), [](const CutStep& st) { return st.flush; }),
-            5);
+  power_cut_at_any_point();
+}
 
-  std::vector<std::vector<uint8_t>> states;
-  for (std::size_t page : {std::size_t{4096}, std::size_t{512}}) {
-    cut_states(start, steps, page, states);
-  }
-  ASSERT_GT(states.size(), 500u);
-  std::size_t checked = 0;
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "state " << i << " of " << states.size());
-    put_file(*image_, states[i]);
-    expect_whole_files(reference);
-    expect_cut_sound(states[i], i % 64 == 0);
-    if (i % (states.size() / 8) == 0) {
-      expect_recovery(reference);
-      ++checked;
-    }
-    if (HasFailure()) break;
-  }
-  EXPECT_GE(checked, 8u);
+TEST_F(NeverLoseAFile, PowerCutAtAnyPointOnAFullHardDiskImage) {
+  lay_out_hard_disk();
+  power_cut_at_any_point();
 }
 
 TEST_F(NeverLoseAFile, KilledAtEveryChangeOnAFolder) {
