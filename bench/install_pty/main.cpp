@@ -226,6 +226,25 @@ void print_machine(const fs::path& work) {
 #endif
 }
 
+// One installation of the pairs, its question times added to f; the lone Escs typed before
+// each question are the user's time, not the program's.
+Usage timed_install(SizeFigures& f, const fs::path& c) {
+  const PtyRun r = install_once(f.kit, c, false, f.crowded);
+  Usage install = r.usage;
+  install.peak_mib = r.own_peak_mib;
+  f.first_question.add(r.first_question_ms);
+  f.shown.resize(r.shown_ms.size());
+  const std::vector<DialogStep> dialog = installation_dialog(false);
+  double escs_before = 0;
+  for (std::size_t s = 0; s < r.shown_ms.size(); ++s) {
+    f.shown[s].add(r.shown_ms[s] - escs_before * static_cast<double>(LONE_ESC_WAIT_MS));
+    if (s < dialog.size() && dialog[s].answer == LONE_ESC) ++escs_before;
+  }
+  install.wall_ms -= escs_before * static_cast<double>(LONE_ESC_WAIT_MS);
+  fs::remove_all(c);
+  return install;
+}
+
 SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path& work,
                          const Case& which, const BuiltPrograms& programs) {
   SizeFigures f;
@@ -252,22 +271,7 @@ SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path&
   // write-back fall on both alike.
   for (int i = 0; i < o.pairs; ++i) {
     Usage install, hand, hand_synced, low;
-    auto run_install = [&] {
-      const PtyRun r = install_once(f.kit, c, false, f.crowded);
-      install = r.usage;
-      install.peak_mib = r.own_peak_mib;
-      f.first_question.add(r.first_question_ms);
-      f.shown.resize(r.shown_ms.size());
-      // The lone Escs typed before each question are the user's time, not the program's.
-      const std::vector<DialogStep> dialog = installation_dialog(false);
-      double escs_before = 0;
-      for (std::size_t s = 0; s < r.shown_ms.size(); ++s) {
-        f.shown[s].add(r.shown_ms[s] - escs_before * static_cast<double>(LONE_ESC_WAIT_MS));
-        if (s < dialog.size() && dialog[s].answer == LONE_ESC) ++escs_before;
-      }
-      install.wall_ms -= escs_before * static_cast<double>(LONE_ESC_WAIT_MS);
-      fs::remove_all(c);
-    };
+    auto run_install = [&] { install = timed_install(f, c); };
     auto run_by_hand = [&] {
       hand = commands_once(by_hand, by_hand_out, f.crowded);
       fs::remove_all(by_hand_out);

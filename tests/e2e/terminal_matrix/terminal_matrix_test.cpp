@@ -193,6 +193,40 @@ Opening opening() {
   };
 }
 
+// Keypad 8 in application mode is a key of the field, not F10 (which would accept it);
+// Alt-D and Alt-A are refused with the tone; a cursor key split by a slow link within
+// ESCDELAY is still the key; Esc alone leaves with code 1.
+Script location_field_script(const Opening& o) {
+  return {"LocationFieldAltKeysAndEscDelay",
+          true,
+          false,
+          {"ESCDELAY=400"},
+          {o.print_question,
+           o.display_question,
+           o.menu_colour,
+           o.introduction,
+           o.input_field,
+           {"Where can I find the Input files?",
+            {{"\x1b[2~"}},
+            0,
+            false,
+            false,
+            {-1, -1, -1, -1},
+            true},
+           {"Where can I find the Input files?", {{"\x1bOx"}}},
+           {"Where can I find the Input files?",
+            {{"\x1b"
+              "d"},
+             {"\x1b"
+              "a",
+              30}},
+            0,
+            true},
+           {"Where can I find the Input files?", {{"\x1b", 0}, {"[D", 150}}, 0, false, true},
+           {"", {{ESC}}}},
+          1};
+}
+
 // The scripts that leave before anything is installed.
 std::vector<Script> leaving_scripts(const Opening& o) {
   return {
@@ -208,37 +242,7 @@ std::vector<Script> leaving_scripts(const Opening& o) {
        {},
        {o.print_question, o.display_question, o.menu_mono, o.introduction, {"", {{ESC}}}},
        7},
-      // Keypad 8 in application mode is a key of the field, not F10 (which would accept it);
-      // Alt-D and Alt-A are refused with the tone; a cursor key split by a slow link within
-      // ESCDELAY is still the key; Esc alone leaves with code 1.
-      {"LocationFieldAltKeysAndEscDelay",
-       true,
-       false,
-       {"ESCDELAY=400"},
-       {o.print_question,
-        o.display_question,
-        o.menu_colour,
-        o.introduction,
-        o.input_field,
-        {"Where can I find the Input files?",
-         {{"\x1b[2~"}},
-         0,
-         false,
-         false,
-         {-1, -1, -1, -1},
-         true},
-        {"Where can I find the Input files?", {{"\x1bOx"}}},
-        {"Where can I find the Input files?",
-         {{"\x1b"
-           "d"},
-          {"\x1b"
-           "a",
-           30}},
-         0,
-         true},
-        {"Where can I find the Input files?", {{"\x1b", 0}, {"[D", 150}}, 0, false, true},
-        {"", {{ESC}}}},
-       1},
+      location_field_script(o),
       // Ctrl-\ is the PC's Ctrl-Break: it ends the run at once, as an interrupt does.
       {"BreakAtTheMainMenu",
        true,
