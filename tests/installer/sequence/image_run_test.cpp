@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +20,7 @@
 #include "installer/files/dist_files.h"
 #include "installer/sequence/main_sequence.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/file_faults.h"
 #include "platform/pc/keyboard.h"
 #include "testing/fat_images.h"
 #include "testing/file_helpers.h"
@@ -147,6 +153,120 @@ TEST_F(ImageRun, A360KOutputDisketteFillsUpAndAsksToAbortRetryOrSkip) {
   const auto r = check(out);
   EXPECT_EQ(r.status, 0) << r.output;
   expect_inputs_unchanged();
+}
+
+// Two installations started together into one output (a folder, or an image) never mix their
+// files: the second is told at the output question that another one writes there, and every
+// file left is whole and the one a run alone installs. Each run is a child process; the pair
+// wait on one pipe and start as it closes.
+class TwoRuns : public ImageRun {
+ protected:
+  void into_one_output(bool on_image);
+};
+
+void TwoRuns::into_one_output(bool on_image) {
+  {
+    // A 2.88 MB diskette: the whole sample kit fits on it.
+    const fs::path blank = make_image(s.folder("blank") / "BLANK.IMG", "2880");
+    const fs::path image = s.folder("pair") / "OUT.IMG";
+    if (on_image) fs::copy_file(blank, image);
+    const std::string output = on_image ? "B:\\" : "C:\\QUREL\\";
+    // The files there now, by the table's names.
+    const auto installed = [&] {
+      std::map<std::string, std::string> files;
+      for (int i = 0; i < DIST_FILE_COUNT; ++i) {
+        std::string name = DIST_FILES[i].target_name;
+        if (name == "QURELCFG.*") name = "QURELCFG.HLP";
+        std::string got;
+        if (on_image) {
+          got = read_back(image, name);
+          if (got.rfind("mtype: ", 0) == 0) continue;
+        } else if (fs::exists(c_ / "QUREL" / name)) {
+          const auto bytes = file_bytes(c_ / "QUREL" / name);
+          got.assign(bytes.begin(), bytes.end());
+        } else {
+          continue;
+        }
+        files[name] = got;
+      }
+      return files;
+    };
+    const auto runs = [&](int count) -> int {
+      answer_locations(output);
+      if (on_image) answer({KEY_ENTER});  // "Place Output diskette in B:"
+      answer({KEY_ENTER});                // the first TNC help file
+      answer({KEY_CTRL_F4, KEY_ENTER});   // Disk 2
+      answer({KEY_CTRL_F4, KEY_ENTER});   // Disk 3
+      answer({KEY_ESC, KEY_ENTER});       // the settings form, the note on the manual
+      // The second run starts once the first has made a few changes, so that the two are at
+      // different steps (twins at the same step would write the same bytes).
+      int start[2];
+      EXPECT_EQ(::pipe(start), 0);
+      std::vector<pid_t> children;
+      for (int n = 0; n < count; ++n) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+          ::close(start[n == 0 ? 0 : 1]);
+          if (n == 0) {
+            plat::dos::set_fault_hook([&, changes = 0](plat::dos::FileChange) mutable {
+              if (++changes == 30) ::close(start[1]);
+              return true;
+            });
+          } else {
+            char ch;
+            while (::read(start[0], &ch, 1) < 0 && errno == EINTR) {
+            }
+          }
+          // Each run reads the image as it finds it when it starts.
+          if (on_image) plat::dos::configure_drive('B', plat::dos::DriveMapping{{image}, {}, {}});
+          int code = 90;
+          try {
+            code = run().value_or(result_);
+          } catch (...) {
+            code = 91;  // it waited for keys the script does not have: it was refused
+          }
+          ::_exit(code);
+        }
+        children.push_back(pid);
+      }
+      ::close(start[0]);
+      ::close(start[1]);
+      int finished = 0;
+      for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++finished;
+      }
+      return finished;
+    };
+    ASSERT_EQ(runs(1), 1);
+    const auto alone = installed();
+    ASSERT_GT(alone.size(), 10u);
+    if (on_image) {
+      fs::copy_file(blank, image, fs::copy_options::overwrite_existing);
+    } else {
+      fs::remove_all(c_ / "QUREL");
+    }
+    EXPECT_GE(runs(2), 1);
+    const auto together = installed();
+    EXPECT_EQ(together.size(), alone.size());
+    for (const auto& [name, bytes] : together) {
+      const auto want = alone.find(name);
+      EXPECT_TRUE(want != alone.end() && want->second == bytes) << name << " is not whole";
+    }
+    if (on_image) {
+      const auto r = check(image);
+      EXPECT_EQ(r.status, 0) << r.output;
+    }
+  }
+}
+
+TEST_F(TwoRuns, IntoOneFolderNeverMixFiles) {
+  into_one_output(false);
+}
+
+TEST_F(TwoRuns, IntoOneImageNeverMixFiles) {
+  into_one_output(true);
 }
 
 // The free space the drive reports can be wrong (set by hand): the write itself then finds the
