@@ -619,25 +619,8 @@ long Volume::write(Entry& file, uint32_t pos, const void* data, std::size_t coun
 
   std::vector<uint32_t> all = *clusters;
   all.insert(all.end(), fresh.begin(), fresh.end());
-  // Clusters that follow each other on the disk are stored in one write.
-  const auto* in = static_cast<const uint8_t*>(data);
-  std::size_t run_start = 0;
-  std::size_t run_bytes = 0;
-  for (std::size_t done = 0; done < count;) {
-    const std::size_t at = pos + done;
-    const std::size_t in_cluster = at % cb;
-    const std::size_t n = std::min(count - done, cb - in_cluster);
-    const std::size_t offset = cluster_offset(all[at / cb]) + in_cluster;
-    std::memcpy(bytes_.data() + offset, in + done, n);
-    if (run_bytes > 0 && run_start + run_bytes != offset) {
-      if (!flush(run_start, run_bytes)) return -1;  // the new clusters are not taken yet
-      run_bytes = 0;
-    }
-    if (run_bytes == 0) run_start = offset;
-    run_bytes += n;
-    done += n;
-  }
-  if (!flush(run_start, run_bytes)) return -1;
+  // The new clusters are not taken yet if this fails.
+  if (!store_data(all, pos, static_cast<const uint8_t*>(data), count)) return -1;
 
   // The FAT entries the fresh clusters change: theirs, and the end of the file's old chain.
   uint32_t low = 0;
@@ -668,23 +651,55 @@ long Volume::write(Entry& file, uint32_t pos, const void* data, std::size_t coun
     }
   }
 
-  const uint32_t old_first = file.first_cluster;
-  const uint32_t old_size = file.size;
-  if (have == 0) file.first_cluster = fresh.front();
-  file.size = std::max<uint32_t>(file.size, static_cast<uint32_t>(pos + count));
-  put16(bytes_, file.offset + CLUSTER_AT, file.first_cluster);
-  put32(bytes_, file.offset + SIZE_AT, file.size);
-  bytes_[file.offset + ATTRIB_AT] |= ATTR_ARCHIVE;
-  stamp_now(bytes_, file.offset);
-  if (!flush(file.offset, DIR_ENTRY_BYTES)) {
-    put16(bytes_, file.offset + CLUSTER_AT, old_first);
-    put32(bytes_, file.offset + SIZE_AT, old_size);
-    file.first_cluster = old_first;
-    file.size = old_size;
+  const uint32_t first = have == 0 ? fresh.front() : file.first_cluster;
+  if (!record_size(file, first,
+                   std::max<uint32_t>(file.size, static_cast<uint32_t>(pos + count)))) {
     give_back();
     return -1;
   }
   return static_cast<long>(count);
+}
+
+// Clusters that follow each other on the disk are stored in one write.
+bool Volume::store_data(const std::vector<uint32_t>& all, std::size_t pos, const uint8_t* in,
+                        std::size_t count) {
+  const std::size_t cb = layout_.cluster_bytes;
+  std::size_t run_start = 0;
+  std::size_t run_bytes = 0;
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t at = pos + done;
+    const std::size_t in_cluster = at % cb;
+    const std::size_t n = std::min(count - done, cb - in_cluster);
+    const std::size_t offset = cluster_offset(all[at / cb]) + in_cluster;
+    std::memcpy(bytes_.data() + offset, in + done, n);
+    if (run_bytes > 0 && run_start + run_bytes != offset) {
+      if (!flush(run_start, run_bytes)) return false;
+      run_bytes = 0;
+    }
+    if (run_bytes == 0) run_start = offset;
+    run_bytes += n;
+    done += n;
+  }
+  return flush(run_start, run_bytes);
+}
+
+// The file's entry with its first cluster and size, stamped and on the disk; as it was when the
+// write fails.
+bool Volume::record_size(Entry& file, uint32_t first, uint32_t size) {
+  const uint32_t old_first = file.first_cluster;
+  const uint32_t old_size = file.size;
+  file.first_cluster = first;
+  file.size = size;
+  put16(bytes_, file.offset + CLUSTER_AT, file.first_cluster);
+  put32(bytes_, file.offset + SIZE_AT, file.size);
+  bytes_[file.offset + ATTRIB_AT] |= ATTR_ARCHIVE;
+  stamp_now(bytes_, file.offset);
+  if (flush(file.offset, DIR_ENTRY_BYTES)) return true;
+  put16(bytes_, file.offset + CLUSTER_AT, old_first);
+  put32(bytes_, file.offset + SIZE_AT, old_size);
+  file.first_cluster = old_first;
+  file.size = old_size;
+  return false;
 }
 
 bool Volume::set_time(uint32_t offset, uint16_t date, uint16_t time) {
@@ -788,6 +803,11 @@ struct Volume::Survey {
   std::vector<bool> owned;
   std::vector<uint32_t> new_ends;  // the last cluster a file keeps
   std::vector<uint32_t> beyond;    // the clusters a file's chain has past its size
+  std::vector<uint32_t> owner;     // the offset of the entry that owns each cluster
+
+  // The entry at offset owns the clusters; false, with the damage said, when one already had
+  // an owner.
+  bool take(const std::vector<uint32_t>& clusters, uint32_t offset, const ImageBytes& b);
 };
 
 namespace {
@@ -807,12 +827,25 @@ std::string raw_name(const ImageBytes& b, uint32_t offset) {
 
 }  // namespace
 
+bool Volume::Survey::take(const std::vector<uint32_t>& clusters, uint32_t offset,
+                          const ImageBytes& b) {
+  for (uint32_t c : clusters) {
+    if (owned[c]) {
+      damage = raw_name(b, offset) + " shares clusters with " + raw_name(b, owner[c]);
+      return false;
+    }
+    owned[c] = true;
+    owner[c] = offset;
+  }
+  return true;
+}
+
 Volume::Survey Volume::survey() const {
   const uint32_t limit = layout_.clusters + 2;
   const uint64_t cb = layout_.cluster_bytes;
   Survey found;
   found.owned.assign(limit, false);
-  std::vector<uint32_t> owner(limit, 0);  // the entry's offset
+  found.owner.assign(limit, 0);
   std::vector<DirId> pending{ROOT};
   std::size_t walked = 0;
   while (!pending.empty() && !found.damage) {
@@ -849,15 +882,7 @@ Volume::Survey Volume::survey() const {
           break;
         }
       }
-      for (uint32_t c : *clusters) {
-        if (found.owned[c]) {
-          found.damage = name + " shares clusters with " + raw_name(bytes_, owner[c]);
-          break;
-        }
-        found.owned[c] = true;
-        owner[c] = offset;
-      }
-      if (found.damage) break;
+      if (!found.take(*clusters, offset, bytes_)) break;
       if (keep < clusters->size()) {
         found.new_ends.push_back((*clusters)[keep - 1]);
         found.beyond.insert(found.beyond.end(), clusters->begin() + static_cast<long>(keep),

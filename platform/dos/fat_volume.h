@@ -137,6 +137,9 @@ class Volume {
   // long_name_only). false when the entry's own deletion could not be stored.
   bool delete_entry(DirId dir, uint32_t offset, bool long_name_only = false);
   bool flush(std::size_t offset, std::size_t count);
+  bool store_data(const std::vector<uint32_t>& all, std::size_t pos, const uint8_t* in,
+                  std::size_t count);
+  bool record_size(Entry& file, uint32_t first, uint32_t size);
   bool flush_fat(uint32_t low_cluster, uint32_t high_cluster);
   void free_chain(uint32_t first);
   // The ordered steps. settle flushes what came before; each step of a replacement settles
