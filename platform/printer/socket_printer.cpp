@@ -20,7 +20,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/pc/clock.h"
@@ -42,10 +46,14 @@ struct Address {
   int protocol;
 };
 
-std::vector<Address> addresses_of(const std::string& host, uint16_t port) {
+// The addresses of a name; with numeric_only, of an address written out (none for a name),
+// which needs no name server.
+std::vector<Address> addresses_of(const std::string& host, uint16_t port,
+                                  bool numeric_only = false) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
+  if (numeric_only) hints.ai_flags = AI_NUMERICHOST;
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
   std::vector<Address> all;
@@ -62,6 +70,39 @@ std::vector<Address> addresses_of(const std::string& host, uint16_t port) {
   ::freeaddrinfo(found);
   return all;
 }
+
+// The addresses of a name, looked up by a thread of its own: a resolver that never answers
+// holds neither the key loop nor the program's end (the thread is left to finish on its own).
+class Lookup {
+ public:
+  Lookup(const std::string& host, uint16_t port) : share_(std::make_shared<Share>()) {
+    share_->addresses = addresses_of(host, port, true);
+    if (!share_->addresses.empty()) {
+      share_->done = true;
+      return;
+    }
+    std::thread([share = share_, host, port] {
+      std::vector<Address> found = addresses_of(host, port);
+      const std::lock_guard<std::mutex> lock(share->mutex);
+      share->addresses = std::move(found);
+      share->done = true;
+    }).detach();
+  }
+  // The addresses once the lookup has ended (none when the name has none).
+  std::optional<std::vector<Address>> take() {
+    const std::lock_guard<std::mutex> lock(share_->mutex);
+    if (!share_->done) return std::nullopt;
+    return std::move(share_->addresses);
+  }
+
+ private:
+  struct Share {
+    std::mutex mutex;
+    bool done = false;
+    std::vector<Address> addresses;
+  };
+  std::shared_ptr<Share> share_;
+};
 
 class SocketPrinter final : public PrinterPort {
  public:
@@ -119,7 +160,10 @@ class SocketPrinter final : public PrinterPort {
   // error once all of them have failed (until one takes the connection).
   uint8_t connected() {
     while (true) {
-      if (fd_ < 0 && !connect_next()) return LPT_FAILED;
+      if (fd_ < 0 && !connect_next()) {
+        // Looking the name up: busy the first time round, as connecting is.
+        return lookup_ && !round_failed_ ? LPT_BUSY : LPT_FAILED;
+      }
       if (!connecting_) return LPT_READY;
       pollfd p{fd_, POLLOUT, 0};
       if (::poll(&p, 1, 0) == 0) {
@@ -149,13 +193,20 @@ class SocketPrinter final : public PrinterPort {
   }
 
   // Starts connecting to the next address of the name (the name is looked up again for each
-  // round); false when none is left in this round.
+  // round, off the key loop); false while it is being looked up and when no address is left in
+  // this round.
   bool connect_next() {
     if (next_address_ >= addresses_.size()) {
-      const uint64_t now = clock_ms();
-      if (round_failed_ && now - round_started_ms_ < RECONNECT_MS) return false;
-      round_started_ms_ = now;
-      addresses_ = addresses_of(host_, port_);
+      if (!lookup_) {
+        const uint64_t now = clock_ms();
+        if (round_failed_ && now - round_started_ms_ < RECONNECT_MS) return false;
+        round_started_ms_ = now;
+        lookup_.emplace(host_, port_);
+      }
+      std::optional<std::vector<Address>> found = lookup_->take();
+      if (!found) return false;
+      lookup_.reset();
+      addresses_ = std::move(*found);
       next_address_ = 0;
       if (addresses_.empty()) {
         round_failed_ = true;
@@ -191,6 +242,7 @@ class SocketPrinter final : public PrinterPort {
   bool connecting_ = false;
   std::chrono::steady_clock::time_point attempt_started_;
   std::vector<Address> addresses_;
+  std::optional<Lookup> lookup_;  // of the name, for the next round
   std::size_t next_address_ = 0;
   bool round_failed_ = false;  // every address of the last round failed
   uint64_t round_started_ms_ = 0;

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -669,16 +670,35 @@ std::unique_ptr<PrinterPort> open_spooler_printer(const std::string& queue) {
   return std::make_unique<SpoolerPrinter>(queue);
 }
 
+// The server is asked by a thread of its own, waited for DEFAULT_WITHIN_MS at most: the name
+// of the server is looked up before the connection's own limits apply, and a resolver that
+// never answers would hold the program's start (and its signals) for as long as it takes.
 bool spooler_has_default_destination() {
   if (cups() == nullptr) return false;
-  const std::atomic<bool> never{false};
-  CallLimit limit{&never, real_ms() + DEFAULT_WITHIN_MS};
-  http_t* http =
-      cups_client::connect_to_server(cups_client::server_choice(), &limit, DEFAULT_CONNECT_MS);
-  if (http == nullptr) return false;
-  const bool found = cups()->cupsGetDefault2(http) != nullptr;
-  cups()->httpClose(http);
-  return found;
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<bool> found;
+  };
+  auto answer = std::make_shared<Answer>();
+  const cups_client::ServerChoice server = cups_client::server_choice();
+  std::thread([answer, server] {
+    const std::atomic<bool> never{false};
+    CallLimit limit{&never, real_ms() + DEFAULT_WITHIN_MS};
+    http_t* http = cups_client::connect_to_server(server, &limit, DEFAULT_CONNECT_MS);
+    bool found = false;
+    if (http != nullptr) {
+      found = cups()->cupsGetDefault2(http) != nullptr;
+      cups()->httpClose(http);
+    }
+    const std::lock_guard<std::mutex> lock(answer->mutex);
+    answer->found = found;
+    answer->done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(answer->mutex);
+  answer->done.wait_for(lock, std::chrono::milliseconds(DEFAULT_WITHIN_MS),
+                        [&] { return answer->found.has_value(); });
+  return answer->found.value_or(false);
 }
 
 }  // namespace plat

@@ -1,6 +1,11 @@
 // VELDRO with real printer targets: a full disk, and network printers that stop reading, read
 // again and drop the connection.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +18,7 @@
 #include "testing/file_helpers.h"
 #include "testing/headless_face.h"
 #include "testing/program_host.h"
+#include "testing/pty_program.h"
 #include "veldro_fixture.h"
 
 namespace veldro_test {
@@ -174,6 +180,72 @@ TEST_F(NetworkProgram, APrinterThatDropsConnectionAttemptsIsAnError) {
   EXPECT_NE(result.output.find("\rPrinter is not ready... (Error code 0x8)...\r\n"),
             std::string::npos)
       << result.output;
+}
+
+// A name server that never answers: VELDRO.EXE on a terminal, in a mount namespace of its own
+// whose resolv.conf names a server on 127.0.0.2 that reads nothing. A network printer by that
+// name is busy while its name is looked up, and Escape still ends the program at once; a CUPS
+// server by that name (QUREL_PRINTER unset) keeps the first question no longer than the two
+// seconds the default destination is asked for. The bounds only ask that it happens at all
+// well before the resolver's 30 s.
+TEST_F(NetworkProgram, ANameServerThatNeverAnswersHoldsNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a resolv.conf of its own needs root";
+  if (::access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "no unshare";
+  const int silent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(53);
+  ::inet_pton(AF_INET, "127.0.0.2", &addr.sin_addr);
+  if (::bind(silent, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(silent);
+    GTEST_SKIP() << "127.0.0.2:53 is taken";
+  }
+  const std::filesystem::path resolv = session_.folder("etc") / "resolv.conf";
+  ASSERT_TRUE(testing_files::put_text(resolv, "nameserver 127.0.0.2\noptions timeout:30\n"));
+  ASSERT_TRUE(testing_files::put_text(folder_ / "A.DOC", "page 1\r\n\fpage 2\r\n\f"));
+  constexpr auto BOUND = std::chrono::seconds(8);
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> settings;
+    bool to_printing;  // Escape while printing; else only the first question
+  };
+  const Case cases[] = {
+      {"socket printer", {{"QUREL_PRINTER", "socket:printer.example:9100"}}, true},
+      {"CUPS server", {{"QUREL_PRINTER", ""}, {"CUPS_SERVER", "printer.example"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, std::string> env = settings("", "0");
+    for (const auto& [name, value] : c.settings) env[name] = value;
+    const auto started = std::chrono::steady_clock::now();
+    plat::testing::PtyProgram veldro(
+        "/usr/bin/unshare",
+        {"-m", "sh", "-c", "mount --bind \"$1\" /etc/resolv.conf && exec \"$2\"", "sh",
+         resolv.string(), VELDRO_EXE},
+        folder_, plat::testing::environment_with(env), 25, 80);
+    std::string out;
+    auto wait_for = [&](const std::string& text) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (out.find(text) == std::string::npos && !veldro.output_ended() &&
+             std::chrono::steady_clock::now() < until) {
+        veldro.read_some(out, 50);
+      }
+      return out.find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(wait_for("Which file")) << out;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, BOUND);
+    if (c.to_printing) {
+      veldro.type("A.DOC\rYN\r\r\rY");
+      ASSERT_TRUE(wait_for("Press <Esc> to cancel printing")) << out;
+    }
+    const auto escape = std::chrono::steady_clock::now();
+    veldro.type("\x1b");
+    std::string rest;
+    ASSERT_TRUE(veldro.wait_exit(60000, rest));
+    EXPECT_LT(std::chrono::steady_clock::now() - escape, BOUND);
+    EXPECT_EQ(veldro.exit_code(), c.to_printing ? 1 : 0) << out << rest;
+  }
+  ::close(silent);
 }
 
 }  // namespace
