@@ -59,7 +59,7 @@ class DialogWays : public KitFolder {
   }
 
   fs::path folder(const char* name) {
-    const fs::path c = root_ / name;
+    fs::path c = root_ / name;
     fs::create_directories(c);
     return c;
   }
@@ -124,6 +124,25 @@ INSTANTIATE_TEST_SUITE_P(
                               "line 1: TNC: \"TNC9\" is not one of NONE, TNC2, "
                               "TINY231, KAM, KPC-3, MFJ1270, MFJ1278, PK-232, "
                               "PK-88, TNC1, PTC, DSP-12"}));
+
+TEST_F(KitFolder, AnAnswerTheDialogRefusesEndsTheRunWithItsCodeAndALineNamingIt) {
+  const fs::path kit = sample_folder();
+  const fs::path c = root_ / "c";
+  fs::create_directories(c);
+  // A file stands where the output folder must be made.
+  put_text(c / "QUREL", "not a folder");
+  const fs::path answers = root_ / "answers.txt";
+  put_text(answers, "OUTPUT=C:\\QUREL\\\n");
+  const auto run =
+      this->run(QUREL_KIT, {"--answers", answers.string(), "--to", c.string(), kit.string()}, "");
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(run.output.find("\nThere is a file of that name there: please choose another "
+                            "directory\nINSTALL.EXE: OUTPUT was not taken: Where shall I put the "
+                            "Output files? (Drive and directory)\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(files_below(c), (std::map<std::string, std::string>{{"QUREL", "not a folder"}}));
+}
 
 struct LinesCase {
   const char* name;
