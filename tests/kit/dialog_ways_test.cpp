@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +98,10 @@ struct BadFile {
   const char* line;  // what standard error says
 };
 
+void PrintTo(const BadFile& c, std::ostream* os) {
+  *os << c.line;
+}
+
 class BadAnswerFile : public KitFolder, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(BadAnswerFile, IsCodeTwoWithOneLineAndNothingWritten) {
@@ -149,6 +154,10 @@ struct LinesCase {
   std::vector<std::string> options;
   const char* term;
 };
+
+void PrintTo(const LinesCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LinesThroughAPipe : public KitFolder, public ::testing::WithParamInterface<LinesCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -40,6 +41,10 @@ struct Faulty {
   const char* text;
   const char* line;  // the one line the file is refused with
 };
+
+void PrintTo(const Faulty& c, std::ostream* os) {
+  *os << c.line;
+}
 
 class FaultyAnswerFile : public ::testing::TestWithParam<Faulty> {};
 

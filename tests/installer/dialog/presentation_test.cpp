@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ struct Typed {
   const char* input;
   const char* answer;
 };
+
+void PrintTo(const Typed& c, std::ostream* os) {
+  *os << c.answer;
+}
 
 class LineMenu : public ::testing::TestWithParam<Typed> {};
 
@@ -163,6 +168,10 @@ struct Unanswerable {
   int code;
   const char* line;
 };
+
+void PrintTo(const Unanswerable& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AnswerDialogEnds : public ::testing::TestWithParam<Unanswerable> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <variant>
 
@@ -21,6 +22,10 @@ struct KeyValue {
   const char* line;
   bool taken;
 };
+
+void PrintTo(const KeyValue& c, std::ostream* os) {
+  *os << c.line;
+}
 
 class AnswerKeyValues : public ::testing::TestWithParam<KeyValue> {};
 
