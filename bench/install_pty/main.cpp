@@ -241,7 +241,6 @@ Usage timed_install(SizeFigures& f, const fs::path& c) {
     if (s < dialog.size() && dialog[s].answer == LONE_ESC) ++escs_before;
   }
   install.wall_ms -= escs_before * static_cast<double>(LONE_ESC_WAIT_MS);
-  fs::remove_all(c);
   return install;
 }
 
@@ -254,6 +253,20 @@ SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path&
   const fs::path c = work / "c";
   const fs::path by_hand_out = work / "by-hand";
   const fs::path floor_out = work / "floor";
+  // Thousands of files removed just before the next run would make the file system look for
+  // inodes past the ones it freed a moment ago at every file the run makes (a cost no user
+  // sees): the outputs of the many-file cases are set aside instead and removed at the end.
+  const fs::path set_aside = work / "set-aside";
+  int set_aside_count = 0;
+  const bool many_files = which.members > 0 || which.crowded > 0;
+  auto done_with = [&](const fs::path& folder) {
+    if (!many_files) {
+      fs::remove_all(folder);
+      return;
+    }
+    fs::create_directories(set_aside);
+    fs::rename(folder, set_aside / std::to_string(++set_aside_count));
+  };
 
   // One of each first: it fills the caches and gives the files the others must make.
   install_once(f.kit, model_c, false);
@@ -266,19 +279,24 @@ SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path&
   const std::vector<Command> by_hand_synced = synced(by_hand, by_hand_out);
   const std::vector<Command> floor = floor_commands(installed, floor_out);
   commands_once(floor, floor_out);
+  done_with(floor_out);
+  done_with(by_hand_out);
 
   // Pairs in turn, the order changed every time, so that the machine's load and the disk's
   // write-back fall on both alike.
   for (int i = 0; i < o.pairs; ++i) {
     Usage install, hand, hand_synced, low;
-    auto run_install = [&] { install = timed_install(f, c); };
+    auto run_install = [&] {
+      install = timed_install(f, c);
+      done_with(c);
+    };
     auto run_by_hand = [&] {
       hand = commands_once(by_hand, by_hand_out, f.crowded);
-      fs::remove_all(by_hand_out);
+      done_with(by_hand_out);
       hand_synced = commands_once(by_hand_synced, by_hand_out, f.crowded);
-      fs::remove_all(by_hand_out);
+      done_with(by_hand_out);
       low = commands_once(floor, floor_out, f.crowded);
-      fs::remove_all(floor_out);
+      done_with(floor_out);
     };
     if (i % 2 == 0) {
       run_install();
@@ -296,6 +314,7 @@ SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path&
     f.cpu_ratio.add(install.cpu_ms / hand.cpu_ms);
   }
   fs::remove_all(model_c);
+  fs::remove_all(set_aside);
   return f;
 }
 

@@ -123,21 +123,17 @@ std::vector<Visible> visible_entries(const fs::path& folder, std::string_view pa
     const std::string name = upper(pattern);
     if (valid_name(name)) return visible_named(folder, name, attrib, index);
   }
+  // The names in the folder's index are DOS names already, in order: no entry is read again.
   std::vector<Visible> all;
-  list_host_folder(folder, [&](const std::string& host) {
-    std::string form = dos_form(host);
-    if (form.empty() || !match_name(pattern, form)) return;
-    if (auto r = visible_entry(folder, host, std::move(form), attrib)) {
-      all.push_back({host, std::move(*r)});
+  for (const auto& [form, hosts] : index.names(folder)) {
+    if (!match_name(pattern, form)) continue;
+    for (const std::string& host : hosts) {
+      if (auto r = visible_entry(folder, host, form, attrib)) {
+        all.push_back({host, std::move(*r)});
+        break;
+      }
     }
-  });
-  std::sort(all.begin(), all.end(), [](const Visible& a, const Visible& b) {
-    return a.found.name != b.found.name ? a.found.name < b.found.name : a.host < b.host;
-  });
-  all.erase(
-      std::unique(all.begin(), all.end(),
-                  [](const Visible& a, const Visible& b) { return a.found.name == b.found.name; }),
-      all.end());
+  }
   return all;
 }
 

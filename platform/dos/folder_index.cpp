@@ -72,6 +72,12 @@ std::optional<fs::path> FolderIndex::find(const fs::path& folder, const std::str
   return folder / *at->second.begin();
 }
 
+const std::map<std::string, std::set<std::string>>& FolderIndex::names(const fs::path& folder) {
+  static const std::map<std::string, std::set<std::string>> NONE;
+  Listing* listing = current(folder);
+  return listing == nullptr ? NONE : listing->by_dos_name;
+}
+
 std::vector<std::string> FolderIndex::spellings(const fs::path& folder,
                                                 const std::string& dos_name) {
   Listing* listing = current(folder);

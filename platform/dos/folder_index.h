@@ -27,6 +27,8 @@ class FolderIndex {
   // Every host spelling of a DOS name in a host folder, in order.
   std::vector<std::string> spellings(const std::filesystem::path& folder,
                                      const std::string& dos_name);
+  // Every DOS name of a host folder with its host spellings in order, the names in order too.
+  const std::map<std::string, std::set<std::string>>& names(const std::filesystem::path& folder);
   // The program made host_name in folder, or took it away.
   void added(const std::filesystem::path& folder, const std::string& host_name);
   void removed(const std::filesystem::path& folder, const std::string& host_name);
