@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -71,6 +72,9 @@ void crowd_folder(const fs::path& folder, int count) {
     std::snprintf(name, sizeof name, "CRWD%04d.DAT", i % 10000);
     testing_files::put_file(folder / name, data);
   }
+  // A folder that has held the files for a while, as a user's has: one changed a moment ago is
+  // read again by INSTALL until the change has settled.
+  fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::seconds(10));
 }
 
 Kit prepare_kit(const fs::path& parent, int size_factor, int extra_members,
