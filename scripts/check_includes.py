@@ -55,7 +55,7 @@ LAYERS = [
     ("kitbuilder", ["tools/kitbuilder/main"], ["kitbuilder_lib", "platform_frame"]),
     ("list_com", ["tools/list_com/"], ["platform_frame"]),
     ("testing_drives", ["testing/test_drives"], ["platform_dos"]),
-    ("testing_headless", ["testing/headless_face"], ["testing_drives", "platform_frame"]),
+    ("testing_headless", ["testing/headless_face"], ["testing_drives", "platform_pc"]),
     ("testing_printers", ["testing/cups_server", "testing/scripted_console", "testing/test_printer"],
      ["platform_printer", "platform_pc"]),
     ("testing_programs", ["testing/program_host", "testing/pty_program", "testing/pty_runner",

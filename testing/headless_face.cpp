@@ -7,13 +7,13 @@
 
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_path.h"
-#include "platform/exit.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/face.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
+#include "platform/settings/program_exit.h"
 #include "testing/test_drives.h"
 
 namespace plat::headless {

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/child.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/pc/start_result.h"
 
 namespace plat::headless {
 
