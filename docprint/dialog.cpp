@@ -14,15 +14,11 @@ namespace {
 constexpr const char* NO_PRINTER =
     "No printer found: printing goes to the file LPT1 in the current folder.";
 
-int upper_key(int key) {
-  return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
-}
-
 // Keys until one that the question accepts. Ctrl-C and Escape end the dialog (as does the end of
 // input); Enter is the default.
 int ask_key(Veldro& v, const char* accepted, int enter_means) {
   while (true) {
-    const int key = upper_key(v.console.read_key());
+    const int key = plat::dos::upper_code(v.console.read_key());
     if (key == plat::CONSOLE_CTRL_C || key == plat::CONSOLE_ESCAPE ||
         key == plat::CONSOLE_END_OF_INPUT) {
       plat::exit_program(EXIT_DIALOG_ENDED);
@@ -99,7 +95,7 @@ void confirm(Veldro& v) {
   v.console.print("\t\tPage %d to page %d...\n\n\r", v.first_page, v.last_page);
   v.console.print("OK to continue? <Y>  ");
   while (true) {
-    const int key = upper_key(v.console.read_key());
+    const int key = plat::dos::upper_code(v.console.read_key());
     if (key == 'Y' || key == plat::CONSOLE_ENTER) return;
     // Input that ended cannot confirm: it counts as a refusal.
     if (key == 'N' || key == plat::CONSOLE_END_OF_INPUT) plat::exit_program(EXIT_PRINTING_GIVEN_UP);
@@ -109,7 +105,7 @@ void confirm(Veldro& v) {
 void ask_for_more(Veldro& v) {
   while (true) {
     v.console.print("\rPrinting completed... any more to print? <Y/N> ");
-    const int key = upper_key(v.console.read_key_echo());
+    const int key = plat::dos::upper_code(v.console.read_key_echo());
     if (key == plat::CONSOLE_CTRL_C || key == plat::CONSOLE_ESCAPE || key == 'N' ||
         key == plat::CONSOLE_END_OF_INPUT) {
       plat::exit_program(EXIT_DIALOG_ENDED);

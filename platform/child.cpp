@@ -2,6 +2,7 @@
 #include "platform/child.h"
 
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
 #include "platform/pc/face.h"
 
 namespace plat {
@@ -14,7 +15,7 @@ StartResult start_program(std::string_view dos_name, const std::vector<std::stri
   if (!program) return StartResult::NotFound;
   const int drive = dos::current_drive();
   const std::string here =
-      std::string(1, static_cast<char>('A' + drive)) + ":" + dos::current_directory(drive);
+      std::string(1, dos::drive_letter(drive)) + ":" + dos::current_directory(drive);
   auto cwd = dos::resolve_existing(here);
   if (!cwd) cwd = dos::drive_root(drive);
   return face().run_child(*program, args, cwd.value_or(std::filesystem::path()));

@@ -2,6 +2,7 @@
 // columns, finds a row by typing the start of its text, and picks a field with Enter.
 #include <cstring>
 
+#include "platform/dos/dos_path.h"
 #include "textwin/key_tables.h"
 #include "textwin/list_view.h"
 #include "textwin/textwin.h"
@@ -130,7 +131,7 @@ bool row_matches(const FormRow& row, int offset, std::size_t n) {
 void typed_search(Form& f, uint16_t key, int offset) {
   std::size_t n = std::strlen(search_prefix);
   if (n < PREFIX_MAX) {
-    search_prefix[n] = upper_char(static_cast<uint8_t>(key & 0xFF));
+    search_prefix[n] = plat::dos::upper_char(static_cast<char>(key & 0xFF));
     search_prefix[n + 1] = '\0';
   }
   ++n;

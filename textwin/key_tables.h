@@ -13,11 +13,6 @@ constexpr bool is_special_key(uint16_t key) {
   return code == 0x00 || code == 0xE0;
 }
 
-// Upper case as the dialogs compare typed characters: a to z only.
-constexpr char upper_char(uint8_t code) {
-  return static_cast<char>(code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code);
-}
-
 // The action of a key word in a key table, or fallback when the table does not hold it.
 template <typename Action, typename Entry, std::size_t N>
 constexpr Action key_action(const Entry (&table)[N], uint16_t key, Action fallback) {

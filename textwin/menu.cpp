@@ -2,6 +2,7 @@
 // letters or, for lists of codes, by typing the start of a code; Enter chooses.
 #include <cstring>
 
+#include "platform/dos/dos_path.h"
 #include "textwin/key_tables.h"
 #include "textwin/list_view.h"
 #include "textwin/textwin.h"
@@ -253,7 +254,7 @@ int menu_select(int id, MenuItem** items, int first, int last, int start) {
       case MenuAction::Search: {
         // Keys without a character find no entry.
         if (is_special_key(key)) break;
-        const char k = upper_char(static_cast<uint8_t>(key & 0xFF));
+        const char k = plat::dos::upper_char(static_cast<char>(key & 0xFF));
         if (items[m.selected]->kind[0] == 'C') {
           search_code(m, k);
         } else if (search_hotkey(m, k)) {

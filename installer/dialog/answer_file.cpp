@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/dos/dos_path.h"
 #include "platform/host_file.h"
 
 namespace {
@@ -19,8 +20,7 @@ std::string_view trimmed(std::string_view s) {
 
 bool same_text(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
+           return plat::dos::upper_char(x) == plat::dos::upper_char(y);
          });
 }
 

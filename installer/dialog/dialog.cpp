@@ -1,7 +1,7 @@
 // The run's presentation and the screen presentation, which asks through the screens' own code.
 #include "installer/dialog/dialog.h"
+#include "platform/dos/dos_path.h"
 
-#include <cctype>
 #include <charconv>
 
 namespace {
@@ -23,9 +23,7 @@ Dialog* active = nullptr;
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
+    if (plat::dos::upper_char(a[i]) != plat::dos::upper_char(b[i])) return false;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include "installer/dialog/dialog.h"
 #include "installer/state/install_state.h"
 #include "platform/dos/dos_drives.h"
+#include "platform/dos/dos_path.h"
 #include "textwin/textwin.h"
 
 namespace {
@@ -26,7 +27,7 @@ void confirm_diskette(int drive, bool by_key) {
   std::snprintf(text, sizeof text,
                 by_key ? "Disk %zu is now in drive %c: (<Ctrl-F4> for the next)"
                        : "Disk %zu is now in drive %c:",
-                changer->inserted, 'A' + drive);
+                changer->inserted, plat::dos::drive_letter(drive));
   write_note(text);
 }
 
@@ -40,8 +41,8 @@ DisketteNote::DisketteNote(int drive, int disk) : drive_(drive) {
       break;
     case plat::dos::DisketteRequest::ByKey: {
       char text[80];
-      std::snprintf(text, sizeof text,
-                    "Press <Ctrl-F4> to put the next diskette in drive %c:", 'A' + drive);
+      std::snprintf(text, sizeof text, "Press <Ctrl-F4> to put the next diskette in drive %c:",
+                    plat::dos::drive_letter(drive));
       write_note(text);
       break;
     }

@@ -3,7 +3,6 @@
 // are not set up yet. One missing document is tolerated, a second one ends the installation.
 #include "installer/sequence/documents.h"
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "installer/status/console_text.h"
 #include "platform/child.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_path.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 
@@ -69,7 +69,7 @@ constexpr const char PRINT_QUESTION[] = "Would you like to print the INSTALL.DOC
 
 char ask_yes_no() {
   for (;;) {
-    const int ch = std::toupper(read_console_character() & 0xFF);
+    const int ch = plat::dos::upper_code(read_console_character() & 0xFF);
     if (ch == 'Y' || ch == 'N') return static_cast<char>(ch);
   }
 }

@@ -184,7 +184,7 @@ DosLocation place_folder(const fs::path& folder) {
     if (auto where = locate(*dos)) return *where;
   }
   const int letter = first_free_letter();
-  configure_drive(static_cast<char>('A' + letter), DriveMapping{{folder}, DiskType::Hard, {}});
+  configure_drive(drive_letter(letter), DriveMapping{{folder}, DiskType::Hard, {}});
   return DosLocation{letter, {}};
 }
 
@@ -221,8 +221,8 @@ std::optional<DosLocation> locate(std::string_view path, bool pattern_last) {
   }
   if (!drive_valid(where.drive)) return std::nullopt;
   if (path.empty() || !is_separator(path.front())) {
-    if (auto start = locate(std::string(1, static_cast<char>('A' + where.drive)) + ":" +
-                            drive_at(where.drive).cwd)) {
+    if (auto start =
+            locate(std::string(1, drive_letter(where.drive)) + ":" + drive_at(where.drive).cwd)) {
       where.names = start->names;
     }
   }
@@ -294,7 +294,7 @@ std::optional<fs::path> host_path(const DosLocation& where, std::size_t count) {
 }
 
 std::string dos_text(const DosLocation& where) {
-  std::string text = std::string(1, static_cast<char>('A' + where.drive)) + ":";
+  std::string text = std::string(1, drive_letter(where.drive)) + ":";
   if (where.names.empty()) return text + "\\";
   for (const std::string& name : where.names) text += "\\" + name;
   return text;
@@ -318,7 +318,7 @@ void configure_drive(char letter, DriveMapping mapping) {
   std::string error;
   std::shared_ptr<Diskette> first = load_diskette(mapping, mapping.diskettes[0], error);
   if (!first) {
-    throw SetupError(std::string("drive ") + static_cast<char>('A' + d) + ": " +
+    throw SetupError(std::string("drive ") + drive_letter(d) + ": " +
                      mapping.diskettes[0].string() + ": " + error);
   }
   const DiskType kind = mapping.type.value_or(first->kind().value_or(DiskType::Hard));

@@ -27,9 +27,14 @@ struct PathParts {
 // "A:\KIT\INSTALL.EXE" gives "A:", "\KIT\", "INSTALL", ".EXE". Both '\' and '/' separate.
 PathParts split_path(std::string_view path);
 
-// Letters a-z to A-Z; other bytes (code page 437 letters too) stay, as DOS compares names.
+// Letters a-z to A-Z; other bytes (code page 437 letters too) stay, as DOS compares names and
+// as the dialogs compare typed characters. upper_code is the same for a character code held in
+// an int (a key read from the console, which may also be a negative end of input).
+constexpr int upper_code(int code) {
+  return (code >= 'a' && code <= 'z') ? code - 'a' + 'A' : code;
+}
 constexpr char upper_char(char ch) {
-  return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+  return static_cast<char>(upper_code(ch));
 }
 std::string upper(std::string_view text);
 
@@ -37,6 +42,10 @@ std::string upper(std::string_view text);
 constexpr int drive_index(char letter) {
   const char up = upper_char(letter);
   return up >= 'A' && up <= 'Z' ? up - 'A' : -1;
+}
+// The letter of drive number drive (0 is A:).
+constexpr char drive_letter(int drive) {
+  return static_cast<char>('A' + drive);
 }
 
 // One path component that DOS accepts as a file name: 1-8 name characters, an optional dot and
