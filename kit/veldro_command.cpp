@@ -2,9 +2,12 @@
 // in any folder, under any name). The document's folder becomes a drive of its own and VELDRO
 // gets the document's DOS name there; a name that DOS cannot take is given by a link with one
 // it can, in a private folder. Everything else (the printer, the dialog) is VELDRO's.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +38,12 @@ Options:
   -h, --help, /?   show this text
   --version        show the version
 
-Exit codes: 0 the dialog ended, 1 printing was given up, 2 no such document.
+Exit codes: 0 the dialog ended, 1 printing was given up or the document cannot be
+printed (a folder, a FIFO, a device, a file that cannot be read), 2 no such document.
 )"};
+
+// A document that is there but cannot be printed ends as VELDRO's given-up printing does.
+constexpr int EXIT_CANNOT_PRINT = 1;
 
 // The drive letters tried for the document's folder, from the end of the alphabet: the
 // letters a user maps are at its start.
@@ -64,8 +71,38 @@ std::string short_name(const fs::path& file) {
   };
   std::string base = keep(file.stem().string(), 8);
   if (base.empty()) base = "DOCUMENT";
+  // A device's name is the device under DOS, whatever the extension: VELDRO would open it.
+  if (plat::dos::is_device_name(base)) base = base.substr(0, 5) + "DOC";
   const std::string ext = keep(file.extension().string(), 3);
   return ext.empty() ? base : base + "." + ext;
+}
+
+// Why a path that is there cannot be printed, or nullopt when it is a readable file.
+std::optional<std::string> not_printable(const fs::path& document) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(document, ec);
+  if (fs::is_directory(st)) return "is a folder, not a document";
+  if (fs::is_fifo(st)) return "is a FIFO (a named pipe), not a document";
+  if (fs::is_character_file(st) || fs::is_block_file(st)) return "is a device, not a document";
+  if (fs::is_socket(st)) return "is a socket, not a document";
+  if (!fs::is_regular_file(st)) return "is not a document";
+  errno = 0;
+  const std::ifstream readable(document, std::ios::binary);
+  if (!readable) {
+    return std::string("cannot be read: ") + std::strerror(errno != 0 ? errno : EACCES);
+  }
+  return std::nullopt;
+}
+
+// Another entry of the folder that DOS would take for `name` (the same name in other letters):
+// the drive could show VELDRO that one instead of the user's document.
+bool has_dos_twin(const fs::path& file, const std::string& name) {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(file.parent_path(), ec)) {
+    if (entry.path().filename() == file.filename()) continue;
+    if (plat::dos::dos_form(entry.path().filename().string()) == name) return true;
+  }
+  return false;
 }
 
 int run(const fs::path& veldro, std::optional<fs::path> document) {
@@ -74,9 +111,13 @@ int run(const fs::path& veldro, std::optional<fs::path> document) {
   if (!document) return plat::run_host_command(command);
 
   std::error_code ec;
-  if (!fs::is_regular_file(*document, ec)) {
+  if (!fs::exists(*document, ec)) {
     std::fprintf(stderr, "veldro: %s: no such document\n", document->c_str());
     return plat::EXIT_USAGE;
+  }
+  if (const std::optional<std::string> why = not_printable(*document)) {
+    std::fprintf(stderr, "veldro: %s: %s\n", document->c_str(), why->c_str());
+    return EXIT_CANNOT_PRINT;
   }
   const std::optional<char> letter = free_drive_letter();
   if (!letter) {
@@ -88,8 +129,10 @@ int run(const fs::path& veldro, std::optional<fs::path> document) {
   fs::path folder = file.parent_path();
   std::optional<qurel_kit::WorkFolder> alias;
   // A drive setting parts its diskettes at ':', so a folder with one in its name goes by link too.
-  if (name.empty() || folder.string().find(':') != std::string::npos) {
-    if (name.empty()) name = short_name(file);
+  // So does a document DOS would take for another entry of its folder, or for a device.
+  if (name.empty() || folder.string().find(':') != std::string::npos ||
+      plat::dos::is_device_name(name) || has_dos_twin(file, name)) {
+    name = short_name(file);
     alias.emplace("qurel-veldro-");
     folder = alias->path();
     fs::create_hard_link(file, folder / name, ec);

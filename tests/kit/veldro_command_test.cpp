@@ -2,6 +2,9 @@
 // the folder it runs in, and names DOS cannot take; the printed bytes are the document's.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <string>
 
@@ -40,14 +43,20 @@ TEST_F(VeldroCommand, PrintsADocumentHoweverItIsNamed) {
     const char* file;      // in docs
     fs::path from;         // the folder veldro runs in
     std::string argument;  // as the user types it
+    const char* twin;      // another file of docs that DOS takes for the same name, or null
   };
   const Case cases[] = {
-      {"MAN01.DOC", work, (docs / "MAN01.DOC").string()},
-      {"man02.doc", work, "../Documents/Qurel manual/man02.doc"},
-      {"My Manual.txt", docs, "My Manual.txt"},
-      {"qurel-manual.document", work, (docs / "qurel-manual.document").string()},
+      {"MAN01.DOC", work, (docs / "MAN01.DOC").string(), nullptr},
+      {"man02.doc", work, "../Documents/Qurel manual/man02.doc", nullptr},
+      {"My Manual.txt", docs, "My Manual.txt", nullptr},
+      {"qurel-manual.document", work, (docs / "qurel-manual.document").string(), nullptr},
+      {"Case.doc", docs, "Case.doc", "CASE.DOC"},
+      {"LPT1", docs, "LPT1", nullptr},
+      {"con", docs, "con", nullptr},
+      {"nul.txt", work, (docs / "nul.txt").string(), nullptr},
   };
   for (const Case& c : cases) {
+    if (c.twin != nullptr) put_text(docs / c.twin, "another document\r\n");
     put_text(docs / c.file, text);
     const auto result = print(c.from, c.argument);
     EXPECT_EQ(result.exit_code, 0) << c.file << ": " << result.errors;
@@ -75,6 +84,35 @@ TEST_F(VeldroCommand, ADocumentThatIsNotThereIsOneLineAndCodeTwo) {
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.errors, "veldro: " + (root_ / "none.doc").string() + ": no such document\n");
   EXPECT_EQ(result.output, "");
+}
+
+// A path that is there but is no document to print says what it is, with code 1, and VELDRO
+// is not started.
+TEST_F(VeldroCommand, WhatIsNoDocumentSaysWhatItIs) {
+  const fs::path folder = root_ / "a folder";
+  fs::create_directories(folder);
+  const fs::path fifo = root_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path locked = root_ / "locked.doc";
+  put_text(locked, "secret\r\n");
+  fs::permissions(locked, fs::perms::none);
+  struct Case {
+    fs::path path;
+    std::string says;
+  };
+  std::vector<Case> cases = {
+      {folder, "is a folder, not a document"},
+      {fifo, "is a FIFO (a named pipe), not a document"},
+      {"/dev/null", "is a device, not a document"},
+  };
+  // Root reads a file whatever its permissions.
+  if (::geteuid() != 0) cases.push_back({locked, "cannot be read: Permission denied"});
+  for (const Case& c : cases) {
+    const auto result = print(root_.path(), c.path.string());
+    EXPECT_EQ(result.exit_code, 1) << c.path;
+    EXPECT_EQ(result.errors, "veldro: " + c.path.string() + ": " + c.says + "\n");
+    EXPECT_EQ(result.output, "") << c.path;
+  }
 }
 
 }  // namespace
