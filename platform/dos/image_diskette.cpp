@@ -94,13 +94,18 @@ class ImageState {
 
   // A flush that fails leaves unknown what reached the disk: nothing more is written, so that
   // no later step can rest on an earlier one that is not there.
+  // Only the data is flushed: the image keeps its size, so nothing but its times would go to
+  // the disk besides (and an image made sparse gets the blocks it needs flushed with the data).
+  // A flush with nothing written since the last one has nothing to bring to the disk.
   bool sync() {
     if (!writable_) return true;
     if (failed_) return false;
-    if (!change_allowed(FileChange::Sync) || ::fsync(fd_) != 0) {
+    if (!unflushed_) return true;
+    if (!change_allowed(FileChange::Sync) || ::fdatasync(fd_) != 0) {
       failed_ = true;
       return false;
     }
+    unflushed_ = false;
     report_image_io(0, nullptr, 0);
     return true;
   }
@@ -109,6 +114,7 @@ class ImageState {
   bool store(std::size_t offset, std::size_t count) {
     if (!writable_ || failed_ || !change_allowed(FileChange::Write)) return false;
     const uint8_t* data = volume_.bytes().data() + offset;
+    unflushed_ = true;  // a write cut short may have changed some of it
     std::size_t done = 0;
     while (done < count) {
       const ssize_t n =
@@ -129,6 +135,7 @@ class ImageState {
   bool protected_ = false;
   bool looked_for_leftovers_ = false;
   bool failed_ = false;
+  bool unflushed_ = false;  // written since the last flush
   std::optional<std::string> damage_;
 };
 
