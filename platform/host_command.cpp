@@ -32,6 +32,12 @@ extern "C" void pass_on(int sig) {
   if (running_child > 0) ::kill(static_cast<pid_t>(running_child), sig);
 }
 
+// The terminal's Ctrl-C (or Ctrl-\) reaches the child by itself, as one of the terminal's
+// foreground group; one sent to this process alone (kill -INT) is passed on to the child.
+extern "C" void pass_on_if_sent(int sig, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code <= 0) pass_on(sig);
+}
+
 // This process's signal handling while the child runs, put back when it has ended.
 class ChildSignals {
  public:
@@ -39,12 +45,13 @@ class ChildSignals {
     struct sigaction forward {};
     forward.sa_handler = pass_on;
     sigemptyset(&forward.sa_mask);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
+    struct sigaction leave {};
+    leave.sa_sigaction = pass_on_if_sent;
+    leave.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&leave.sa_mask);
     std::size_t i = 0;
     for (int sig : PASSED_ON) ::sigaction(sig, &forward, &saved_[i++]);
-    for (int sig : LEFT_TO_CHILD) ::sigaction(sig, &ignore, &saved_[i++]);
+    for (int sig : LEFT_TO_CHILD) ::sigaction(sig, &leave, &saved_[i++]);
   }
   ~ChildSignals() {
     running_child = 0;

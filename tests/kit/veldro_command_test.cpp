@@ -86,6 +86,22 @@ TEST_F(VeldroCommand, ADocumentThatIsNotThereIsOneLineAndCodeTwo) {
   EXPECT_EQ(result.output, "");
 }
 
+// Ctrl-C sent to the veldro process itself (kill -INT), not by the terminal to its whole
+// group, still reaches VELDRO.EXE: the dialog ends by it.
+TEST_F(VeldroCommand, AnInterruptSentToItEndsTheDialog) {
+  put_text(root_ / "A.DOC", "page one\r\n");
+  const auto result = plat::testing::run_on_terminal(
+      VELDRO_COMMAND, {(root_ / "A.DOC").string()},
+      {{"TMPDIR", tmp_.string()},
+       {"HOME", home_.string()},
+       {"QUREL_PACE", "0"},
+       {"QUREL_PRINTER", "file:" + (root_ / "printer.out").string()}},
+      root_.path(), {{"Which file would you like to print?", "", SIGINT}});
+  EXPECT_TRUE(result.signal == SIGINT || result.exit_code == 128 + SIGINT)
+      << result.exit_code << " " << result.signal << result.output;
+  EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
+}
+
 // A path that is there but is no document to print says what it is, with code 1, and VELDRO
 // is not started.
 TEST_F(VeldroCommand, WhatIsNoDocumentSaysWhatItIs) {
