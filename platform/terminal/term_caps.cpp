@@ -186,7 +186,10 @@ void load_cursor_caps(TerminalCaps& caps) {
   if (!ss.empty()) {
     caps.render.cursor_block = cnorm + with_params(ss, 1);
     caps.render.cursor_underline = cnorm + with_params(ss, 3);
-    caps.cursor_restore = cnorm + se;
+    // An entry whose Ss is DECSCUSR resets with a steady block (xterm's, tmux's Se): the
+    // terminal's own default style (0) keeps the user's cursor, a bar in a tmux inside an
+    // xterm set up for one, where the entry's reset would leave a block.
+    caps.cursor_restore = cnorm + (ss.find(" q") != std::string::npos ? "\x1b[0 q" : se);
   } else if (decscusr) {
     caps.render.cursor_block = cnorm + "\x1b[1 q";
     caps.render.cursor_underline = cnorm + "\x1b[3 q";

@@ -210,13 +210,14 @@ TEST(TerminalLines, LateAnswerNeverReachesTheViewer) {
   }
 }
 
-// Without an answer the program goes on and leaves the entry's own cursor.
+// Without an answer the program goes on and leaves the terminal's own default cursor style
+// (not the entry's reset, a steady block).
 TEST(TerminalLines, TerminalThatDoesNotAnswerGetsTheEntrysCursor) {
   InstallRun run({});
   ASSERT_TRUE(run.wait_for_screen(PRINT_QUESTION)) << run.screen();
   run.p().signal(SIGTERM);
   ASSERT_TRUE(run.wait_exit());
-  EXPECT_EQ(last_cursor_shape(run.output()), "\x1b[2 q");  // xterm-256color's Se
+  EXPECT_EQ(last_cursor_shape(run.output()), "\x1b[0 q");
 }
 
 // Only xterm's family is asked: GNU screen and the Linux console never answer.

@@ -218,8 +218,11 @@ TEST_F(TermCapsEntry, CursorShapesWhereTheTerminalTakesThem) {
   const ShapeCase cases[] = {
       {"rxvt-unicode-256color", "\x1b[?12l\x1b[?25h\x1b[1 q", "\x1b[?12l\x1b[?25h\x1b[3 q",
        "\x1b[?12l\x1b[?25h\x1b[0 q"},
+      // The entries reset with a steady block (Se): the terminal's own default is given back.
       {"xterm", "\x1b[?12l\x1b[?25h\x1b[1 q", "\x1b[?12l\x1b[?25h\x1b[3 q",
-       "\x1b[?12l\x1b[?25h\x1b[2 q"},
+       "\x1b[?12l\x1b[?25h\x1b[0 q"},
+      {"tmux-256color", "\x1b[34h\x1b[?25h\x1b[1 q", "\x1b[34h\x1b[?25h\x1b[3 q",
+       "\x1b[34h\x1b[?25h\x1b[0 q"},
       {"ansi", "", "", ""},
       {"vt220", "\x1b[?25h", "\x1b[?25h", "\x1b[?25h"},
       // GNU screen ignores DECSCUSR: it gets none.
