@@ -15,6 +15,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_faults.h"
 #include "platform/dos/folder_index.h"
+#include "platform/unique_fd.h"
 
 namespace plat::dos {
 
@@ -169,16 +170,15 @@ mode_t creation_mode(const fs::path& p) {
 // meanwhile would hand its execute bits to whatever it leads to.
 void mark_runnable_if_program(const fs::path& source, const fs::path& new_name) {
   if (!is_program_name(new_name)) return;
-  int fd;
-  do fd = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return;
+  UniqueFd fd;
+  do fd.reset(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  while (!fd && errno == EINTR);
+  if (!fd) return;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
     const mode_t readable = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
-    ::fchmod(fd, (st.st_mode & 07777) | (readable >> 2));
+    ::fchmod(fd.get(), (st.st_mode & 07777) | (readable >> 2));
   }
-  ::close(fd);
 }
 
 class HostFile : public OpenFile {
@@ -191,33 +191,33 @@ class HostFile : public OpenFile {
   HostFile& operator=(const HostFile&) = delete;
 
   long read(void* buffer, std::size_t count) override {
-    if (fd_ < 0) return -1;
+    if (!fd_) return -1;
     ssize_t n;
-    do n = ::read(fd_, buffer, count);
+    do n = ::read(fd_.get(), buffer, count);
     while (n < 0 && errno == EINTR);
     return static_cast<long>(n);
   }
 
   long read_at(void* buffer, std::size_t count, uint64_t offset) const override {
-    if (fd_ < 0) return -1;
+    if (!fd_) return -1;
     ssize_t n;
-    do n = ::pread(fd_, buffer, count, static_cast<off_t>(offset));
+    do n = ::pread(fd_.get(), buffer, count, static_cast<off_t>(offset));
     while (n < 0 && errno == EINTR);
     return static_cast<long>(n);
   }
 
   std::unique_ptr<OpenFile> duplicate() const override {
-    if (fd_ < 0) return nullptr;
-    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (!fd_) return nullptr;
+    const int fd = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return nullptr;
     return std::make_unique<HostFile>(fd, limit_, root_);
   }
 
-  int native_handle() const override { return fd_; }
+  int native_handle() const override { return fd_.get(); }
 
   std::optional<FileStamp> stamp() const override {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    if (!fd_ || ::fstat(fd_.get(), &st) != 0) return std::nullopt;
     constexpr int64_t NS = 1'000'000'000;
     return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
                      static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec * NS + st.st_mtim.tv_nsec,
@@ -226,24 +226,24 @@ class HostFile : public OpenFile {
 
   std::optional<DosTime> modified() const override {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    if (!fd_ || ::fstat(fd_.get(), &st) != 0) return std::nullopt;
     return dos_time_of(st.st_mtim.tv_sec);
   }
 
   bool set_modified(DosTime t) override {
     const int64_t seconds = unix_seconds_of(t);
-    if (fd_ < 0 || seconds < 0) return false;
+    if (!fd_ || seconds < 0) return false;
     const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
-    return ::futimens(fd_, times) == 0;
+    return ::futimens(fd_.get(), times) == 0;
   }
 
   long write(const void* buffer, std::size_t count) override {
-    if (fd_ < 0 || !change_allowed(FileChange::Write)) return -1;
+    if (!fd_ || !change_allowed(FileChange::Write)) return -1;
     if (limit_) count = fitting(count);
     const char* p = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-      const ssize_t n = ::write(fd_, p + done, count - done);
+      const ssize_t n = ::write(fd_.get(), p + done, count - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         // A full disk ends the write short, as DOS reports it; other errors are errors.
@@ -256,26 +256,23 @@ class HostFile : public OpenFile {
     return static_cast<long>(done);
   }
 
-  bool sync() override { return fd_ >= 0 && change_allowed(FileChange::Sync) && ::fsync(fd_) == 0; }
+  bool sync() override {
+    return fd_ && change_allowed(FileChange::Sync) && ::fsync(fd_.get()) == 0;
+  }
 
   void start_write_back() override {
-    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (fd_.get()) ::sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   }
 
-  bool close() override {
-    if (fd_ < 0) return false;
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0;
-  }
+  bool close() override { return fd_ && fd_.close(); }
 
  private:
   // How much of a write of count bytes at the file's position the diskette has room for: the
   // clusters the file already has, and the free ones.
   std::size_t fitting(std::size_t count) {
     struct stat st {};
-    const off_t pos = ::lseek(fd_, 0, SEEK_CUR);
-    if (pos < 0 || ::fstat(fd_, &st) != 0) return count;
+    const off_t pos = ::lseek(fd_.get(), 0, SEEK_CUR);
+    if (pos < 0 || ::fstat(fd_.get(), &st) != 0) return count;
     const uint64_t cb = limit_->cluster_bytes;
     const uint64_t have = clusters_for(static_cast<uint64_t>(st.st_size), cb);
     const uint64_t end = static_cast<uint64_t>(pos) + count;
@@ -285,7 +282,7 @@ class HostFile : public OpenFile {
     return static_cast<std::size_t>(room > start ? std::min<uint64_t>(count, room - start) : 0);
   }
 
-  int fd_;
+  UniqueFd fd_;
   std::optional<KindLimit> limit_;
   fs::path root_;
 };

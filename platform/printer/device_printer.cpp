@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/printer/printer_targets.h"
+#include "platform/unique_fd.h"
 
 namespace plat {
 namespace {
@@ -19,20 +20,17 @@ class DevicePrinter final : public PrinterPort {
  public:
   explicit DevicePrinter(std::string path)
       : PrinterPort(PRINTER_BUFFER_BYTES), path_(std::move(path)) {}
-  ~DevicePrinter() override {
-    deliver_held();
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~DevicePrinter() override { deliver_held(); }
 
  protected:
   uint8_t deliver() override {
-    if (fd_ < 0) {
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd_ < 0) return LPT_FAILED;
+    if (!fd_) {
+      fd_.reset(::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      if (!fd_) return LPT_FAILED;
     }
     const std::optional<uint8_t> port = port_status();
     if (pending_count() == 0) return port.value_or(LPT_READY);
-    const ssize_t n = ::write(fd_, pending(), pending_count());
+    const ssize_t n = ::write(fd_.get(), pending(), pending_count());
     if (n > 0) {
       drop_delivered(static_cast<std::size_t>(n));
       return LPT_READY;
@@ -41,20 +39,19 @@ class DevicePrinter final : public PrinterPort {
       return static_cast<uint8_t>(port.value_or(LPT_BUSY) | LPT_TIME_OUT);
     }
     // Unplugged or failed: open it afresh on the next poll.
-    ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
     return static_cast<uint8_t>(port.value_or(0) | LPT_IO_ERROR);
   }
 
  private:
   std::optional<uint8_t> port_status() const {
     int reg = 0;
-    if (::ioctl(fd_, LPGETSTATUS, &reg) != 0) return std::nullopt;
+    if (::ioctl(fd_.get(), LPGETSTATUS, &reg) != 0) return std::nullopt;
     return static_cast<uint8_t>((reg & 0xF8) ^ 0x48);
   }
 
   std::string path_;
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace

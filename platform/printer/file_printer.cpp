@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/printer/printer_targets.h"
+#include "platform/unique_fd.h"
 
 namespace plat {
 namespace {
@@ -20,21 +21,20 @@ class FilePrinter final : public PrinterPort {
   ~FilePrinter() override {
     // The program is ending: what was handed over still goes out if the file takes it.
     deliver_held();
-    if (fd_ >= 0) ::close(fd_);
   }
 
   bool writes_into(const dos::FileStamp& document) const override {
     struct stat st {};
-    const bool known = fd_ >= 0 ? ::fstat(fd_, &st) == 0 : ::stat(path_.c_str(), &st) == 0;
+    const bool known = fd_ ? ::fstat(fd_.get(), &st) == 0 : ::stat(path_.c_str(), &st) == 0;
     return known && static_cast<uint64_t>(st.st_dev) == document.device &&
            static_cast<uint64_t>(st.st_ino) == document.inode;
   }
 
  protected:
   uint8_t deliver() override {
-    if (fd_ < 0 && !open_target()) return errno == ENXIO ? LPT_BUSY : LPT_FAILED;
+    if (!fd_ && !open_target()) return errno == ENXIO ? LPT_BUSY : LPT_FAILED;
     if (pending_count() == 0) return LPT_READY;
-    const ssize_t n = ::write(fd_, pending(), pending_count());
+    const ssize_t n = ::write(fd_.get(), pending(), pending_count());
     if (n > 0) {
       drop_delivered(static_cast<std::size_t>(n));
       return LPT_READY;
@@ -42,15 +42,14 @@ class FilePrinter final : public PrinterPort {
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return LPT_BUSY;
     if (n < 0 && errno == EPIPE) {
       // The FIFO's reader went away; the next reader gets a fresh open.
-      ::close(fd_);
-      fd_ = -1;
+      fd_.reset();
       return LPT_BUSY;
     }
     return LPT_FAILED;  // disk full, quota, I/O error
   }
 
   bool copies_files() override {
-    if (fd_ < 0) open_target();
+    if (!fd_) open_target();
     return copies_files_;
   }
 
@@ -58,7 +57,7 @@ class FilePrinter final : public PrinterPort {
                                 std::size_t count) override {
     if (!copies_files()) return 0;
     auto from = static_cast<off_t>(offset);
-    const ssize_t n = ::copy_file_range(file.native_handle(), &from, fd_, nullptr, count, 0);
+    const ssize_t n = ::copy_file_range(file.native_handle(), &from, fd_.get(), nullptr, count, 0);
     if (n > 0) return static_cast<std::size_t>(n);
     // Not between these two (a FIFO, a device, another file system, a file cut short): the
     // bytes go through the program from now on.
@@ -68,17 +67,17 @@ class FilePrinter final : public PrinterPort {
 
  private:
   bool open_target() {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd_ < 0) return false;
+    fd_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!fd_) return false;
     struct stat st {};
     // A FIFO or a device takes the bytes as they come; only a file is copied into.
-    copies_files_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-    if (copies_files_) ::lseek(fd_, 0, SEEK_END);
+    copies_files_ = ::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode);
+    if (copies_files_) ::lseek(fd_.get(), 0, SEEK_END);
     return true;
   }
 
   std::string path_;
-  int fd_ = -1;
+  UniqueFd fd_;
   bool copies_files_ = false;
 };
 
