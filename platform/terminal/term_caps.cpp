@@ -62,6 +62,7 @@ constexpr std::string_view END_UNDERLINE_ALONE = "\x1b[24m";
 // with XTSAVE and put back with XTRESTORE, so the user's own choice returns).
 constexpr std::string_view ALT_PREFIX_TERMS[] = {"xterm"};
 constexpr const char* ALT_PREFIX_ON = "\x1b[?1036s\x1b[?1036h";
+constexpr const char* ALT_PREFIX_SET = "\x1b[?1036h";
 constexpr const char* ALT_PREFIX_OFF = "\x1b[?1036r";
 
 template <std::size_t N>
@@ -213,6 +214,7 @@ void load_key_caps(TerminalCaps& caps) {
   caps.keypad_off = capability("rmkx");
   if (term_is_one_of(caps.term, ALT_PREFIX_TERMS)) {
     caps.alt_prefix_on = ALT_PREFIX_ON;
+    caps.alt_prefix_set = ALT_PREFIX_SET;
     caps.alt_prefix_off = ALT_PREFIX_OFF;
   }
   bool xterm_numbering =

@@ -25,7 +25,8 @@ struct TerminalCaps {
   std::string keypad_off;
   // Alt as an Esc prefix while the program runs (xterm sends Alt+letter as an 8-bit character
   // by default), and the user's own setting put back.
-  std::string alt_prefix_on;
+  std::string alt_prefix_on;   // saves the user's setting, then sets ours
+  std::string alt_prefix_set;  // sets ours only, the user's being saved already
   std::string alt_prefix_off;
   uint64_t esc_wait_ms = KeyDecoder::LOCAL_ESC_WAIT_MS;  // lone_esc_wait_ms
   std::string cursor_restore;                            // the terminal's normal cursor

@@ -202,10 +202,13 @@ class TerminalFace final : public Face {
 
  private:
   // Raw mode, keypad transmit, our signal handlers, and (with draw) the whole screen again.
+  // The user's Alt setting is saved only when the terminal was handed back: a terminal still
+  // ours (stopped and continued from outside) holds it saved already, and saving again would
+  // put ours in its place.
   void take_terminal(bool draw = true) {
     tty_.enter_raw();
     if (!signals_) signals_.emplace();
-    write_all(caps_.keypad_on + caps_.alt_prefix_on);
+    write_all(caps_.keypad_on + (active_ ? caps_.alt_prefix_set : caps_.alt_prefix_on));
     renderer_.invalidate();
     active_ = true;
     check_size(draw);

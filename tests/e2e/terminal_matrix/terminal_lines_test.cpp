@@ -210,6 +210,35 @@ TEST(TerminalLines, LateAnswerNeverReachesTheViewer) {
   }
 }
 
+// Stopped and continued from outside (kill -STOP, kill -CONT, not the shell's job control):
+// the user's Alt setting is saved once, at start, and put back at the end, not saved again
+// over the program's own.
+TEST(TerminalLines, ALoneContinueSavesTheUsersModesOnce) {
+  InstallRun run({});
+  ASSERT_TRUE(run.wait_for_screen(PRINT_QUESTION)) << run.screen();
+  run.p().signal(SIGSTOP);
+  ASSERT_TRUE(run.p().wait_stopped(LIMIT_MS));
+  const std::size_t before = run.output().size();
+  run.p().signal(SIGCONT);
+  ASSERT_TRUE(run.p().wait_stopped(LIMIT_MS, false));
+  // The screen drawn again shows the program has taken the terminal again.
+  ASSERT_TRUE(run.wait_for_output(PRINT_QUESTION, before)) << printable(run.output());
+  run.p().signal(SIGTERM);
+  ASSERT_TRUE(run.wait_exit());
+  // Saves (s) and restores (r) of the setting, in order: each save is put back before the next
+  // (the document viewers get the terminal in between), the last one at the end.
+  const std::string& out = run.output();
+  std::string order;
+  for (std::size_t at = out.find("\x1b[?1036"); at != std::string::npos;
+       at = out.find("\x1b[?1036", at + 1)) {
+    const char kind = at + 7 < out.size() ? out[at + 7] : ' ';
+    if (kind == 's' || kind == 'r') order += kind;
+  }
+  EXPECT_EQ(order.find("ss"), std::string::npos) << order;
+  EXPECT_FALSE(order.empty());
+  EXPECT_EQ(order.back(), 'r') << order;
+}
+
 // Without an answer the program goes on and leaves the terminal's own default cursor style
 // (not the entry's reset, a steady block).
 TEST(TerminalLines, TerminalThatDoesNotAnswerGetsTheEntrysCursor) {

@@ -257,6 +257,7 @@ TEST_F(TermCapsEntry, AltAsEscPrefixOnlyForXterm) {
   for (const char* term : {"xterm", "xterm-256color", "xterm-mono"}) {
     TerminalCaps caps = load(term);
     EXPECT_EQ(caps.alt_prefix_on, "\x1b[?1036s\x1b[?1036h") << term;
+    EXPECT_EQ(caps.alt_prefix_set, "\x1b[?1036h") << term;
     EXPECT_EQ(caps.alt_prefix_off, "\x1b[?1036r") << term;
   }
   for (const char* term : {"screen", "tmux-256color", "linux", "rxvt-unicode-256color", "ansi"}) {
