@@ -14,6 +14,7 @@
 
 #include "platform/exit.h"
 #include "platform/pc/cell_view.h"
+#include "platform/pc/esc_wait.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
 #include "platform/terminal/key_decoder.h"
@@ -34,10 +35,21 @@ constexpr int OUT_FD = STDOUT_FILENO;
 // The longest the start waits for the terminal to report its cursor style (an answer that comes
 // later is still taken), and for a terminal asked to grow to 25 rows to do so.
 constexpr int REPLY_WAIT_MS = 50;
-// Before the terminal goes to a child program or back to the shell, an answer still outstanding
-// is waited for this many lone-Esc waits after it was asked (once): a slow line brings it late,
-// and it must not reach whoever reads the terminal next.
+// Before the terminal goes to a child program or back to the shell over a remote login, an
+// answer still outstanding is waited for until this many of the line's lone-Esc waits
+// (ESCDELAY aside: a user's long wait for keys is no slower line) have passed since it was
+// asked: a slow line brings it late, and it must not reach whoever reads the terminal next.
 constexpr uint64_t LATE_REPLY_WAITS = 10;
+
+// 0 on a local line, whose terminal answers within the start's own wait.
+uint64_t late_reply_wait_ms() {
+  auto env = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string_view(v != nullptr ? v : "");
+  };
+  const uint64_t wait = lone_esc_wait_ms("", env("SSH_CONNECTION"), env("SSH_TTY"));
+  return wait == REMOTE_ESC_WAIT_MS ? LATE_REPLY_WAITS * wait : 0;
+}
 constexpr int GROW_WAIT_MS = 500;
 constexpr int GROW_POLL_MS = 10;
 
@@ -294,8 +306,9 @@ class TerminalFace final : public Face {
   // terminal's input, in order, for the next reader; where the system refuses that, they are
   // the program's own keys.
   void settle_replies() {
-    if (!asked_ || replies_.answered()) return;
-    const uint64_t until = asked_at_ + LATE_REPLY_WAITS * caps_.esc_wait_ms;
+    const uint64_t late_wait = late_reply_wait_ms();
+    if (!asked_ || replies_.answered() || late_wait == 0) return;
+    const uint64_t until = asked_at_ + late_wait;
     std::string typed;
     while (!replies_.answered()) {
       const uint64_t now = steady_ms();

@@ -165,8 +165,8 @@ TEST(TerminalLines, CursorStyleTheTerminalReportedIsGivenBackOnEveryWayOut) {
   }
 }
 
-// The terminal answers only after the program has stopped waiting for it: while the program
-// pauses before the document viewer, or (over a remote login, with no pause) after the viewer
+// Over a remote login the terminal answers only after the program has stopped waiting for it:
+// while the program pauses before the document viewer, or (with no pause) after the viewer
 // would have been started. The answer never reaches the viewer, and the style it reports is the
 // one the program leaves.
 TEST(TerminalLines, LateAnswerNeverReachesTheViewer) {
@@ -183,7 +183,7 @@ TEST(TerminalLines, LateAnswerNeverReachesTheViewer) {
     int delay_ms;
   };
   const Late lates[] = {
-      {"during the pause", {}, "Displaying READ.ME file...", true, 0},
+      {"during the pause", {"SSH_TTY=/dev/pts/9"}, "Displaying READ.ME file...", true, 0},
       {"remote login, no pause",
        {"SSH_CONNECTION=192.0.2.1 50000 192.0.2.2 22", "QUREL_PACE=0"},
        CURSOR_STYLE_QUERY,
