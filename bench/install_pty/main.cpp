@@ -244,6 +244,42 @@ Usage timed_install(SizeFigures& f, const fs::path& c) {
   return install;
 }
 
+// Thousands of files removed just before the next run would make the file system look for
+// inodes past the ones it freed a moment ago at every file the run makes (a cost no user sees):
+// the outputs of the many-file cases are set aside instead and removed at the end.
+struct SetAside {
+  fs::path folder;
+  int count = 0;
+  bool many_files = false;
+
+  void done_with(const fs::path& output) {
+    if (!many_files) {
+      fs::remove_all(output);
+      return;
+    }
+    fs::create_directories(folder);
+    fs::rename(output, folder / std::to_string(++count));
+  }
+};
+
+void count_installed(SizeFigures& f, const fs::path& installed) {
+  std::uintmax_t bytes = 0;
+  for (const auto& [name, size] : folder_contents(installed)) bytes += size;
+  f.installed_mb = static_cast<double>(bytes) / MB;
+  f.installed_files = folder_contents(installed).size();
+}
+
+void add_pair(SizeFigures& f, const Usage& install, const Usage& hand, const Usage& hand_synced,
+              const Usage& low) {
+  f.install.add(install);
+  f.by_hand.add(hand);
+  f.by_hand_synced.add(hand_synced);
+  f.floor.add(low);
+  f.wall_ratio.add(install.wall_ms / hand.wall_ms);
+  f.synced_wall_ratio.add(install.wall_ms / hand_synced.wall_ms);
+  f.cpu_ratio.add(install.cpu_ms / hand.cpu_ms);
+}
+
 SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path& work,
                          const Case& which, const BuiltPrograms& programs) {
   SizeFigures f;
@@ -253,28 +289,13 @@ SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path&
   const fs::path c = work / "c";
   const fs::path by_hand_out = work / "by-hand";
   const fs::path floor_out = work / "floor";
-  // Thousands of files removed just before the next run would make the file system look for
-  // inodes past the ones it freed a moment ago at every file the run makes (a cost no user
-  // sees): the outputs of the many-file cases are set aside instead and removed at the end.
-  const fs::path set_aside = work / "set-aside";
-  int set_aside_count = 0;
-  const bool many_files = which.members > 0 || which.crowded > 0;
-  auto done_with = [&](const fs::path& folder) {
-    if (!many_files) {
-      fs::remove_all(folder);
-      return;
-    }
-    fs::create_directories(set_aside);
-    fs::rename(folder, set_aside / std::to_string(++set_aside_count));
-  };
+  SetAside aside{work / "set-aside", 0, which.members > 0 || which.crowded > 0};
+  auto done_with = [&aside](const fs::path& folder) { aside.done_with(folder); };
 
   // One of each first: it fills the caches and gives the files the others must make.
   install_once(f.kit, model_c, false);
   const fs::path installed = model_c / "QUREL";
-  std::uintmax_t bytes = 0;
-  for (const auto& [name, size] : folder_contents(installed)) bytes += size;
-  f.installed_mb = static_cast<double>(bytes) / MB;
-  f.installed_files = folder_contents(installed).size();
+  count_installed(f, installed);
   const std::vector<Command> by_hand = by_hand_commands(f.kit, installed, by_hand_out);
   const std::vector<Command> by_hand_synced = synced(by_hand, by_hand_out);
   const std::vector<Command> floor = floor_commands(installed, floor_out);
@@ -305,16 +326,10 @@ SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path&
       run_by_hand();
       run_install();
     }
-    f.install.add(install);
-    f.by_hand.add(hand);
-    f.by_hand_synced.add(hand_synced);
-    f.floor.add(low);
-    f.wall_ratio.add(install.wall_ms / hand.wall_ms);
-    f.synced_wall_ratio.add(install.wall_ms / hand_synced.wall_ms);
-    f.cpu_ratio.add(install.cpu_ms / hand.cpu_ms);
+    add_pair(f, install, hand, hand_synced, low);
   }
   fs::remove_all(model_c);
-  fs::remove_all(set_aside);
+  fs::remove_all(aside.folder);
   return f;
 }
 
