@@ -1,6 +1,7 @@
 // The console of standard input and output: UTF-8 out, and on a terminal the key modes with
 // their restoring, including when a signal arrives while a key mode is on. A signal that ends
 // the program (Ctrl-C, a closed terminal, SIGTERM) ends it through its one way out.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -41,11 +42,18 @@ struct termios g_key_mode;
 volatile sig_atomic_t g_key_mode_on = 0;
 volatile sig_atomic_t g_ending_signal = 0;
 struct sigaction g_previous[NSIG];
+// Written by the handler, read by every wait for input: a signal that comes after the last look
+// at g_ending_signal and before the wait begins still ends the wait.
+int g_wake_pipe[2] = {-1, -1};
 
 void on_ending_signal(int sig, siginfo_t* info, void* context) {
   const int saved_errno = errno;
   if (g_key_mode_on) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_user_mode);
   if (g_ending_signal == 0) g_ending_signal = sig;
+  if (g_wake_pipe[1] >= 0) {
+    const char wake = 0;
+    [[maybe_unused]] const ssize_t n = ::write(g_wake_pipe[1], &wake, 1);
+  }
   const struct sigaction& previous = g_previous[sig];
   if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
     if (previous.sa_flags & SA_SIGINFO) {
@@ -91,19 +99,26 @@ void on_stop_signal(int sig, siginfo_t* info, void* context) {
   errno = saved_errno;
 }
 
+// Waits up to timeout_ms (-1: no limit) for standard input to have something; an ending signal
+// ends the wait, whenever it came.
 bool wait_readable(int timeout_ms) {
-  pollfd p{STDIN_FILENO, POLLIN, 0};
+  pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
   while (true) {
-    const int n = ::poll(&p, 1, timeout_ms);
-    if (n >= 0) return n > 0;
-    if (errno != EINTR) return false;
     end_on_signal();
+    const int n = ::poll(p, g_wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+    if (n < 0 && errno != EINTR) return false;
+    if (n < 0) continue;
+    end_on_signal();
+    return p[0].revents != 0;
   }
 }
 
 // The handlers of the ending signals for as long as the console lives; a signal that the
 // program was started with ignored stays ignored.
 void catch_ending_signals() {
+  if (g_wake_pipe[0] < 0 && ::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    g_wake_pipe[0] = g_wake_pipe[1] = -1;  // the waits then look at the flag alone
+  }
   struct sigaction mine;
   std::memset(&mine, 0, sizeof mine);
   mine.sa_sigaction = on_ending_signal;
@@ -314,7 +329,7 @@ class StdConsole final : public LineConsole {
       in_.clear();
       pos_ = 0;
     }
-    if (timeout_ms >= 0 && !wait_readable(timeout_ms)) return true;
+    if (!wait_readable(timeout_ms)) return true;
     char buffer[4096];
     while (true) {
       const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
