@@ -134,8 +134,11 @@ TEST_F(AnswerLine, AKeySplitByTheLineIsStillTheKey) {
       while (out.find(question) == std::string::npos && std::chrono::steady_clock::now() < limit)
         veldro.read_some(out, 50);
       ASSERT_NE(out.find(question), std::string::npos) << out;
-      veldro.type("a.docx\x1b");
+      // The gap is measured from before the Esc is written to after the rest is: a test
+      // that lost the processor between a write and reading the clock must not take a
+      // longer split for a short one.
       const auto typed = std::chrono::steady_clock::now();
+      veldro.type("a.docx\x1b");
       std::this_thread::sleep_for(std::chrono::milliseconds(split.split_ms));
       veldro.type("[D\r");
       const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(

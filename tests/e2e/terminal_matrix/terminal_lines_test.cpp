@@ -288,11 +288,13 @@ TEST(TerminalLines, KeySplitByTheLineIsStillTheKey) {
     for (int attempt = 0; attempt < 5 && !judged; ++attempt) {
       InstallRun run(split.settings);
       ASSERT_TRUE(run.to_main_menu()) << run.screen();
+      // From before the Esc is written to after the rest is: the test may lose the processor
+      // between a write and reading the clock.
       auto typed = Clock::now();
       run.p().type("\x1b");
       std::this_thread::sleep_for(std::chrono::milliseconds(split.split_ms));
-      int gap = ms_since(typed);
       run.p().type("OB");
+      int gap = ms_since(typed);
       // The rest must come well inside the wait, or the attempt says nothing.
       if (gap > split.split_ms + (split.wait_ms - split.split_ms) / 2) continue;
       judged = true;
