@@ -104,6 +104,26 @@ std::string too_small_message(int cols, int rows) {
          ", or the terminal's own setting)";
 }
 
+std::string wrapped_at_spaces(const std::string& text, int cols) {
+  if (cols <= 0) return text;
+  const auto width = static_cast<std::size_t>(cols);
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (!out.empty()) out += "\r\n";
+    std::size_t end = std::min(text.size(), at + width);
+    if (end < text.size()) {
+      const std::size_t space = text.rfind(' ', end);
+      if (space != std::string::npos && space > at) end = space;
+      while (end > at + 1 && text[end - 1] == ' ') --end;
+    }
+    out.append(text, at, end - at);
+    at = end;
+    while (at < text.size() && text[at] == ' ') ++at;
+  }
+  return out;
+}
+
 bool bell_silenced(std::string_view setting) {
   if (setting.empty() || setting == "on") return false;
   if (setting == "off") return true;

@@ -53,6 +53,9 @@ bool big_enough(int cols, int rows);
 // "needs a terminal of at least 80 x 25, this one is 80x24: make it 25 rows (resize -s 25 80,
 // or the terminal's own setting)"
 std::string too_small_message(int cols, int rows);
+// A notice in lines of at most `cols` columns, broken at spaces (a word longer than a line is
+// cut), the lines joined by CR LF; unchanged when cols is 0 or less.
+std::string wrapped_at_spaces(const std::string& text, int cols);
 
 // QUREL_SOUND: "off" keeps the bell silent, "on" or unset rings it. Throws SetupError for any
 // other value.

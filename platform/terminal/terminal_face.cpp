@@ -418,16 +418,9 @@ class TerminalFace final : public Face {
     if (decoder_.holding()) deliver(decoder_.expire(steady_ms()));
   }
 
-  // The notice in lines of the terminal's width.
+  // The notice in lines of the terminal's width, broken at spaces.
   static std::string wrapped(const std::string& text, Size s) {
-    if (s.cols <= 0) return text;
-    std::string out;
-    const auto width = static_cast<std::size_t>(s.cols);
-    for (std::size_t at = 0; at < text.size(); at += width) {
-      if (at > 0) out += "\r\n";
-      out += text.substr(at, width);
-    }
-    return out;
+    return term::wrapped_at_spaces(text, s.cols);
   }
 
   // Sleeps until the terminal or a signal has something, or timeout_ms (-1: no limit) passes;

@@ -51,6 +51,36 @@ TEST(TermCaps, SizeCheck) {
             "-s 30 80, or the terminal's own setting)");
 }
 
+// Notices wrapped to a small window break at spaces; a word longer than a line is cut.
+TEST(TermCaps, NoticesWrapAtSpaces) {
+  struct Wrap {
+    const char* text;
+    int cols;
+    const char* lines;
+  };
+  const Wrap cases[] = {
+      {"make it 25 rows", 40, "make it 25 rows"},
+      {"make it 25 rows", 10, "make it 25\r\nrows"},
+      {"make it  25 rows", 8, "make it\r\n25 rows"},
+      {"resize -s 25 80", 6, "resize\r\n-s 25\r\n80"},
+      {"terminal's", 4, "term\r\ninal\r\n's"},
+      {"any text", 0, "any text"},
+  };
+  for (const Wrap& c : cases) {
+    EXPECT_EQ(wrapped_at_spaces(c.text, c.cols), c.lines) << c.text << " / " << c.cols;
+  }
+  // Every line of the real notice fits a 40-column window and no word is split.
+  const std::string notice = wrapped_at_spaces(too_small_message(40, 24), 40);
+  std::size_t start = 0;
+  while (start <= notice.size()) {
+    std::size_t end = notice.find("\r\n", start);
+    if (end == std::string::npos) end = notice.size();
+    EXPECT_LE(end - start, 40u) << notice;
+    start = end + 2;
+  }
+  EXPECT_NE(notice.find("resize -s 25 80"), std::string::npos) << notice;
+}
+
 TEST(TermCaps, SoundSetting) {
   EXPECT_FALSE(bell_silenced(""));
   EXPECT_FALSE(bell_silenced("on"));
