@@ -162,7 +162,80 @@ TEST_F(ImageRun, A360KOutputDisketteFillsUpAndAsksToAbortRetryOrSkip) {
 class TwoRuns : public ImageRun {
  protected:
   void into_one_output(bool on_image);
+  std::map<std::string, std::string> installed(bool on_image, const fs::path& image) const;
+  int runs(int count, bool on_image, const std::string& output, const fs::path& image);
 };
+
+// The files the output holds now, by the table's names.
+std::map<std::string, std::string> TwoRuns::installed(bool on_image, const fs::path& image) const {
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < DIST_FILE_COUNT; ++i) {
+    std::string name = DIST_FILES[i].target_name;
+    if (name == "QURELCFG.*") name = "QURELCFG.HLP";
+    std::string got;
+    if (on_image) {
+      got = read_back(image, name);
+      if (got.rfind("mtype: ", 0) == 0) continue;
+    } else if (fs::exists(c_ / "QUREL" / name)) {
+      const auto bytes = file_bytes(c_ / "QUREL" / name);
+      got.assign(bytes.begin(), bytes.end());
+    } else {
+      continue;
+    }
+    files[name] = got;
+  }
+  return files;
+}
+
+// count runs of the whole installation into output, at once; how many ended well.
+int TwoRuns::runs(int count, bool on_image, const std::string& output, const fs::path& image) {
+  answer_locations(output);
+  if (on_image) answer({KEY_ENTER});  // "Place Output diskette in B:"
+  answer({KEY_ENTER});                // the first TNC help file
+  answer({KEY_CTRL_F4, KEY_ENTER});   // Disk 2
+  answer({KEY_CTRL_F4, KEY_ENTER});   // Disk 3
+  answer({KEY_ESC, KEY_ENTER});       // the settings form, the note on the manual
+  // The second run starts once the first has made a few changes, so that the two are at
+  // different steps (twins at the same step would write the same bytes).
+  int start[2];
+  EXPECT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int n = 0; n < count; ++n) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(start[n == 0 ? 0 : 1]);
+      if (n == 0) {
+        plat::dos::set_fault_hook([&, changes = 0](plat::dos::FileChange) mutable {
+          if (++changes == 30) ::close(start[1]);
+          return true;
+        });
+      } else {
+        char ch;
+        while (::read(start[0], &ch, 1) < 0 && errno == EINTR) {
+        }
+      }
+      // Each run reads the image as it finds it when it starts.
+      if (on_image) plat::dos::configure_drive('B', plat::dos::DriveMapping{{image}, {}, {}});
+      int code = 90;
+      try {
+        code = run().value_or(result_);
+      } catch (...) {
+        code = 91;  // it waited for keys the script does not have: it was refused
+      }
+      ::_exit(code);
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  int finished = 0;
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++finished;
+  }
+  return finished;
+}
 
 void TwoRuns::into_one_output(bool on_image) {
   {
@@ -171,84 +244,16 @@ void TwoRuns::into_one_output(bool on_image) {
     const fs::path image = s.folder("pair") / "OUT.IMG";
     if (on_image) fs::copy_file(blank, image);
     const std::string output = on_image ? "B:\\" : "C:\\QUREL\\";
-    // The files there now, by the table's names.
-    const auto installed = [&] {
-      std::map<std::string, std::string> files;
-      for (int i = 0; i < DIST_FILE_COUNT; ++i) {
-        std::string name = DIST_FILES[i].target_name;
-        if (name == "QURELCFG.*") name = "QURELCFG.HLP";
-        std::string got;
-        if (on_image) {
-          got = read_back(image, name);
-          if (got.rfind("mtype: ", 0) == 0) continue;
-        } else if (fs::exists(c_ / "QUREL" / name)) {
-          const auto bytes = file_bytes(c_ / "QUREL" / name);
-          got.assign(bytes.begin(), bytes.end());
-        } else {
-          continue;
-        }
-        files[name] = got;
-      }
-      return files;
-    };
-    const auto runs = [&](int count) -> int {
-      answer_locations(output);
-      if (on_image) answer({KEY_ENTER});  // "Place Output diskette in B:"
-      answer({KEY_ENTER});                // the first TNC help file
-      answer({KEY_CTRL_F4, KEY_ENTER});   // Disk 2
-      answer({KEY_CTRL_F4, KEY_ENTER});   // Disk 3
-      answer({KEY_ESC, KEY_ENTER});       // the settings form, the note on the manual
-      // The second run starts once the first has made a few changes, so that the two are at
-      // different steps (twins at the same step would write the same bytes).
-      int start[2];
-      EXPECT_EQ(::pipe(start), 0);
-      std::vector<pid_t> children;
-      for (int n = 0; n < count; ++n) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-          ::close(start[n == 0 ? 0 : 1]);
-          if (n == 0) {
-            plat::dos::set_fault_hook([&, changes = 0](plat::dos::FileChange) mutable {
-              if (++changes == 30) ::close(start[1]);
-              return true;
-            });
-          } else {
-            char ch;
-            while (::read(start[0], &ch, 1) < 0 && errno == EINTR) {
-            }
-          }
-          // Each run reads the image as it finds it when it starts.
-          if (on_image) plat::dos::configure_drive('B', plat::dos::DriveMapping{{image}, {}, {}});
-          int code = 90;
-          try {
-            code = run().value_or(result_);
-          } catch (...) {
-            code = 91;  // it waited for keys the script does not have: it was refused
-          }
-          ::_exit(code);
-        }
-        children.push_back(pid);
-      }
-      ::close(start[0]);
-      ::close(start[1]);
-      int finished = 0;
-      for (pid_t pid : children) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++finished;
-      }
-      return finished;
-    };
-    ASSERT_EQ(runs(1), 1);
-    const auto alone = installed();
+    ASSERT_EQ(runs(1, on_image, output, image), 1);
+    const auto alone = installed(on_image, image);
     ASSERT_GT(alone.size(), 10u);
     if (on_image) {
       fs::copy_file(blank, image, fs::copy_options::overwrite_existing);
     } else {
       fs::remove_all(c_ / "QUREL");
     }
-    EXPECT_GE(runs(2), 1);
-    const auto together = installed();
+    EXPECT_GE(runs(2, on_image, output, image), 1);
+    const auto together = installed(on_image, image);
     EXPECT_EQ(together.size(), alone.size());
     for (const auto& [name, bytes] : together) {
       const auto want = alone.find(name);
