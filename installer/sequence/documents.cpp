@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "installer/dialog/dialog.h"
 #include "installer/state/install_state.h"
@@ -74,6 +75,33 @@ char ask_yes_no() {
   }
 }
 
+// The document's lines without their line ends, form feeds and other control bytes (a tab is
+// a blank).
+std::vector<std::string> document_lines(plat::dos::File& file) {
+  std::vector<std::string> lines(1);
+  char buffer[4096];
+  long n;
+  while ((n = file.read(buffer, sizeof buffer)) > 0) {
+    for (long i = 0; i < n; ++i) {
+      const auto byte = static_cast<unsigned char>(buffer[i]);
+      if (byte == '\n') {
+        lines.emplace_back();
+      } else if (byte == '\t') {
+        lines.back() += ' ';
+      } else if (byte >= 0x20 && byte != 0x7F) {
+        lines.back() += static_cast<char>(byte);
+      }
+    }
+  }
+  return lines;
+}
+
+void say_document(const char* name) {
+  if (auto file = plat::dos::open_file(name, plat::dos::OpenMode::Read)) {
+    dialog().show_text(name, document_lines(*file));
+  }
+}
+
 }  // namespace
 
 int missing_document_count() {
@@ -100,8 +128,12 @@ int list_document(const char* name) {
     return RESULT_FAILED;
   }
 
-  // The viewer is a full screen of its own: without the screens the documents stay in the kit.
-  if (!dialog().on_screen()) return RESULT_DONE;
+  // The viewer is a full screen of its own: without the screens the document is said as lines
+  // where lines are read, and not at all from an answer file.
+  if (!dialog().on_screen()) {
+    say_document(name);
+    return RESULT_DONE;
+  }
   plat::console_clear_screen();
   std::snprintf(message_text, sizeof message_text, "Displaying %s file...", name);
   write_announcement(message_text);

@@ -3,6 +3,7 @@
 // fails its check, and the dialog as lines through a pipe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -180,11 +181,19 @@ TEST_P(LinesThroughAPipe, EnterForEveryQuestionInstallsWithoutAnEscapeByte) {
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
   // INSTALL's lines, before the one in which qurel-kit names the folder Qurel is in.
   std::istringstream lines(run.output.substr(0, run.output.rfind("\nQurel is now in /")));
-  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
+  for (std::string line; std::getline(lines, line);) {
+    // Characters, not bytes: the documents' box drawing comes as UTF-8.
+    const auto characters = std::count_if(line.begin(), line.end(), [](char byte) {
+      return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    });
+    EXPECT_LT(characters, 80) << line;
+  }
   for (const char* line :
        {"\n2. Standard TAPR TNCs incl TNC 2, TINY 2, TNC 220, etc (TNC2)\n",
         "\nWhere can I find the Input files? (Drive and directory) [A:\\] \n",
-        "\nBaud Rate [2400] \n", "\nMelted   TNC2.HLP\n", "\nMelted   MAN11.DOC\n"}) {
+        "\nBaud Rate [2400] \n", "\nMelted   TNC2.HLP\n", "\nMelted   MAN11.DOC\n",
+        // The documents the viewer would show, as lines.
+        "\nREAD.ME\nQUREL 6 - sample distribution kit\n"}) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
   }
   for (const char* file : {"QUREL.CFG", "QUREL.DOC", "QUREL.EXE", "TNC2.HLP"}) {
