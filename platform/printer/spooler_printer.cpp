@@ -17,7 +17,9 @@
 // hands bytes over and reads the status, so a server that stops answering can never hold it.
 // A job that is given up once it exists (the program ends before it completed) is cancelled;
 // when the server does not take the cancel at once, a small process of its own goes on asking
-// it for a while after the program has ended.
+// it for a while after the program has ended. A program that ends once the whole document is
+// on the server but before the server's answer has named the job waits for that answer (as
+// long as any request is given), so that the job is known and cancelled too.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -153,6 +155,9 @@ struct JobShare {
   // at the end, what is still to be cancelled.
   int job_on_server = 0;
   std::string job_queue;
+  // The whole document is on the server and its answer, which names the job, has not come:
+  // a job may exist that nothing could cancel yet.
+  bool awaiting_job = false;
   bool thread_ended = false;
 };
 
@@ -213,6 +218,20 @@ void tell_job_not_cancelled(int job_id, const std::string& queue, bool asking_on
   }
 }
 
+// The program's last line when the server took the whole document but never said which job it
+// made of it.
+void tell_job_unnamed(const std::string& queue) {
+  const std::string line =
+      "A print job on " + (queue.empty() ? std::string("the default printer") : queue) +
+      " may be left: the print server did not answer. See it with: lpstat -o\n";
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 // The thread that speaks to the server for the port.
 class JobThread {
  public:
@@ -247,6 +266,8 @@ class JobThread {
     const std::lock_guard<std::mutex> lock(share_->mutex);
     share_->job_on_server = id;
     share_->job_queue = destination_;
+    share_->awaiting_job = false;
+    share_->wake.notify_all();
   }
 
   // A call to the server: marked as under way, and limited.
@@ -381,11 +402,20 @@ class JobThread {
     if (end) finish_document();
   }
 
+  // The server makes the job as soon as it has the whole document: its answer is waited for
+  // even once the program is ending, or a job made in that moment would print unasked.
   void finish_document() {
+    {
+      const std::lock_guard<std::mutex> lock(share_->mutex);
+      share_->awaiting_job = true;
+    }
     ipp_t* response = nullptr;
     {
+      const std::atomic<bool> never{false};
+      limit_.quit = &never;
       const Call call(*this, REQUEST_WITHIN_MS);
       response = cups()->cupsGetResponse(stream_.get(), resource_.c_str());
+      limit_.quit = &share_->quit;
     }
     stream_.close();
     streaming_ = false;
@@ -585,14 +615,23 @@ class SpoolerPrinter final : public PrinterPort {
     int left = 0;
     std::string queue;
     bool ended = false;
+    bool unnamed = false;
     {
       std::unique_lock<std::mutex> lock(share_->mutex);
       share_->quit = true;
       share_->wake.notify_all();
       // A document given up: its job must not print, nor wait in the queue.
-      ended = share_->wake.wait_for(lock, WORKER_ENDS_WITHIN, [&] { return share_->thread_ended; });
+      auto thread_ended = [&] { return share_->thread_ended; };
+      ended = share_->wake.wait_for(lock, WORKER_ENDS_WITHIN, thread_ended);
+      if (!ended && share_->awaiting_job) {
+        // Only the server's answer names the job that it may have made.
+        share_->wake.wait_for(lock, std::chrono::milliseconds(REQUEST_WITHIN_MS),
+                              [&] { return share_->thread_ended || !share_->awaiting_job; });
+        ended = share_->wake.wait_for(lock, WORKER_ENDS_WITHIN, thread_ended);
+      }
       left = share_->job_on_server;
       queue = share_->job_queue;
+      unnamed = share_->awaiting_job;
     }
     if (ended) {
       thread_.join();
@@ -600,6 +639,7 @@ class SpoolerPrinter final : public PrinterPort {
       thread_.detach();  // still in a call to a server that does not answer; it ends on its own
     }
     if (left != 0) tell_job_not_cancelled(left, queue, cancel_later(server_, left, queue));
+    if (unnamed) tell_job_unnamed(queue_);
   }
 
   uint64_t progress() const override { return share_->progress; }
