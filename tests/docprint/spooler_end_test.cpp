@@ -21,6 +21,8 @@ using Server = plat::testing::PrivateCupsServer;
 
 // Generous: the program is to end within a tenth of a second; a loaded machine may take longer.
 constexpr double ENDS_WITHIN_MS = 2000;
+// For what must happen at all: the program's start, its printing, the server's job.
+constexpr int ENDS_AT_ALL_S = 60;
 const std::string PRINT = "A.DOC\rYN\r\r\rY";
 
 class SpoolerEnd : public ::testing::Test {
@@ -67,7 +69,8 @@ TEST_F(SpoolerEnd, EscapeWhileTheServerDoesNotAnswer) {
 
 // Ending while the job is on the server (its printer is switched off): Escape, Ctrl-C, the
 // terminal closed, SIGTERM. The job is cancelled, and a signal still ends the program as that
-// signal does.
+// signal does. The way out is taken once the server shows the job, which may be before the
+// server's answer to the program has named it.
 struct WayOut {
   const char* what;
   plat::testing::TypedKeys step;
@@ -82,11 +85,39 @@ class JobOnServer : public SpoolerEnd, public ::testing::WithParamInterface<WayO
 
 TEST_P(JobOnServer, IsCancelledOnEveryWayOut) {
   const WayOut& c = GetParam();
-  const auto result = run({{"Which file", PRINT}, c.step}, server_->address());
-  EXPECT_EQ(result.exit_code, c.exit_code) << result.output;
-  EXPECT_EQ(result.signal, c.signal);
-  EXPECT_LT(result.ms_after_last_step, ENDS_WITHIN_MS);
-  EXPECT_EQ(server_->settled_job_states(), std::vector<int>{Server::JOB_CANCELED});
+  plat::testing::PtyProgram veldro(
+      VELDRO_EXE, folder_, plat::testing::environment_with(settings(server_->address())), 25, 80);
+  std::string out;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(ENDS_AT_ALL_S);
+  auto wait_for = [&](const std::string& text) {
+    while (out.find(text) == std::string::npos && !veldro.output_ended() &&
+           std::chrono::steady_clock::now() < until) {
+      veldro.read_some(out, 50);
+    }
+    return out.find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(wait_for("Which file")) << out;
+  veldro.type(PRINT);
+  ASSERT_TRUE(wait_for(c.step.after)) << out;
+  while (server_->jobs().empty() && std::chrono::steady_clock::now() < until) {
+    veldro.read_some(out, 10);
+  }
+  ASSERT_FALSE(server_->jobs().empty()) << out;
+  const auto taken = std::chrono::steady_clock::now();
+  if (c.step.signal != 0) {
+    veldro.signal(c.step.signal);
+  } else {
+    veldro.type(c.step.keys);
+  }
+  std::string rest;
+  ASSERT_TRUE(veldro.wait_exit(ENDS_AT_ALL_S * 1000, rest)) << out;
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - taken).count();
+  out += rest;
+  EXPECT_EQ(veldro.exit_code(), c.exit_code) << out;
+  EXPECT_EQ(veldro.exit_signal(), c.signal);
+  EXPECT_LT(ms, ENDS_WITHIN_MS);
+  EXPECT_EQ(server_->settled_job_states(), std::vector<int>{Server::JOB_CANCELED}) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
