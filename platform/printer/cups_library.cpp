@@ -36,9 +36,13 @@ const char* no_password(const char*, http_t*, const char*, const char*, void*) {
 
 // The library's question after each slice of waiting: 1 to go on waiting.
 int keep_waiting(http_t*, void* data) {
-  const auto* limit = static_cast<const CallLimit*>(data);
-  if (limit->quit != nullptr && limit->quit->load()) return 0;
-  return limit->deadline_ms == 0 || real_ms() < limit->deadline_ms ? 1 : 0;
+  auto* limit = static_cast<CallLimit*>(data);
+  const uint64_t now = real_ms();
+  if (limit->quit != nullptr && limit->quit->load()) {
+    if (limit->quit_seen_ms == 0) limit->quit_seen_ms = now;
+    return now - limit->quit_seen_ms < limit->after_quit_ms ? 1 : 0;
+  }
+  return limit->deadline_ms == 0 || now < limit->deadline_ms ? 1 : 0;
 }
 
 }  // namespace

@@ -57,12 +57,14 @@ const CupsLibrary* cups();
 uint64_t real_ms();
 
 // How long a call to the server may wait: until `deadline_ms` on the clock (0: no limit), and
-// never once `*quit` is set. Every wait of the library on its connection asks this every
-// WAIT_SLICE_MS, so that a server that stops answering can neither hold a call past its
-// deadline nor keep the program from ending.
+// once `*quit` is set, no longer (or, where after_quit_ms is not 0, that much longer). Every
+// wait of the library on its connection asks this every WAIT_SLICE_MS, so that a server that
+// stops answering can neither hold a call past its deadline nor keep the program from ending.
 struct CallLimit {
   const std::atomic<bool>* quit = nullptr;
   uint64_t deadline_ms = 0;
+  uint64_t after_quit_ms = 0;
+  uint64_t quit_seen_ms = 0;  // when a wait first found *quit set
 };
 inline constexpr double WAIT_SLICE_S = 0.05;
 

@@ -158,6 +158,7 @@ struct JobShare {
   // The whole document is on the server and its answer, which names the job, has not come:
   // a job may exist that nothing could cancel yet.
   bool awaiting_job = false;
+  bool job_unnamed = false;  // that answer never came: a job may be left
   bool thread_ended = false;
 };
 
@@ -402,8 +403,10 @@ class JobThread {
     if (end) finish_document();
   }
 
-  // The server makes the job as soon as it has the whole document: its answer is waited for
-  // even once the program is ending, or a job made in that moment would print unasked.
+  // The server makes the job as soon as it has the whole document: its answer, which names
+  // the job, is waited for however long the server takes (the port shows a server that does
+  // not answer meanwhile), and for as long as any request is given once the program is ending:
+  // a job it did not know of would print unasked.
   void finish_document() {
     {
       const std::lock_guard<std::mutex> lock(share_->mutex);
@@ -411,15 +414,19 @@ class JobThread {
     }
     ipp_t* response = nullptr;
     {
-      const std::atomic<bool> never{false};
-      limit_.quit = &never;
-      const Call call(*this, REQUEST_WITHIN_MS);
+      limit_.after_quit_ms = REQUEST_WITHIN_MS;
+      limit_.quit_seen_ms = 0;
+      const Call call(*this, 0);
       response = cups()->cupsGetResponse(stream_.get(), resource_.c_str());
-      limit_.quit = &share_->quit;
+      limit_.after_quit_ms = 0;
     }
     stream_.close();
     streaming_ = false;
     if (response == nullptr) {
+      {
+        const std::lock_guard<std::mutex> lock(share_->mutex);
+        share_->job_unnamed = true;
+      }
       lose_document();
       return;
     }
@@ -631,7 +638,7 @@ class SpoolerPrinter final : public PrinterPort {
       }
       left = share_->job_on_server;
       queue = share_->job_queue;
-      unnamed = share_->awaiting_job;
+      unnamed = share_->awaiting_job || share_->job_unnamed;
     }
     if (ended) {
       thread_.join();
