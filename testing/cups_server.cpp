@@ -29,7 +29,7 @@ constexpr const char* SOCKET_BACKEND = "/usr/lib/cups/backend/socket";
 constexpr const char* PPD_COMPILER = "/usr/bin/ppdc";
 constexpr const char* FILTERS_DRIVERS = "/usr/share/cups/drv/cupsfilters.drv";
 constexpr const char* TEXT_FILTER = "/usr/lib/cups/filter/texttotext";
-constexpr auto START_WITHIN = std::chrono::seconds(15);
+constexpr auto START_WITHIN = std::chrono::seconds(60);
 constexpr auto STOP_WITHIN = std::chrono::seconds(5);
 
 void write_file(const fs::path& path, const std::string& text) {

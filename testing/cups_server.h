@@ -61,7 +61,7 @@ class PrivateCupsServer {
   void kill_server();
   // Waits up to `within` for the server to have written the control file of a job into its
   // spool (what it finds again when started after a kill); false when it has not.
-  bool job_saved(std::chrono::milliseconds within = std::chrono::seconds(20));
+  bool job_saved(std::chrono::milliseconds within = std::chrono::seconds(60));
   void start();
 
   // The queue as an administrator sets it: stopped or started, rejecting or accepting jobs.
@@ -80,7 +80,7 @@ class PrivateCupsServer {
   static constexpr int JOB_CANCELED = 7;
   // The states of the queue's jobs, oldest first, once every one has ended or `within` has
   // passed.
-  std::vector<int> settled_job_states(std::chrono::milliseconds within = std::chrono::seconds(20));
+  std::vector<int> settled_job_states(std::chrono::milliseconds within = std::chrono::seconds(60));
 
  private:
   void queue_request(int operation);

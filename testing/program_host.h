@@ -62,7 +62,7 @@ class RecordingNetworkPrinter {
   uint16_t port() const { return port_; }
   // The jobs so far, once there are at least `count` of them or the time is up.
   std::vector<std::string> jobs(std::size_t count,
-                                std::chrono::milliseconds within = std::chrono::seconds(20));
+                                std::chrono::milliseconds within = std::chrono::seconds(60));
 
  private:
   int listener_ = -1;
@@ -210,7 +210,8 @@ struct TypedKeys {
 
 // As run_with_input, on a terminal of its own (a pseudo-terminal that is the program's
 // controlling terminal and its standard input, output and error). The output is all the
-// terminal showed. A step whose text does not come within 10 s ends the program (exit code -1).
+// terminal showed. A step whose text does not come at all (within two minutes) ends the program
+// (exit code -1).
 ProgramRun run_on_terminal(const std::filesystem::path& program,
                            const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& settings,

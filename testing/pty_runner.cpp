@@ -9,7 +9,8 @@
 namespace plat::testing {
 namespace {
 
-constexpr int STEP_TIMEOUT_MS = 10000;
+// For something that must happen at all, however busy the machine.
+constexpr int STEP_TIMEOUT_MS = 120000;
 constexpr int ROWS = 25;
 constexpr int COLS = 80;
 // How long one read waits before the deadline is looked at again.

@@ -130,7 +130,7 @@ TEST_F(AnswerLine, AKeySplitByTheLineIsStillTheKey) {
       plat::testing::PtyProgram veldro(VELDRO_EXE, folder_,
                                        plat::testing::environment_with(settings), 25, 80);
       std::string out;
-      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (out.find(question) == std::string::npos && std::chrono::steady_clock::now() < limit)
         veldro.read_some(out, 50);
       ASSERT_NE(out.find(question), std::string::npos) << out;
@@ -147,7 +147,7 @@ TEST_F(AnswerLine, AKeySplitByTheLineIsStillTheKey) {
       if (gap > split.split_ms + (split.wait_ms - split.split_ms) / 2) continue;
       judged = true;
       const std::string next = "(Y/N)?   <Y> ";
-      const auto next_limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      const auto next_limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (out.find(next) == std::string::npos && !veldro.output_ended() &&
              std::chrono::steady_clock::now() < next_limit)
         veldro.read_some(out, 50);

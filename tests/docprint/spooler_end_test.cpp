@@ -137,7 +137,7 @@ TEST_F(SpoolerEnd, AJobOnAServerThatIsDownIsCancelledOnceItIsBack) {
       VELDRO_EXE, folder_, plat::testing::environment_with(settings(server_->address())), 25, 80);
   std::string out;
   auto wait_for = [&](const std::string& text) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(ENDS_AT_ALL_S);
     while (out.find(text) == std::string::npos && !veldro.output_ended() &&
            std::chrono::steady_clock::now() < until) {
       veldro.read_some(out, 50);
@@ -147,7 +147,7 @@ TEST_F(SpoolerEnd, AJobOnAServerThatIsDownIsCancelledOnceItIsBack) {
   ASSERT_TRUE(wait_for("Which file")) << out;
   veldro.type(PRINT);
   ASSERT_TRUE(wait_for("Press <Esc> to cancel printing")) << out;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(ENDS_AT_ALL_S);
   while (server_->jobs().empty() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -156,7 +156,7 @@ TEST_F(SpoolerEnd, AJobOnAServerThatIsDownIsCancelledOnceItIsBack) {
   server_->kill_server();
   veldro.type("\x1b");
   std::string rest;
-  ASSERT_TRUE(veldro.wait_exit(15000, rest));
+  ASSERT_TRUE(veldro.wait_exit(ENDS_AT_ALL_S * 1000, rest));
   out += rest;
   EXPECT_EQ(veldro.exit_code(), 1) << out;
   EXPECT_NE(out.find("is not cancelled yet: the print server did not answer."), std::string::npos)

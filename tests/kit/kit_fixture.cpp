@@ -14,7 +14,7 @@ namespace kit_test {
 
 namespace {
 
-constexpr int WAIT_MS = 20000;
+constexpr int WAIT_MS = 120000;  // for something that must happen at all
 constexpr int STEP_MS = 50;
 
 }  // namespace

@@ -30,7 +30,7 @@ using plat::testing::PtyProgram;
 
 constexpr int ROWS = 25;
 constexpr int COLS = 80;
-constexpr int LIMIT_MS = 30000;  // for something that must happen at all
+constexpr int LIMIT_MS = 120000;  // for something that must happen at all
 constexpr int ENDS_WITHIN_MS = 2000;
 
 // A screen to wait for and the keys that answer it.

@@ -32,7 +32,7 @@ using plat::testing::shell_quoted;
 
 constexpr int ROWS = 25;
 constexpr int COLS = 80;
-constexpr int LIMIT_MS = 15000;  // for something that must happen at all
+constexpr int LIMIT_MS = 120000;  // for something that must happen at all
 
 const std::string PRINT_QUESTION = "Would you like to print the INSTALL.DOC file? (Y/N)";
 const std::string DISPLAY_QUESTION = "Which display setting do you prefer ? (1 or 2)?";

@@ -37,7 +37,7 @@ using plat::term::CellStyle;
 using plat::term::ColourDepth;
 using plat::testing::PtyProgram;
 
-constexpr int STEP_TIMEOUT_MS = 15000;
+constexpr int STEP_TIMEOUT_MS = 120000;  // for something that must happen at all
 
 // What the program's own screen was at one wait for a key (or when it ended).
 struct Expected {
