@@ -113,13 +113,64 @@ plat::dos::DosTime member_time(const MemberHeader& h) {
                             static_cast<uint16_t>(h.stamp & 0xFFFF)};
 }
 
+// Members decoded whole but not yet under their names. Their syncs run one after another and
+// then their renames, so that the file system brings a batch's files to the disk in one commit
+// of its journal rather than one for each file; each file is still whole on the disk before it
+// takes its name.
+class MemberBatch {
+ public:
+  static constexpr std::size_t MOST = 16;
+
+  MemberBatch() = default;
+  MemberBatch(const MemberBatch&) = delete;
+  MemberBatch& operator=(const MemberBatch&) = delete;
+  ~MemberBatch() = default;  // what never took its name is removed with its StagedFile
+
+  bool full() const { return pending_.size() >= MOST; }
+  // The staging names the batch holds, for the next staged file to pass over.
+  std::vector<std::string> busy() const {
+    std::vector<std::string> paths;
+    for (const Pending& p : pending_) paths.push_back(p.staged->staging_path());
+    return paths;
+  }
+  void add(std::unique_ptr<StagedFile> staged, std::string name) {
+    pending_.push_back({std::move(staged), std::move(name)});
+  }
+  // The members of the batch under their names in order, counted in installed, up to the first
+  // that could not be put in place, which is returned.
+  std::optional<std::string> put_in_place(int& installed) {
+    std::optional<std::string> failed;
+    std::vector<bool> whole;
+    for (Pending& p : pending_) whole.push_back(p.staged->finish());
+    // As when each member took its name straight away, none after a failed one does.
+    for (std::size_t i = 0; i < pending_.size() && !failed; ++i) {
+      if (whole[i] && pending_[i].staged->take_name(pending_[i].name)) {
+        ++installed;
+      } else {
+        failed = pending_[i].name;
+      }
+    }
+    pending_.clear();
+    return failed;
+  }
+
+ private:
+  struct Pending {
+    std::unique_ptr<StagedFile> staged;
+    std::string name;
+  };
+  std::vector<Pending> pending_;
+};
+
 // Decodes the current member into a staged file and puts it in place under name. The library
 // checks the member's CRC as it reaches the member's end.
 ExtractStatus write_member(struct archive* reader, uint64_t total, const std::string& name,
                            std::string_view out_dir, const ArchiveInput& input,
-                           const MemberHeader& header, const ExtractProgress& progress) {
+                           const MemberHeader& header, const ExtractProgress& progress,
+                           MemberBatch& batch) {
   const plat::archive_lib::ArchiveLibrary* lib = plat::archive_lib::library();
-  StagedFile staged(out_dir);
+  auto owned = std::make_unique<StagedFile>(out_dir, batch.busy());
+  StagedFile& staged = *owned;
   if (!staged.is_open()) return ExtractStatus::WriteFailed;
   staged.limit_to(total);
   staged.date_as(member_time(header));
@@ -141,7 +192,8 @@ ExtractStatus write_member(struct archive* reader, uint64_t total, const std::st
     if (progress) progress(name, done, total);
   }
   if (done != total) return ExtractStatus::Corrupt;
-  if (!staged.commit(name)) return ExtractStatus::WriteFailed;
+  staged.start_write_back();
+  batch.add(std::move(owned), name);
   return ExtractStatus::Ok;
 }
 
@@ -167,7 +219,8 @@ namespace {
 std::optional<ExtractStatus> extract_current(struct archive* reader, const ArchiveInput& input,
                                              std::string_view pattern, std::string_view out_dir,
                                              std::vector<std::string>& installed, std::string& name,
-                                             const ExtractProgress& progress, la_int64_t length) {
+                                             const ExtractProgress& progress, la_int64_t length,
+                                             MemberBatch& batch) {
   const std::optional<MemberHeader> h = current_header(reader, input);
   if (h && h->directory) return std::nullopt;  // a folder entry: nothing to install
   name = plat::dos::upper(h ? h->name : std::string());
@@ -181,10 +234,25 @@ std::optional<ExtractStatus> extract_current(struct archive* reader, const Archi
     return ExtractStatus::Refused;
   }
   if (!h->has_crc) return ExtractStatus::Corrupt;  // nothing to check the member against
-  const ExtractStatus status =
-      write_member(reader, static_cast<uint64_t>(length), name, out_dir, input, *h, progress);
+  const ExtractStatus status = write_member(reader, static_cast<uint64_t>(length), name, out_dir,
+                                            input, *h, progress, batch);
   if (status == ExtractStatus::Ok) installed.push_back(name);
   return status;
+}
+
+// The first fault is the one reported; the members after it are still looked at, so that a
+// pattern row installs what it safely can.
+void note_fault(ExtractResult& result, ExtractStatus status, const std::string& name) {
+  if (result.status != ExtractStatus::Ok) return;
+  result.status = status;
+  result.member = name;
+}
+
+// The batch's members under their names; false where one could not be put in place.
+bool put_batch_in_place(MemberBatch& batch, ExtractResult& result) {
+  const std::optional<std::string> failed = batch.put_in_place(result.installed);
+  if (failed) note_fault(result, ExtractStatus::WriteFailed, *failed);
+  return !failed;
 }
 
 bool ends_the_archive(ExtractStatus status) {
@@ -208,6 +276,7 @@ ExtractResult extract_members(std::string_view archive_path, std::string_view pa
   const plat::archive_lib::ArchiveLibrary* lib = plat::archive_lib::library();
   bool any_member = false;
   std::vector<std::string> installed;
+  MemberBatch batch;
   struct archive_entry* entry = nullptr;
   for (int r; (r = lib->archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK ||
               r == ARCHIVE_WARN;) {
@@ -215,21 +284,19 @@ ExtractResult extract_members(std::string_view archive_path, std::string_view pa
     std::string name;
     const la_int64_t length =
         lib->archive_entry_size_is_set(entry) != 0 ? lib->archive_entry_size(entry) : 0;
-    const std::optional<ExtractStatus> status =
-        extract_current(reader.get(), input, pattern, out_dir, installed, name, progress, length);
+    const std::optional<ExtractStatus> status = extract_current(
+        reader.get(), input, pattern, out_dir, installed, name, progress, length, batch);
     if (!status) continue;
     if (*status == ExtractStatus::Ok) {
-      ++result.installed;
+      if (batch.full() && !put_batch_in_place(batch, result)) break;
       continue;
     }
-    // The first fault is the one reported; the members after it are still looked at, so
-    // that a pattern row installs what it safely can.
-    if (result.status == ExtractStatus::Ok) {
-      result.status = *status;
-      result.member = name;
-    }
+    // What was decoded before a fault is put in place before the fault is told.
+    if (!put_batch_in_place(batch, result)) break;
+    note_fault(result, *status, name);
     if (ends_the_archive(*status)) break;
   }
+  put_batch_in_place(batch, result);
   // A read error is no damage of the archive: what it cut short is said as such.
   if (input.failed && result.status != ExtractStatus::ReadFailed) {
     result.status = ExtractStatus::ReadFailed;

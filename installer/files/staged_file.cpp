@@ -1,5 +1,6 @@
 #include "installer/files/staged_file.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/dos/dos_path.h"
@@ -7,9 +8,13 @@
 namespace {
 
 // The first name is the usual one; the others serve when something that this run cannot
-// remove (a directory, another user's file) bears it.
-constexpr std::array<const char*, 4> STAGING_NAMES = {STAGING_NAME, "QUREL$$1.TMP", "QUREL$$2.TMP",
-                                                      "QUREL$$3.TMP"};
+// remove (a directory, another user's file) bears it, and when several files are brought to
+// the disk together.
+constexpr std::array<const char*, 20> STAGING_NAMES = {
+    STAGING_NAME,   "QUREL$$1.TMP", "QUREL$$2.TMP", "QUREL$$3.TMP", "QUREL$$4.TMP",
+    "QUREL$$5.TMP", "QUREL$$6.TMP", "QUREL$$7.TMP", "QUREL$$8.TMP", "QUREL$$9.TMP",
+    "QUREL$$A.TMP", "QUREL$$B.TMP", "QUREL$$C.TMP", "QUREL$$D.TMP", "QUREL$$E.TMP",
+    "QUREL$$F.TMP", "QUREL$$G.TMP", "QUREL$$H.TMP", "QUREL$$I.TMP", "QUREL$$J.TMP"};
 
 constexpr uint8_t ANY_FILE = plat::dos::ATTR_ANY & ~plat::dos::ATTR_DIRECTORY;
 
@@ -37,9 +42,10 @@ void remove_leftover_staging(std::string_view dir) {
   }
 }
 
-StagedFile::StagedFile(std::string_view dir) : dir_(dir) {
+StagedFile::StagedFile(std::string_view dir, const std::vector<std::string>& busy) : dir_(dir) {
   for (const char* name : STAGING_NAMES) {
     const std::string path = dir_ + name;
+    if (std::find(busy.begin(), busy.end(), path) != busy.end()) continue;
     // A leftover of an interrupted run goes first; what cannot go is passed over.
     plat::dos::delete_file(path);
     file_ = plat::dos::create_new_file(path);
@@ -80,6 +86,10 @@ std::optional<plat::dos::FileStamp> StagedFile::stamp() const {
 }
 
 bool StagedFile::commit(std::string_view name) {
+  return finish() && take_name(name);
+}
+
+bool StagedFile::finish() {
   if (!file_) return false;
   // The bytes reach the disk before the name does, so that a power loss after the rename
   // cannot leave the name on a file without its contents.
@@ -88,8 +98,19 @@ bool StagedFile::commit(std::string_view name) {
   bool complete = file_->sync();
   complete = file_->close() && complete;
   file_.reset();
+  finished_ = true;
+  if (!complete) {
+    plat::dos::delete_file(temp_path_);
+    finished_ = false;
+  }
+  return complete;
+}
+
+bool StagedFile::take_name(std::string_view name) {
+  if (!finished_) return false;
+  finished_ = false;
   const std::string target = dir_ + std::string(name);
-  if (complete && plat::dos::replace_file(temp_path_, target)) return true;
+  if (plat::dos::replace_file(temp_path_, target)) return true;
   plat::dos::delete_file(temp_path_);
   return false;
 }
@@ -99,6 +120,11 @@ bool bring_names_to_disk(std::string_view dir) {
 }
 
 void StagedFile::discard() {
+  if (finished_) {
+    finished_ = false;
+    plat::dos::delete_file(temp_path_);
+    return;
+  }
   if (!file_) return;
   (void)file_->close();  // the file is removed next
   file_.reset();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/dos_files.h"
 
@@ -39,8 +40,9 @@ bool bring_names_to_disk(std::string_view dir);
 
 class StagedFile {
  public:
-  // dir is a DOS directory ending with a backslash ("C:\QUREL\").
-  explicit StagedFile(std::string_view dir);
+  // dir is a DOS directory ending with a backslash ("C:\QUREL\"). Staging names that other
+  // staged files of this run hold (their paths in busy) are passed over.
+  explicit StagedFile(std::string_view dir, const std::vector<std::string>& busy = {});
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
@@ -62,6 +64,18 @@ class StagedFile {
   // directory's next bring_names_to_disk). On failure (also when the name is a link or no
   // plain file) the temporary file is removed and whatever bore the name is left as it was.
   bool commit(std::string_view name);
+  // commit in two halves, so that several files can be brought to the disk together before
+  // any of them takes its name: finish brings the bytes and the time to the disk and closes
+  // the file; take_name then renames it as commit does. A finished file that never takes its
+  // name is removed with its StagedFile.
+  bool finish();
+  // Starts bringing the bytes written so far to the disk, without waiting.
+  void start_write_back() {
+    if (file_) file_->start_write_back();
+  }
+  bool take_name(std::string_view name);
+  // The staging file's DOS path while it is held.
+  const std::string& staging_path() const { return temp_path_; }
   void discard();
   // The date and time the file takes with its name (its source's, or its archive member's);
   // without one it keeps the time it was written.
@@ -75,5 +89,6 @@ class StagedFile {
   uint64_t written_ = 0;
   bool disk_full_ = false;
   bool over_limit_ = false;
+  bool finished_ = false;
   std::optional<plat::dos::DosTime> modified_;
 };

@@ -600,8 +600,11 @@ TEST_F(NeverLoseAFile, NamesPlantedUnderTheTemporaryNamesAreNotWrittenThrough) {
     Plant plant;
     bool config_written;  // the configuration's temporary name could be cleared
   };
-  const std::vector<std::string> every_staging = {"QUREL$$$.TMP", "qurel$$1.tmp", "QUREL$$2.TMP",
-                                                  "QUREL$$3.TMP"};
+  // Every staging name there is (one of them in the host's lower case).
+  std::vector<std::string> every_staging = {"QUREL$$$.TMP", "qurel$$1.tmp"};
+  for (char c : std::string("23456789ABCDEFGHIJ")) {
+    every_staging.push_back(std::string("QUREL$$") + c + ".TMP");
+  }
   const Case cases[] = {
       {{"QUREL$$$.TMP"}, Plant::FileLink, true},     {{"qurel$$$.tmp"}, Plant::FolderLink, true},
       {{"QUREL$$$.TMP"}, Plant::DanglingLink, true}, {{"QUREL$$$.TMP"}, Plant::Folder, true},

@@ -6,11 +6,14 @@
 #include <utility>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "installer/files/lha_extract.h"
+#include "installer/files/staged_file.h"
+#include "platform/dos/file_faults.h"
 #include "testing/file_helpers.h"
 #include "testing/test_drives.h"
 #include "tools/kitbuilder/lzh_writer.h"
@@ -241,6 +244,52 @@ TEST(StoredArchives, MemberNamedLikeTheStagingFileIsRefused) {
   EXPECT_EQ(r.installed, 1);
   EXPECT_EQ(file_bytes(out / "LAST.TXT"), last);
   EXPECT_FALSE(fs::exists(out / "QUREL$$$.TMP"));
+}
+
+// Members are brought to the disk in batches before they take their names: every member of an
+// archive larger than a batch arrives, and a rename that fails half-way leaves the members
+// before it in place, none after it, the old files as they were, and no staging file.
+TEST(StoredArchives, ManyMembersArriveInBatchesAndAFailedRenameStopsCleanly) {
+  constexpr int MEMBERS = 40;
+  std::vector<kit::LzhMember> members;
+  for (int i = 0; i < MEMBERS; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "PART%02d.TXT", i);
+    members.push_back({name, std::vector<uint8_t>(100 + static_cast<std::size_t>(i), 'a')});
+  }
+  for (const int failing_rename : {0, 25}) {
+    SCOPED_TRACE(failing_rename);
+    plat::headless::TestDrives s;
+    fs::path in = s.drive('A');
+    fs::path out = s.drive('C');
+    put_file(in / "M@.EXE", behind_stub(kit::stored_archive(members)));
+    put_file(out / "PART30.TXT", std::vector<uint8_t>{'o', 'l', 'd'});
+    int renames = 0;
+    plat::dos::set_fault_hook([&](plat::dos::FileChange c) {
+      return c != plat::dos::FileChange::Rename || ++renames != failing_rename;
+    });
+    const ExtractResult r = extract_members("A:\\M@.EXE", "*.*", "C:\\");
+    plat::dos::set_fault_hook({});
+    int present = 0;
+    for (const kit::LzhMember& m : members) {
+      if (fs::exists(out / m.stored_name) && file_bytes(out / m.stored_name) == m.data) ++present;
+    }
+    for (const auto& e : fs::directory_iterator(out)) {
+      EXPECT_FALSE(is_staging_name(e.path().filename().string())) << e.path();
+    }
+    if (failing_rename == 0) {
+      EXPECT_EQ(r.status, ExtractStatus::Ok);
+      EXPECT_EQ(r.installed, MEMBERS);
+      EXPECT_EQ(present, MEMBERS);
+      continue;
+    }
+    EXPECT_EQ(r.status, ExtractStatus::WriteFailed);
+    EXPECT_EQ(r.member, "PART24.TXT");
+    EXPECT_EQ(r.installed, failing_rename - 1);
+    EXPECT_EQ(present, failing_rename - 1);
+    EXPECT_FALSE(fs::exists(out / "PART24.TXT"));
+    EXPECT_EQ(file_bytes(out / "PART30.TXT"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  }
 }
 
 TEST(StoredArchives, NotAnArchive) {
