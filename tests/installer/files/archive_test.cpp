@@ -253,7 +253,7 @@ TEST(StoredArchives, ManyMembersArriveInBatchesAndAFailedRenameStopsCleanly) {
   constexpr int MEMBERS = 40;
   std::vector<kit::LzhMember> members;
   for (int i = 0; i < MEMBERS; ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "PART%02d.TXT", i);
     members.push_back({name, std::vector<uint8_t>(100 + static_cast<std::size_t>(i), 'a')});
   }
