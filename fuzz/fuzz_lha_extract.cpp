@@ -7,11 +7,13 @@
 // apart), and every member counted as installed is there.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <lhasa.h>
@@ -42,21 +44,42 @@ struct MemberCheck {
   uint16_t crc;
 };
 
-// Every member's length and CRC as its header gives them, by DOS name.
+// The members lhasa reads from an archive that begins at the start of bytes.
+void add_member_checks(const std::string_view bytes,
+                       std::multimap<std::string, MemberCheck>& checks) {
+  FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+  if (file == nullptr) return;
+  if (LHAInputStream* stream = lha_input_stream_from_FILE(file)) {
+    if (LHAReader* reader = lha_reader_new(stream)) {
+      while (LHAFileHeader* h = lha_reader_next_file(reader)) {
+        if (h->filename != nullptr) {
+          checks.emplace(plat::dos::upper(h->filename), MemberCheck{h->length, h->crc});
+        }
+      }
+      lha_reader_free(reader);
+    }
+    lha_input_stream_free(stream);
+  }
+  std::fclose(file);
+}
+
+// Every member's length and CRC as its header gives them, by DOS name. The two readers look for
+// the first header behind a program's stub each in their own way (one passes over a damaged
+// header-like run of bytes that the other stops at), so lhasa is also asked from every place
+// where a header may begin: it still reads each header's fields by itself.
 std::multimap<std::string, MemberCheck> member_checks(const fs::path& archive) {
   std::multimap<std::string, MemberCheck> checks;
-  std::string path = archive.string();
-  LHAInputStream* stream = lha_input_stream_from(path.data());
-  if (!stream) return checks;
-  if (LHAReader* reader = lha_reader_new(stream)) {
-    while (LHAFileHeader* h = lha_reader_next_file(reader)) {
-      if (h->filename != nullptr) {
-        checks.emplace(plat::dos::upper(h->filename), MemberCheck{h->length, h->crc});
-      }
-    }
-    lha_reader_free(reader);
+  const std::vector<uint8_t> data = testing_files::file_bytes(archive);
+  const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  add_member_checks(bytes, checks);
+  constexpr int MOST_STARTS = 64;
+  int starts = 0;
+  for (std::size_t at = bytes.find("-lh"); at != std::string_view::npos && starts < MOST_STARTS;
+       at = bytes.find("-lh", at + 1)) {
+    if (at < 2) continue;
+    add_member_checks(bytes.substr(at - 2), checks);
+    ++starts;
   }
-  lha_input_stream_free(stream);
   return checks;
 }
 
