@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """The include check's own test: the breaches it must find and the includes it must let pass,
 so that a fault in its table or its matching cannot make it accept everything."""
-import importlib.util
 import os
 import sys
 import tempfile
@@ -10,9 +9,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 TREE = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(HERE)
 sys.argv = [sys.argv[0], TREE]
-spec = importlib.util.spec_from_file_location("check_includes", os.path.join(HERE, "check_includes.py"))
-check = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check)
+sys.path.insert(0, HERE)
+import check_includes as check  # noqa: E402 (it reads the tree named in sys.argv above)
 
 # (file, include, breach expected)
 CASES = [
