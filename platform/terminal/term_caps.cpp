@@ -94,14 +94,21 @@ bool big_enough(int cols, int rows) {
   return cols >= MIN_COLS && rows >= MIN_ROWS;
 }
 
-std::string too_small_message(int cols, int rows) {
+std::string too_small_message(int cols, int rows, bool resize_refused) {
   std::string wanted = cols >= MIN_COLS   ? std::to_string(MIN_ROWS) + " rows"
                        : rows >= MIN_ROWS ? std::to_string(MIN_COLS) + " columns"
                                           : "80 x 25";
+  const std::string want_rows = std::to_string(std::max(rows, MIN_ROWS));
+  const std::string want_cols = std::to_string(std::max(cols, MIN_COLS));
+  const std::string how =
+      resize_refused
+          ? "this terminal refuses to be resized: drag its edge or use its own menu, start xterm "
+            "with -geometry " +
+                want_cols + "x" + want_rows +
+                ", or allow it with the resource XTerm*allowWindowOps: true"
+          : "resize -s " + want_rows + " " + want_cols + ", or the terminal's own setting";
   return "needs a terminal of at least 80 x 25, this one is " + std::to_string(cols) + "x" +
-         std::to_string(rows) + ": make it " + wanted + " (resize -s " +
-         std::to_string(std::max(rows, MIN_ROWS)) + " " + std::to_string(std::max(cols, MIN_COLS)) +
-         ", or the terminal's own setting)";
+         std::to_string(rows) + ": make it " + wanted + " (" + how + ")";
 }
 
 std::string wrapped_at_spaces(const std::string& text, int cols) {

@@ -51,8 +51,9 @@ inline constexpr int MIN_COLS = 80;
 inline constexpr int MIN_ROWS = 25;
 bool big_enough(int cols, int rows);
 // "needs a terminal of at least 80 x 25, this one is 80x24: make it 25 rows (resize -s 25 80,
-// or the terminal's own setting)"
-std::string too_small_message(int cols, int rows);
+// or the terminal's own setting)"; resize_refused: the terminal refused to be resized (xterm
+// without window operations, where resize fails too), and the message says what works there.
+std::string too_small_message(int cols, int rows, bool resize_refused = false);
 // A notice in lines of at most `cols` columns, broken at spaces (a word longer than a line is
 // cut), the lines joined by CR LF; unchanged when cols is 0 or less.
 std::string wrapped_at_spaces(const std::string& text, int cols);

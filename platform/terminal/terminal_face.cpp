@@ -33,7 +33,7 @@ using term::KeyEvent;
 constexpr int IN_FD = STDIN_FILENO;
 constexpr int OUT_FD = STDOUT_FILENO;
 // The longest the start waits for the terminal to report its cursor style (an answer that comes
-// later is still taken), and for a terminal asked to grow to 25 rows to do so.
+// later is still taken).
 constexpr int REPLY_WAIT_MS = 50;
 // Before the terminal goes to a child program or back to the shell over a remote login, an
 // answer still outstanding is waited for until this many of the line's lone-Esc waits
@@ -50,8 +50,11 @@ uint64_t late_reply_wait_ms() {
   const uint64_t wait = lone_esc_wait_ms("", env("SSH_CONNECTION"), env("SSH_TTY"));
   return wait == REMOTE_ESC_WAIT_MS ? LATE_REPLY_WAITS * wait : 0;
 }
-constexpr int GROW_WAIT_MS = 500;
-constexpr int GROW_POLL_MS = 10;
+// A terminal asked to grow and for its size answers within this long, or as late as a remote
+// login brings an answer; once it has answered its size, it has this long to grow.
+constexpr uint64_t GROW_ANSWER_WAIT_MS = 1500;
+constexpr uint64_t GROW_WAIT_MS = 500;
+constexpr uint64_t GROW_POLL_MS = 10;
 
 uint64_t steady_ms() {
   using namespace std::chrono;
@@ -110,6 +113,7 @@ class TerminalFace final : public Face {
         renderer_(caps_.render),
         decoder_(caps_.family, caps_.render.utf8, caps_.keys, caps_.esc_wait_ms),
         tty_(IN_FD) {
+    if (!term::big_enough(size_.cols, size_.rows)) grow_or_refuse();
     renderer_.set_terminal_size(size_.cols, size_.rows);
     // Nothing is drawn yet: the program's first screen is, at its first key check or pause.
     take_terminal(false);
@@ -287,6 +291,7 @@ class TerminalFace final : public Face {
   // Asks the terminal for its cursor style and waits a moment for the answer; keys typed
   // meanwhile are kept for the program.
   void ask_cursor_style() {
+    if (asked_) replies_.asked_again();
     write_all(std::string(term::CURSOR_STYLE_QUERY));
     asked_ = true;
     asked_at_ = steady_ms();
@@ -297,6 +302,62 @@ class TerminalFace final : public Face {
       pollfd p{IN_FD, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(until - now)) <= 0) continue;
       read_input(0);
+    }
+  }
+
+  // A window too small at start: an xterm-like terminal is asked to grow (XTWINOPS) and then to
+  // report its size and its device attributes. One that reports its size takes window
+  // operations and is given a moment to grow; one that answers only the device attributes
+  // refuses them (xterm's default), and nothing more is waited for. Keys typed meanwhile wait
+  // for the first screen. Still too small, the program cannot start.
+  void grow_or_refuse() {
+    if (caps_.asks_resize) {
+      tty_.enter_raw();
+      signals_.emplace();
+      too_small_ = true;
+      resize_refused_ = !ask_to_grow();
+      too_small_ = false;
+    }
+    if (!term::big_enough(size_.cols, size_.rows)) {
+      throw SetupError(term::too_small_message(size_.cols, size_.rows, resize_refused_));
+    }
+  }
+
+  // False when the terminal refused: it answered without reporting its size.
+  bool ask_to_grow() {
+    const int rows = std::max(size_.rows, term::MIN_ROWS);
+    const int cols = std::max(size_.cols, term::MIN_COLS);
+    write_all("\x1b[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t" +
+              std::string(term::WINDOW_SIZE_QUERY));
+    asked_ = true;
+    asked_at_ = steady_ms();
+    uint64_t until = asked_at_ + std::max(GROW_ANSWER_WAIT_MS, late_reply_wait_ms());
+    bool growing = false;
+    for (;;) {
+      size_ = terminal_size(caps_);
+      if (term::big_enough(size_.cols, size_.rows)) return true;
+      const uint64_t now = steady_ms();
+      if (replies_.answered()) {
+        if (!replies_.window_reported()) return false;
+        if (!growing) until = now + GROW_WAIT_MS;
+        growing = true;
+      }
+      if (now >= until) return true;
+      answer_signals_while_growing();
+      wait_for_input(static_cast<int>(std::min(until - now, GROW_POLL_MS)));
+      read_input(0);
+    }
+  }
+
+  // Before the terminal is taken: an ending ends the program, a stop stops it with the line
+  // as the user had it; a resize is seen by the next look at the size.
+  void answer_signals_while_growing() {
+    term::SignalWatch::Pending p = signals_->take();
+    if (p.ending != 0) throw ProgramExit{128 + p.ending, p.ending};
+    if (p.stop) {
+      tty_.restore();
+      signals_->stop_process();
+      tty_.enter_raw();
     }
   }
 
@@ -377,7 +438,7 @@ class TerminalFace final : public Face {
     too_small_ = !term::big_enough(s.cols, s.rows);
     if (too_small_) {
       write_all("\x1b[0m" + caps_.render.clear +
-                wrapped(term::too_small_message(s.cols, s.rows), s));
+                wrapped(term::too_small_message(s.cols, s.rows, resize_refused_), s));
       renderer_.invalidate();
     } else if (was_small || s.cols != size_.cols || s.rows != size_.rows) {
       renderer_.set_terminal_size(s.cols, s.rows);
@@ -463,23 +524,9 @@ class TerminalFace final : public Face {
   std::vector<uint16_t> held_keys_;
   bool active_ = false;
   bool too_small_ = false;
+  bool resize_refused_ = false;  // the terminal refused to be resized at start
   int deferred_ending_ = 0;
 };
-
-// An xterm-like terminal may be asked to grow (XTWINOPS); it reports the new size through the
-// line, which the program waits a moment for.
-Size grown(const term::TerminalCaps& caps, Size size) {
-  if (!caps.asks_resize) return size;
-  const int rows = std::max(size.rows, term::MIN_ROWS);
-  const int cols = std::max(size.cols, term::MIN_COLS);
-  write_all("\x1b[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t");
-  const uint64_t until = steady_ms() + GROW_WAIT_MS;
-  while (!term::big_enough(size.cols, size.rows) && steady_ms() < until) {
-    poll(nullptr, 0, GROW_POLL_MS);
-    size = terminal_size(caps);
-  }
-  return size;
-}
 
 }  // namespace
 
@@ -494,10 +541,6 @@ std::unique_ptr<Face> make_terminal_face() {
   bool silent = term::bell_silenced(sound != nullptr ? sound : "");
   term::TerminalCaps caps = term::load_terminal_caps(OUT_FD);
   Size size = terminal_size(caps);
-  if (!term::big_enough(size.cols, size.rows)) size = grown(caps, size);
-  if (!term::big_enough(size.cols, size.rows)) {
-    throw SetupError(term::too_small_message(size.cols, size.rows));
-  }
   return std::make_unique<TerminalFace>(std::move(caps), size, silent);
 }
 

@@ -14,7 +14,8 @@ bool is_digit(char c) {
 }  // namespace
 
 // "ESC P 0|1 $ r <digits> SP q ESC \" (xterm reports a valid request with 1, the DEC manuals
-// with 0: either is taken when the style follows) and "ESC [ ? <digits and ;> c".
+// with 0: either is taken when the style follows), "ESC [ 8 ; <digits> ; <digits> t" and
+// "ESC [ ? <digits and ;> c".
 TerminalReplies::Match TerminalReplies::match(std::string_view text, std::size_t& length) {
   // Only the first MAX_REPLY bytes can belong to an answer.
   const bool longer = text.size() > MAX_REPLY;
@@ -53,16 +54,35 @@ TerminalReplies::Match TerminalReplies::match(std::string_view text, std::size_t
   }
   if (text[1] == '[') {
     if (text.size() < 3) return Match::Partial;
+    if (text[2] == '8') return match_window_report(text, longer, length);
     if (text[2] != '?') return Match::None;
     std::size_t i = 3;
     while (i < text.size() && (is_digit(text[i]) || text[i] == ';')) ++i;
     if (i >= text.size()) return partial_or_none(i);
     if (text[i] != 'c') return Match::None;
-    answered_ = true;
+    --outstanding_;
     length = i + 1;
     return Match::Whole;
   }
   return Match::None;
+}
+
+// "ESC [ 8 ; <digits> ; <digits> t", from its 8 on.
+TerminalReplies::Match TerminalReplies::match_window_report(std::string_view text, bool longer,
+                                                            std::size_t& length) {
+  std::size_t i = 3;
+  for (int field = 0; field < 2; ++field) {
+    if (i >= text.size()) return longer ? Match::None : Match::Partial;
+    if (text[i++] != ';') return Match::None;
+    const std::size_t digits = i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    if (i >= text.size()) return longer ? Match::None : Match::Partial;
+    if (i == digits) return Match::None;
+  }
+  if (text[i] != 't') return Match::None;
+  window_reported_ = true;
+  length = i + 1;
+  return Match::Whole;
 }
 
 std::string TerminalReplies::feed(std::string_view bytes, uint64_t now_ms) {
@@ -71,7 +91,7 @@ std::string TerminalReplies::feed(std::string_view bytes, uint64_t now_ms) {
   std::string out;
   std::size_t at = 0;
   while (at < held_.size()) {
-    if (answered_ || held_[at] != ESC) {
+    if (answered() || held_[at] != ESC) {
       out += held_[at++];
       continue;
     }

@@ -104,6 +104,14 @@ class InstallRun {
     screen_.feed(rest);
     return ended;
   }
+  // The program has ended by now (what it wrote so far is taken in).
+  bool ended_now() {
+    std::string rest;
+    bool ended = program_->wait_exit(0, rest);
+    output_ += rest;
+    screen_.feed(rest);
+    return ended;
+  }
   // Up to the main menu, in the colour setting.
   bool to_main_menu() {
     if (!wait_for_screen(PRINT_QUESTION)) return false;
@@ -401,28 +409,69 @@ TEST(TerminalLines, StopWhileAChildRunsStopsTheProgramToo) {
   ASSERT_TRUE(run.wait_exit());
 }
 
-// A window of 80 x 24 in an xterm-like terminal is asked to grow by a row; the program goes on
-// once it did. Where it does not grow, or cannot be asked, the one line says how to get there.
+// A window of 80 x 24 in an xterm-like terminal is asked to grow by a row and to report its
+// size; the program goes on once it did. Where it cannot be asked, the one line says how to get
+// there.
 TEST(TerminalLines, WindowOf24RowsIsAskedToGrow) {
   {
     InstallRun run({}, "xterm-256color", 24, 80);
-    ASSERT_TRUE(run.wait_for_output("\x1b[8;25;80t")) << printable(run.output());
+    ASSERT_TRUE(run.wait_for_output("\x1b[8;25;80t\x1b[18t\x1b[c")) << printable(run.output());
     run.p().resize(25, 80);
     ASSERT_TRUE(run.wait_for_screen(PRINT_QUESTION)) << run.screen();
     run.p().signal(SIGTERM);
     ASSERT_TRUE(run.wait_exit());
   }
-  for (const char* term : {"xterm-256color", "screen"}) {
-    SCOPED_TRACE(term);
-    InstallRun run({}, term, 24, 80);
-    ASSERT_TRUE(run.wait_exit());
-    EXPECT_EQ(run.p().exit_code(), 1);
-    EXPECT_NE(run.output().find("this one is 80x24: make it 25 rows (resize -s 25 80, or the "
-                                "terminal's own setting)"),
-              std::string::npos)
-        << printable(run.output());
-    bool asked = run.output().find("\x1b[8;") != std::string::npos;
-    EXPECT_EQ(asked, std::string(term) != "screen");
+  InstallRun run({}, "screen", 24, 80);
+  ASSERT_TRUE(run.wait_exit());
+  EXPECT_EQ(run.p().exit_code(), 1);
+  EXPECT_NE(run.output().find("this one is 80x24: make it 25 rows (resize -s 25 80, or the "
+                              "terminal's own setting)"),
+            std::string::npos)
+      << printable(run.output());
+  EXPECT_EQ(run.output().find("\x1b[8;"), std::string::npos) << "GNU screen was asked to grow";
+}
+
+// Two scripted xterms at 80 x 24 that answer late, after the program's old fixed wait for the
+// new size: one that takes window operations reports its size, then grows; one that refuses
+// them, as Debian's xterm does by default, answers only its device attributes. The program
+// waits for the answer, not for a time, and once the refusal comes it waits no longer: it ends
+// at once with what works in such a terminal, its size unchanged (resize -s would be refused
+// too). Either way the answers are taken from the line, never shown.
+TEST(TerminalLines, WindowOf24RowsWaitsForTheAnswerAndTakesARefusal) {
+  constexpr int ANSWER_AFTER_MS = 700;  // the program must keep waiting this long for it
+  const std::string query = "\x1b[8;25;80t\x1b[18t\x1b[c";
+  for (bool honours : {true, false}) {
+    SCOPED_TRACE(honours ? "takes window operations" : "refuses window operations");
+    InstallRun run({}, "xterm-256color", 24, 80);
+    ASSERT_TRUE(run.wait_for_output(query)) << printable(run.output());
+    const Clock::time_point asked = Clock::now();
+    while (ms_since(asked) < ANSWER_AFTER_MS) {
+      run.take(10);
+      ASSERT_FALSE(run.ended_now()) << "ended before the terminal answered\n"
+                                    << printable(run.output());
+    }
+    const std::size_t answered_at = run.output().size();
+    if (honours) {
+      run.p().type("\x1b[8;24;80t\x1b[?64;1;22c");
+      run.p().resize(25, 80);
+      ASSERT_TRUE(run.wait_for_screen(PRINT_QUESTION)) << run.screen();
+      run.p().signal(SIGTERM);
+      ASSERT_TRUE(run.wait_exit());
+    } else {
+      run.p().type("\x1b[?64;1;22c");
+      ASSERT_TRUE(run.wait_exit());
+      EXPECT_EQ(run.p().exit_code(), 1);
+      EXPECT_NE(run.output().find("this one is 80x24: make it 25 rows (this terminal refuses to "
+                                  "be resized: drag its edge or use its own menu, start xterm "
+                                  "with -geometry 80x25, or allow it with the resource "
+                                  "XTerm*allowWindowOps: true)"),
+                std::string::npos)
+          << printable(run.output());
+      EXPECT_EQ(run.output().find("resize -s"), std::string::npos) << printable(run.output());
+    }
+    EXPECT_EQ(run.output().find("64;1;22", answered_at), std::string::npos)
+        << "the answer was echoed: " << printable(run.output().substr(answered_at));
+    EXPECT_TRUE(run.p().line_mode_restored());
   }
 }
 

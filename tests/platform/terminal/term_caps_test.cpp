@@ -49,6 +49,11 @@ TEST(TermCaps, SizeCheck) {
   EXPECT_EQ(too_small_message(79, 30),
             "needs a terminal of at least 80 x 25, this one is 79x30: make it 80 columns (resize "
             "-s 30 80, or the terminal's own setting)");
+  // A terminal that refused to be resized refuses resize -s too: what works there instead.
+  EXPECT_EQ(too_small_message(100, 24, true),
+            "needs a terminal of at least 80 x 25, this one is 100x24: make it 25 rows (this "
+            "terminal refuses to be resized: drag its edge or use its own menu, start xterm with "
+            "-geometry 100x25, or allow it with the resource XTerm*allowWindowOps: true)");
 }
 
 // Notices wrapped to a small window break at spaces; a word longer than a line is cut.

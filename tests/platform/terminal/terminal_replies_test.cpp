@@ -40,6 +40,49 @@ const ReplyCase REPLY_CASES[] = {
     {{"\x1b[?62c\x1bP1$r4 q\x1b\\"}, "\x1bP1$r4 q\x1b\\", "", true},
 };
 
+// The answers to the window size query, from a terminal that takes window operations and
+// from one that refuses them; keys that begin like the size report are keys.
+struct WindowCase {
+  std::vector<std::string> pieces;
+  std::string typed;
+  bool reported;
+  bool answered;
+};
+
+const WindowCase WINDOW_CASES[] = {
+    {{"\x1b[8;24;80t\x1b[?64;1;22c"}, "", true, true},
+    {{"a\x1b[8", ";24", ";80", "tb\x1b[?1;2c"}, "ab", true, true},
+    {{"\x1b[?64;1;22c"}, "", false, true},
+    {{"\x1b[8~\x1b[8;5~\x1b[8;;80t"}, "\x1b[8~\x1b[8;5~\x1b[8;;80t", false, false},
+};
+
+TEST(TerminalReplies, WindowSizeReportIsTakenOutAndTold) {
+  for (const WindowCase& c : WINDOW_CASES) {
+    TerminalReplies r;
+    std::string typed;
+    uint64_t now = 0;
+    for (const std::string& piece : c.pieces) typed += r.feed(piece, now++);
+    typed += r.release_stale(now + 1000, 1000);
+    std::string label;
+    for (const std::string& piece : c.pieces) label += printable(piece) + " | ";
+    EXPECT_EQ(printable(typed), printable(c.typed)) << label;
+    EXPECT_EQ(r.window_reported(), c.reported) << label;
+    EXPECT_EQ(r.answered(), c.answered) << label;
+  }
+}
+
+// Two questions asked, each ending with the device attributes: everything is answered only
+// once both came, and a cursor style reported after the first still counts.
+TEST(TerminalReplies, EveryQuestionAskedIsAnswered) {
+  TerminalReplies r;
+  r.asked_again();
+  EXPECT_EQ(r.feed("\x1b[?64;1;22c", 0), "");
+  EXPECT_FALSE(r.answered());
+  EXPECT_EQ(r.feed("\x1bP1$r6 q\x1b\\x\x1b[?64;1;22c", 1), "x");
+  EXPECT_TRUE(r.answered());
+  EXPECT_EQ(printable(r.cursor_style().value_or("")), printable("\x1b[6 q"));
+}
+
 TEST(TerminalReplies, AnswersAreTakenOutOfTheInputAndKeysPassOn) {
   for (const ReplyCase& c : REPLY_CASES) {
     TerminalReplies r;
