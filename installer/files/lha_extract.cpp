@@ -150,6 +150,7 @@ class MemberBatch {
         failed = pending_[i].name;
       }
     }
+    if (!pending_.empty()) release_replaced(pending_.front().staged->dir());
     pending_.clear();
     return failed;
   }

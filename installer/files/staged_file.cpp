@@ -86,7 +86,9 @@ std::optional<plat::dos::FileStamp> StagedFile::stamp() const {
 }
 
 bool StagedFile::commit(std::string_view name) {
-  return finish() && take_name(name);
+  const bool done = finish() && take_name(name);
+  release_replaced(dir_);
+  return done;
 }
 
 bool StagedFile::finish() {
@@ -119,6 +121,10 @@ bool bring_names_to_disk(std::string_view dir) {
   return plat::dos::sync_directory(directory_of(std::string(dir)));
 }
 
+void release_replaced(std::string_view dir) {
+  (void)plat::dos::release_replaced(directory_of(std::string(dir)));
+}
+
 void StagedFile::discard() {
   if (finished_) {
     finished_ = false;
@@ -126,7 +132,9 @@ void StagedFile::discard() {
     return;
   }
   if (!file_) return;
-  (void)file_->close();  // the file is removed next
-  file_.reset();
+  // Removed while still open, so that a disk image never brings to the disk the entry of a file
+  // it drops.
   plat::dos::delete_file(temp_path_);
+  (void)file_->close();
+  file_.reset();
 }

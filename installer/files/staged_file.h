@@ -37,6 +37,9 @@ void remove_leftover_staging(std::string_view dir);
 // name; the installer brings the names of a whole step (the distribution's files, the
 // manual) to the disk at once, paying for one wait instead of one a file.
 bool bring_names_to_disk(std::string_view dir);
+// The room of the files that committed files replaced in a directory, free again: a disk image
+// frees it only once their new entries are on the disk, with one flush for a whole batch.
+void release_replaced(std::string_view dir);
 
 class StagedFile {
  public:
@@ -74,6 +77,7 @@ class StagedFile {
     if (file_) file_->start_write_back();
   }
   bool take_name(std::string_view name);
+  const std::string& dir() const { return dir_; }
   // The staging file's DOS path while it is held.
   const std::string& staging_path() const { return temp_path_; }
   void discard();

@@ -34,6 +34,8 @@ class OpenFile {
   virtual std::optional<FileStamp> stamp() const { return std::nullopt; }
   virtual std::optional<DosTime> modified() const = 0;
   virtual bool set_modified(DosTime t) = 0;
+  // Brings the file's bytes to the disk. On an image, a file made anew takes its entry with its
+  // rename, or its directory's sync, as a host folder's name reaches the disk with its folder.
   virtual bool sync() = 0;
   // Starts bringing what was written so far to the disk without waiting for it, so that the
   // sync that follows has less to wait for. Nothing where the file has no disk of its own.
@@ -66,6 +68,9 @@ class Diskette {
   virtual bool rename(const Names& from, const Names& to, bool replace) = 0;
   virtual bool make_directory(const Names& dir) = 0;
   virtual bool sync_directory(const Names& dir) = 0;
+  // Gives back the room of files that renames replaced, where the diskette holds it back until
+  // the new entries are on the disk (an image); a host folder holds nothing back.
+  virtual bool release_replaced() { return true; }
   // Whether a here and b on other (perhaps the same diskette) are one and the same file.
   virtual bool same_file(const Names& a, Diskette& other, const Names& b) = 0;
   virtual DiskFree free_space() = 0;

@@ -204,6 +204,11 @@ bool sync_directory(std::string_view path) {
   return t && t->disk->sync_directory(t->where.names);
 }
 
+bool release_replaced(std::string_view path) {
+  auto t = target_of(path);
+  return t && t->disk->release_replaced();
+}
+
 std::optional<uint32_t> entry_room(std::string_view dir_path) {
   auto t = target_of(dir_path);
   if (!t) return std::nullopt;

@@ -122,6 +122,9 @@ bool path_exists(std::string_view path);
 // Two DOS paths that name one and the same existing file.
 bool same_file(std::string_view a, std::string_view b);
 [[nodiscard]] bool sync_directory(std::string_view path);  // flush a directory's entries
+// The room of the files that renames replaced on the drive of path, free again (a disk image
+// holds it until the new entries are on the disk, and pays one flush here for them all).
+bool release_replaced(std::string_view path);
 // The free bytes that one more entry of a directory takes (a cluster when it must grow, else 0);
 // nullopt when it can take no more entries or does not exist.
 std::optional<uint32_t> entry_room(std::string_view dir_path);

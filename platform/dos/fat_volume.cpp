@@ -423,25 +423,90 @@ bool Volume::flush(std::size_t offset, std::size_t count) {
 
 // The fresh clusters' own links, which no entry reaches yet: a cut that keeps any part of them
 // leaves lost clusters at worst. They are on the disk before the chain that a file owns is
-// linked on to them.
-bool Volume::link_fresh_clusters(const std::vector<uint32_t>& fresh) {
+// linked on to them; a held file's chain is owned by nothing on the disk yet.
+bool Volume::link_fresh_clusters(const std::vector<uint32_t>& fresh, bool hold) {
   for (std::size_t i = 0; i < fresh.size(); ++i) {
     fat_set(fresh[i], i + 1 < fresh.size() ? fresh[i + 1] : end_of_chain(layout_));
   }
   return flush_fat(*std::min_element(fresh.begin(), fresh.end()),
                    *std::max_element(fresh.begin(), fresh.end())) &&
-         settle();
+         (hold || settle());
 }
 
 // The one entry that links a file's chain on to the fresh clusters, then on the disk before the
 // file's entry names the longer file.
-bool Volume::attach_to_chain(uint32_t old_end, const std::vector<uint32_t>& fresh) {
+bool Volume::attach_to_chain(uint32_t old_end, const std::vector<uint32_t>& fresh, bool hold) {
   fat_set(old_end, fresh.front());
-  return flush_fat(old_end, old_end) && settle();
+  return flush_fat(old_end, old_end) && (hold || settle());
 }
 
+// After a barrier everything written before it is on the disk: the held files' data, and the
+// entries that let go of the chains waiting to be freed.
 bool Volume::settle() {
-  return !barrier_ || barrier_();
+  const std::size_t waiting = freed_later_.size();
+  if (barrier_ && !barrier_()) return false;
+  for (Held& h : held_) h.data_on_disk = true;
+  std::vector<std::vector<uint32_t>> now(freed_later_.begin(),
+                                         freed_later_.begin() + static_cast<long>(waiting));
+  freed_later_.erase(freed_later_.begin(), freed_later_.begin() + static_cast<long>(waiting));
+  for (const std::vector<uint32_t>& clusters : now) {
+    freed_later_count_ -= static_cast<uint32_t>(clusters.size());
+    free_clusters_now(clusters);
+  }
+  return true;
+}
+
+void Volume::free_after_barrier(uint32_t first) {
+  // Without a barrier the writes reach the disk in the order given: nothing needs to wait.
+  if (!barrier_) {
+    free_chain(first);
+    return;
+  }
+  std::vector<uint32_t> clusters = chain_to_free(first);
+  if (clusters.empty()) return;
+  freed_later_count_ += static_cast<uint32_t>(clusters.size());
+  freed_later_.push_back(std::move(clusters));
+}
+
+Volume::Held* Volume::held(uint32_t offset) {
+  for (Held& h : held_) {
+    if (h.offset == offset) return &h;
+  }
+  return nullptr;
+}
+
+void Volume::forget(uint32_t offset) {
+  std::erase_if(held_, [offset](const Held& h) { return h.offset == offset; });
+}
+
+// A held file's entry on the disk as memory has it, once its data is.
+bool Volume::record(uint32_t offset) {
+  const Held* h = held(offset);
+  if (!h) return true;
+  if (!h->data_on_disk && !settle()) return false;
+  if (!flush(offset, DIR_ENTRY_BYTES)) return false;
+  forget(offset);
+  return true;
+}
+
+bool Volume::sync_file(uint32_t offset) {
+  const Held* h = held(offset);
+  if (h && h->data_on_disk) return true;
+  return settle();
+}
+
+bool Volume::release(uint32_t offset) {
+  const Held* h = held(offset);
+  return !h || h->data_on_disk || record(offset);
+}
+
+bool Volume::sync_all() {
+  std::vector<uint32_t> offsets;
+  for (const Held& h : held_) offsets.push_back(h.offset);
+  for (uint32_t offset : offsets) {
+    if (!record(offset)) return false;
+  }
+  return settle();
 }
 
 bool Volume::flush_fat(uint32_t low_cluster, uint32_t high_cluster) {
@@ -461,6 +526,8 @@ bool Volume::entry_straddles(uint32_t cluster) const {
 }
 
 std::vector<uint32_t> Volume::take_free(uint32_t count) {
+  // What waits to be freed is needed: it is free once a barrier has passed.
+  if (count > free_count_ && !freed_later_.empty()) settle();
   std::vector<uint32_t> found;
   const uint32_t limit = layout_.clusters + 2;
   for (uint32_t i = 0; i < layout_.clusters && found.size() < count; ++i) {
@@ -476,8 +543,12 @@ std::vector<uint32_t> Volume::take_free(uint32_t count) {
 }
 
 void Volume::free_chain(uint32_t first) {
-  // A damaged chain is freed as far as it is sound; the rest stays as it was. A chain that runs
-  // back into itself frees each of its clusters once.
+  free_clusters_now(chain_to_free(first));
+}
+
+// A damaged chain is freed as far as it is sound; the rest stays as it was. A chain that runs
+// back into itself frees each of its clusters once.
+std::vector<uint32_t> Volume::chain_to_free(uint32_t first) const {
   std::vector<uint32_t> clusters;
   std::vector<bool> seen(layout_.clusters + 2, false);
   for (uint32_t c = first; is_data_cluster(c) && !seen[c];) {
@@ -487,11 +558,19 @@ void Volume::free_chain(uint32_t first) {
     clusters.push_back(c);
     c = next;
   }
-  if (clusters.empty()) return;
-  for (uint32_t c : clusters) fat_set(c, 0);
-  free_count_ += static_cast<uint32_t>(clusters.size());
-  flush_fat(*std::min_element(clusters.begin(), clusters.end()),
-            *std::max_element(clusters.begin(), clusters.end()));
+  return clusters;
+}
+
+void Volume::free_clusters_now(const std::vector<uint32_t>& clusters) {
+  std::vector<uint32_t> taken;
+  for (uint32_t c : clusters) {
+    if (fat_get(c) != 0) taken.push_back(c);
+  }
+  if (taken.empty()) return;
+  for (uint32_t c : taken) fat_set(c, 0);
+  free_count_ += static_cast<uint32_t>(taken.size());
+  flush_fat(*std::min_element(taken.begin(), taken.end()),
+            *std::max_element(taken.begin(), taken.end()));
 }
 
 void Volume::put_entry(uint32_t offset, std::string_view name, uint8_t attrib, uint32_t cluster,
@@ -583,10 +662,11 @@ std::optional<Entry> Volume::create(DirId dir, std::string_view name, bool exclu
     put16(bytes_, existing->offset + CLUSTER_AT, 0);
     put32(bytes_, existing->offset + SIZE_AT, 0);
     stamp_now(bytes_, existing->offset);
-    if (!flush(existing->offset, DIR_ENTRY_BYTES) || !settle()) return std::nullopt;
-    free_chain(old_first);
+    if (!flush(existing->offset, DIR_ENTRY_BYTES)) return std::nullopt;
+    free_after_barrier(old_first);
     existing->first_cluster = 0;
     existing->size = 0;
+    held_.push_back(Held{existing->offset});
     return existing;
   }
   auto slot = free_slot(dir);
@@ -596,7 +676,44 @@ std::optional<Entry> Volume::create(DirId dir, std::string_view name, bool exclu
     bytes_[*slot] = DELETED_MARK;
     return std::nullopt;
   }
+  held_.push_back(Held{*slot});
   return decode(*slot);
+}
+
+// The fresh clusters linked on to the file's chain and the file's entry with its new size; on
+// failure the fresh clusters go back, so that the FAT holds no chain that no entry owns.
+bool Volume::link_and_record(Entry& file, const std::vector<uint32_t>& clusters,
+                             const std::vector<uint32_t>& fresh, uint32_t size, bool hold) {
+  const std::size_t have = clusters.size();
+  // The FAT entries the fresh clusters change: theirs, and the end of the file's old chain.
+  uint32_t low = 0;
+  uint32_t high = 0;
+  if (!fresh.empty()) {
+    low = *std::min_element(fresh.begin(), fresh.end());
+    high = *std::max_element(fresh.begin(), fresh.end());
+    if (have > 0) {
+      low = std::min(low, clusters.back());
+      high = std::max(high, clusters.back());
+    }
+  }
+  const auto give_back = [&] {
+    if (fresh.empty()) return false;
+    for (uint32_t c : fresh) fat_set(c, 0);
+    if (have > 0) fat_set(clusters.back(), end_of_chain(layout_));
+    free_count_ += static_cast<uint32_t>(fresh.size());
+    flush_fat(low, high);
+    return false;
+  };
+  if (!fresh.empty()) {
+    free_count_ -= static_cast<uint32_t>(fresh.size());
+    const uint32_t old_end = have > 0 ? clusters.back() : 0;
+    if (!link_fresh_clusters(fresh, hold) ||
+        (old_end != 0 && !attach_to_chain(old_end, fresh, hold))) {
+      return give_back();
+    }
+  }
+  const uint32_t first = have == 0 ? fresh.front() : file.first_cluster;
+  return record_size(file, first, size, hold) || give_back();
 }
 
 long Volume::write(Entry& file, uint32_t pos, const void* data, std::size_t count) {
@@ -619,44 +736,13 @@ long Volume::write(Entry& file, uint32_t pos, const void* data, std::size_t coun
 
   std::vector<uint32_t> all = *clusters;
   all.insert(all.end(), fresh.begin(), fresh.end());
+  Held* const hold = held(file.offset);
+  if (hold) hold->data_on_disk = false;
   // The new clusters are not taken yet if this fails.
   if (!store_data(all, pos, static_cast<const uint8_t*>(data), count)) return -1;
 
-  // The FAT entries the fresh clusters change: theirs, and the end of the file's old chain.
-  uint32_t low = 0;
-  uint32_t high = 0;
-  if (!fresh.empty()) {
-    low = *std::min_element(fresh.begin(), fresh.end());
-    high = *std::max_element(fresh.begin(), fresh.end());
-    if (have > 0) {
-      low = std::min(low, clusters->back());
-      high = std::max(high, clusters->back());
-    }
-  }
-  // The fresh clusters go back, so that the FAT holds no chain that no entry owns.
-  const auto give_back = [&] {
-    if (fresh.empty()) return;
-    for (uint32_t c : fresh) fat_set(c, 0);
-    if (have > 0) fat_set(clusters->back(), end_of_chain(layout_));
-    free_count_ += static_cast<uint32_t>(fresh.size());
-    flush_fat(low, high);
-  };
-
-  if (!fresh.empty()) {
-    free_count_ -= static_cast<uint32_t>(fresh.size());
-    const uint32_t old_end = have > 0 ? clusters->back() : 0;
-    if (!link_fresh_clusters(fresh) || (old_end != 0 && !attach_to_chain(old_end, fresh))) {
-      give_back();
-      return -1;
-    }
-  }
-
-  const uint32_t first = have == 0 ? fresh.front() : file.first_cluster;
-  if (!record_size(file, first,
-                   std::max<uint32_t>(file.size, static_cast<uint32_t>(pos + count)))) {
-    give_back();
-    return -1;
-  }
+  const auto size = std::max<uint32_t>(file.size, static_cast<uint32_t>(pos + count));
+  if (!link_and_record(file, *clusters, fresh, size, hold != nullptr)) return -1;
   return static_cast<long>(count);
 }
 
@@ -683,9 +769,9 @@ bool Volume::store_data(const std::vector<uint32_t>& all, std::size_t pos, const
   return flush(run_start, run_bytes);
 }
 
-// The file's entry with its first cluster and size, stamped and on the disk; as it was when the
-// write fails.
-bool Volume::record_size(Entry& file, uint32_t first, uint32_t size) {
+// The file's entry with its first cluster and size, stamped and on the disk (a held file's only
+// in memory); as it was when the write fails.
+bool Volume::record_size(Entry& file, uint32_t first, uint32_t size, bool hold) {
   const uint32_t old_first = file.first_cluster;
   const uint32_t old_size = file.size;
   file.first_cluster = first;
@@ -694,7 +780,7 @@ bool Volume::record_size(Entry& file, uint32_t first, uint32_t size) {
   put32(bytes_, file.offset + SIZE_AT, file.size);
   bytes_[file.offset + ATTRIB_AT] |= ATTR_ARCHIVE;
   stamp_now(bytes_, file.offset);
-  if (flush(file.offset, DIR_ENTRY_BYTES)) return true;
+  if (hold || flush(file.offset, DIR_ENTRY_BYTES)) return true;
   put16(bytes_, file.offset + CLUSTER_AT, old_first);
   put32(bytes_, file.offset + SIZE_AT, old_size);
   file.first_cluster = old_first;
@@ -706,19 +792,24 @@ bool Volume::set_time(uint32_t offset, uint16_t date, uint16_t time) {
   if (!entry_at(offset)) return false;
   put16(bytes_, offset + TIME_AT, time);
   put16(bytes_, offset + DATE_AT, date);
-  return flush(offset, DIR_ENTRY_BYTES);
+  return held(offset) || flush(offset, DIR_ENTRY_BYTES);
 }
 
 bool Volume::remove(DirId dir, std::string_view name) {
   auto e = find(dir, name);
   if (!e || (e->attrib & (ATTR_DIRECTORY | ATTR_READONLY))) return false;
-  // The clusters are freed only once no entry on the disk names them.
+  // The clusters are freed only once no entry on the disk names them; a held file's entry never
+  // named them there.
   const uint8_t mark = bytes_[e->offset];
   if (!delete_entry(dir, e->offset)) {
     bytes_[e->offset] = mark;
     return false;
   }
-  if (!settle()) return false;  // the clusters stay taken: lost, not shared
+  if (held(e->offset)) {
+    forget(e->offset);
+  } else if (!settle()) {
+    return false;  // the clusters stay taken: lost, not shared
+  }
   free_chain(e->first_cluster);
   return true;
 }
@@ -736,10 +827,11 @@ bool Volume::rename(DirId from_dir, std::string_view from, DirId to_dir, std::st
   uint8_t entry[DIR_ENTRY_BYTES];
   std::memcpy(entry, bytes_.data() + source->offset, DIR_ENTRY_BYTES);
   name_field(to, entry);
-  if (target) {
-    if (!replace || is_dir || (target->attrib & (ATTR_DIRECTORY | ATTR_READONLY))) return false;
-    return replace_entry(from_dir, *source, to_dir, *target, entry);
+  if (target && (!replace || is_dir || (target->attrib & (ATTR_DIRECTORY | ATTR_READONLY)))) {
+    return false;
   }
+  if (held(source->offset)) return rename_held(from_dir, *source, to_dir, target, entry);
+  if (target) return replace_entry(from_dir, *source, to_dir, *target, entry);
   if (from_dir == to_dir) {
     std::memcpy(bytes_.data() + source->offset, entry, DIR_ENTRY_BYTES);
     if (!flush(source->offset, DIR_ENTRY_BYTES)) return false;
@@ -770,8 +862,9 @@ bool Volume::rename(DirId from_dir, std::string_view from, DirId to_dir, std::st
 
 // No cluster may have two owners in any state a stop or a power cut can leave, so each step is
 // on the disk before the next one starts: the source's entry goes first (its chain is lost until
-// the next step), then the target's entry takes that chain in one sector write, and only then
-// are the target's old clusters, which nothing names any more, freed in both FATs. A stop
+// the next step), then the target's entry takes that chain in one sector write, and only after
+// the next barrier are the target's old clusters, which nothing names any more, freed in both
+// FATs. A stop
 // between two steps leaves the old file or the new one under the name, and lost clusters.
 bool Volume::replace_entry(DirId from_dir, const Entry& source, DirId to_dir, const Entry& target,
                            const uint8_t (&entry)[32]) {
@@ -791,9 +884,52 @@ bool Volume::replace_entry(DirId from_dir, const Entry& source, DirId to_dir, co
     free_chain(source.first_cluster);
     return false;
   }
-  if (!settle()) return false;
+  forget(target.offset);
   delete_entry(to_dir, target.offset, true);
-  free_chain(old_first);
+  free_after_barrier(old_first);
+  return true;
+}
+
+// A held file takes its name and its chain in one entry written after its data is on the disk.
+// Its own entry never named the chain on the disk, so it can go with no barrier before the
+// entry that takes the chain; the clusters of a file it replaces are freed after the next one.
+bool Volume::rename_held(DirId from_dir, const Entry& source, DirId to_dir,
+                         const std::optional<Entry>& target, const uint8_t (&entry)[32]) {
+  if (!held(source.offset)->data_on_disk && !settle()) return false;
+  if (from_dir == to_dir && !target) {
+    uint8_t old_entry[DIR_ENTRY_BYTES];
+    std::memcpy(old_entry, bytes_.data() + source.offset, DIR_ENTRY_BYTES);
+    std::memcpy(bytes_.data() + source.offset, entry, DIR_ENTRY_BYTES);
+    if (!flush(source.offset, DIR_ENTRY_BYTES)) {
+      std::memcpy(bytes_.data() + source.offset, old_entry, DIR_ENTRY_BYTES);
+      return false;
+    }
+    forget(source.offset);
+    delete_entry(from_dir, source.offset, true);
+    return true;
+  }
+  auto slot = target ? std::optional<uint32_t>(target->offset) : free_slot(to_dir);
+  if (!slot) return false;
+  const uint8_t mark = bytes_[source.offset];
+  if (!delete_entry(from_dir, source.offset)) {
+    bytes_[source.offset] = mark;
+    return false;
+  }
+  forget(source.offset);
+  uint8_t old_entry[DIR_ENTRY_BYTES];
+  std::memcpy(old_entry, bytes_.data() + *slot, DIR_ENTRY_BYTES);
+  std::memcpy(bytes_.data() + *slot, entry, DIR_ENTRY_BYTES);
+  if (!flush(*slot, DIR_ENTRY_BYTES)) {
+    // Whatever bore the name keeps it; the source is gone, and its clusters go back.
+    std::memcpy(bytes_.data() + *slot, old_entry, DIR_ENTRY_BYTES);
+    free_chain(source.first_cluster);
+    return false;
+  }
+  if (target) {
+    forget(target->offset);
+    delete_entry(to_dir, target->offset, true);
+    free_after_barrier(target->first_cluster);
+  }
   return true;
 }
 

@@ -10,6 +10,15 @@
 // whose order matters, so that every state a cut can leave holds each file whole, old or new.
 // When the writer fails, what the change had taken is given back. The bytes come from outside:
 // nothing in them can make a read or a walk leave the image or run forever.
+//
+// Waits are shared where the order allows it. A file made by create is held: its entry stays
+// empty on the disk while its data and its chain, which nothing on the disk reaches, are
+// written without a barrier, and it takes its chain only when it is renamed (or its directory
+// synced, or it is closed unsynced), after one barrier that brings the data of every held file
+// to the disk at once. Since the held entry never named the chain on the disk, a rename over
+// another file needs no barrier between dropping the one entry and writing the other. Clusters
+// that an entry let go of are freed only after the next barrier, when that entry is on the
+// disk; until then they are counted free but taken, and a write that needs them waits for them.
 #pragma once
 
 #include <cstddef>
@@ -73,7 +82,8 @@ class Volume {
 
   const Layout& layout() const { return layout_; }
   const ImageBytes& bytes() const { return bytes_; }
-  uint32_t free_clusters() const { return free_count_; }
+  // Clusters freed after the next barrier count as free: a write that needs them waits.
+  uint32_t free_clusters() const { return free_count_ + freed_later_count_; }
   void set_writer(Writer writer) { writer_ = std::move(writer); }
   void set_barrier(Barrier barrier) { barrier_ = std::move(barrier); }
 
@@ -108,6 +118,18 @@ class Volume {
   bool rename(DirId from_dir, std::string_view from, DirId to_dir, std::string_view to,
               bool replace);
   bool make_directory(DirId parent, std::string_view name);
+  // Brings a file's bytes to the disk: for a held file only its data and chain (its entry
+  // follows with its rename), which a barrier brought already when nothing was written since.
+  bool sync_file(uint32_t offset);
+  // A file's handle closed: a held file that was not synced takes its entry now, its data on
+  // the disk before.
+  bool release(uint32_t offset);
+  // Every held file's entry on the disk, and everything written before it flushed.
+  bool sync_all();
+  // The clusters waiting to be freed, freed after one barrier.
+  bool release_replaced() { return freed_later_.empty() || settle(); }
+  // Held files or clusters still to free: what sync_all would bring to the disk.
+  bool has_pending() const { return !held_.empty() || !freed_later_.empty(); }
   // Gives back what a stopped change can leave, as a disk check would: clusters that no entry
   // reaches, those of a file's chain past its size, and a second FAT that lags behind the
   // first. Only when every chain on the disk is sound and no cluster has two owners; a disk
@@ -139,14 +161,32 @@ class Volume {
   bool flush(std::size_t offset, std::size_t count);
   bool store_data(const std::vector<uint32_t>& all, std::size_t pos, const uint8_t* in,
                   std::size_t count);
-  bool record_size(Entry& file, uint32_t first, uint32_t size);
+  bool record_size(Entry& file, uint32_t first, uint32_t size, bool hold);
+  bool link_and_record(Entry& file, const std::vector<uint32_t>& clusters,
+                       const std::vector<uint32_t>& fresh, uint32_t size, bool hold);
   bool flush_fat(uint32_t low_cluster, uint32_t high_cluster);
   void free_chain(uint32_t first);
+  // The clusters of a chain, as far as it is sound, each once.
+  std::vector<uint32_t> chain_to_free(uint32_t first) const;
+  void free_clusters_now(const std::vector<uint32_t>& clusters);
+  // A chain that an entry let go of, freed after the next barrier has brought that entry to
+  // the disk.
+  void free_after_barrier(uint32_t first);
+  // Held files: their entries empty on the disk until they take their chains.
+  struct Held {
+    uint32_t offset = 0;
+    bool data_on_disk = true;  // nothing written since the last barrier
+  };
+  Held* held(uint32_t offset);
+  void forget(uint32_t offset);
+  bool record(uint32_t offset);
+  bool rename_held(DirId from_dir, const Entry& source, DirId to_dir,
+                   const std::optional<Entry>& target, const uint8_t (&entry)[32]);
   // The ordered steps. settle flushes what came before; each step of a replacement settles
   // before the next one starts.
   bool settle();
-  bool link_fresh_clusters(const std::vector<uint32_t>& fresh);
-  bool attach_to_chain(uint32_t old_end, const std::vector<uint32_t>& fresh);
+  bool link_fresh_clusters(const std::vector<uint32_t>& fresh, bool hold);
+  bool attach_to_chain(uint32_t old_end, const std::vector<uint32_t>& fresh, bool hold);
   // A FAT12 entry whose two bytes lie in two sectors.
   bool entry_straddles(uint32_t cluster) const;
   bool replace_entry(DirId from_dir, const Entry& source, DirId to_dir, const Entry& target,
@@ -161,6 +201,9 @@ class Volume {
   uint32_t next_free_ = 2;
   Writer writer_;
   Barrier barrier_;
+  std::vector<Held> held_;
+  std::vector<std::vector<uint32_t>> freed_later_;
+  uint32_t freed_later_count_ = 0;
 };
 
 }  // namespace plat::dos::fat

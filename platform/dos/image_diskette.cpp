@@ -46,6 +46,8 @@ class ImageState {
     volume_.set_barrier([this] { return sync(); });
   }
   ~ImageState() {
+    // Held files take their entries, and waiting clusters are freed, before the image goes.
+    if (writable_ && volume_.has_pending()) volume_.sync_all();
     if (fd_ >= 0) ::close(fd_);
   }
   ImageState(const ImageState&) = delete;
@@ -150,6 +152,11 @@ class ImageFile : public OpenFile {
  public:
   ImageFile(std::shared_ptr<ImageState> image, uint32_t entry, OpenMode mode)
       : image_(std::move(image)), entry_(entry), mode_(mode) {}
+  ~ImageFile() override {
+    if (image_) (void)close();
+  }
+  ImageFile(const ImageFile&) = delete;
+  ImageFile& operator=(const ImageFile&) = delete;
 
   long read(void* buffer, std::size_t count) override {
     if (!image_ || mode_ == OpenMode::Write) return -1;
@@ -184,7 +191,7 @@ class ImageFile : public OpenFile {
     return n;
   }
 
-  bool sync() override { return image_ && image_->sync(); }
+  bool sync() override { return image_ && image_->volume().sync_file(entry_); }
 
   std::optional<DosTime> modified() const override {
     if (!image_) return std::nullopt;
@@ -200,8 +207,9 @@ class ImageFile : public OpenFile {
 
   bool close() override {
     if (!image_) return false;
+    const bool ok = mode_ == OpenMode::Read || image_->volume().release(entry_);
     image_.reset();
-    return true;
+    return ok;
   }
 
  private:
@@ -290,7 +298,9 @@ class ImageDiskette : public Diskette {
     return parent && vol().make_directory(*parent, dir.back());
   }
 
-  bool sync_directory(const Names& dir) override { return is_directory(dir) && image_->sync(); }
+  bool sync_directory(const Names& dir) override { return is_directory(dir) && vol().sync_all(); }
+
+  bool release_replaced() override { return vol().release_replaced(); }
 
   bool same_file(const Names& a, Diskette& other, const Names& b) override {
     auto* image = dynamic_cast<ImageDiskette*>(&other);
