@@ -1,37 +1,25 @@
 // Loading the archive library.
 #include "platform/dos/archive_library.h"
 
-#include <dlfcn.h>
 #include <locale.h>
 
-#include <cstring>
+#include "platform/settings/loaded_library.h"
 
 namespace plat::archive_lib {
 namespace {
 
 constexpr const char* ARCHIVE_LIBRARY_FILE = "libarchive.so.13";
 
-ArchiveLibrary load_library() {
-  ArchiveLibrary lib;
-  void* handle = ::dlopen(ARCHIVE_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return lib;
-  bool all = true;
-#define ARCHIVE_LOOKUP(name)                                      \
-  if (void* symbol = ::dlsym(handle, #name); symbol != nullptr) { \
-    std::memcpy(&lib.name, &symbol, sizeof symbol);               \
-  } else {                                                        \
-    all = false;                                                  \
-  }
+void look_up(LoadedLibrary& so, ArchiveLibrary& lib) {
+#define ARCHIVE_LOOKUP(name) so.find(#name, lib.name);
   ARCHIVE_FUNCTIONS(ARCHIVE_LOOKUP)
 #undef ARCHIVE_LOOKUP
-  if (!all) return ArchiveLibrary{};
-  return lib;
 }
 
 }  // namespace
 
 const ArchiveLibrary* library() {
-  static const ArchiveLibrary lib = load_library();
+  static const ArchiveLibrary lib = load_functions<ArchiveLibrary>(ARCHIVE_LIBRARY_FILE, look_up);
   return lib.archive_read_new != nullptr ? &lib : nullptr;
 }
 

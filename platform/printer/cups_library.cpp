@@ -1,31 +1,19 @@
 // Loading the CUPS library, and connections to the server whose waits are limited.
 #include "platform/printer/cups_library.h"
 
-#include <dlfcn.h>
-
 #include <chrono>
-#include <cstring>
+
+#include "platform/settings/loaded_library.h"
 
 namespace plat::cups_client {
 namespace {
 
 constexpr const char* CUPS_LIBRARY_FILE = "libcups.so.2";
 
-CupsLibrary load_cups() {
-  CupsLibrary lib;
-  void* handle = ::dlopen(CUPS_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return lib;
-  bool all = true;
-#define CUPS_LOOKUP(name)                                         \
-  if (void* symbol = ::dlsym(handle, #name); symbol != nullptr) { \
-    std::memcpy(&lib.name, &symbol, sizeof symbol);               \
-  } else {                                                        \
-    all = false;                                                  \
-  }
+void look_up(LoadedLibrary& so, CupsLibrary& lib) {
+#define CUPS_LOOKUP(name) so.find(#name, lib.name);
   CUPS_FUNCTIONS(CUPS_LOOKUP)
 #undef CUPS_LOOKUP
-  if (!all) return CupsLibrary{};
-  return lib;
 }
 
 // The library asks on the terminal for a password when the server wants one; here it never
@@ -54,7 +42,7 @@ uint64_t real_ms() {
 }
 
 const CupsLibrary* cups() {
-  static const CupsLibrary lib = load_cups();
+  static const CupsLibrary lib = load_functions<CupsLibrary>(CUPS_LIBRARY_FILE, look_up);
   return lib.httpConnect2 != nullptr ? &lib : nullptr;
 }
 
