@@ -55,9 +55,10 @@ constexpr double GOAL_CPU_RATIO = 1.0;
 constexpr double GOAL_LARGE_WALL_RATIO = 1.0;  // at 100 times the kit
 constexpr int GOAL_LARGE_FACTOR = 100;
 constexpr double GOAL_FIRST_QUESTION_MS = 15;
-constexpr double GOAL_SYNCED_WALL_RATIO = 0.9;   // sample kit, against the same synced
-constexpr double GOAL_MEMBERS_WALL_RATIO = 1.0;  // many members, against the same synced
-constexpr double GOAL_CROWDED_WALL_RATIO = 1.1;  // a crowded output folder, against an empty one
+constexpr double GOAL_FRONT_FIRST_QUESTION_MS = 6;  // through qurel-kit
+constexpr double GOAL_SYNCED_WALL_RATIO = 0.9;      // sample kit, against the same synced
+constexpr double GOAL_MEMBERS_WALL_RATIO = 1.0;     // many members, against the same synced
+constexpr double GOAL_CROWDED_WALL_RATIO = 1.1;     // a crowded output folder, against an empty one
 constexpr double GOAL_KEY_ANSWER_MS = 1;
 constexpr double GOAL_PEAK_MIB = 8;
 
@@ -163,11 +164,22 @@ void fresh_folder(const fs::path& p, int crowded = 0) {
   crowd_folder(p, crowded);
 }
 
-PtyRun install_once(const Kit& kit, const fs::path& drive_c, bool timed_keys, int crowded = 0) {
+// The same installation as the user starts it with the front command: the kit's folder is the
+// kit, drive_c the folder given to --to.
+PtyProgram front_program(const Kit& kit, const fs::path& drive_c) {
+  PtyProgram p = install_program(kit, drive_c);
+  p.exe = QUREL_KIT;
+  p.args = {"--to", drive_c.string(), kit.folder.string()};
+  std::erase_if(p.env, [](const std::string& e) { return e.rfind("QUREL_DRIVE_", 0) == 0; });
+  return p;
+}
+
+PtyRun install_once(const Kit& kit, const fs::path& drive_c, bool timed_keys, int crowded = 0,
+                    bool front = false) {
   fresh_folder(drive_c);
   if (crowded > 0) crowd_folder(drive_c / "QUREL", crowded);
-  PtyRun run =
-      run_in_pty(install_program(kit, drive_c), installation_dialog(timed_keys), STEP_TIMEOUT_MS);
+  PtyRun run = run_in_pty(front ? front_program(kit, drive_c) : install_program(kit, drive_c),
+                          installation_dialog(timed_keys), STEP_TIMEOUT_MS);
   const fs::path out = drive_c / "QUREL";
   if (run.exit_code != 0 || !fs::exists(out / "QUREL.CFG") || !fs::exists(out / "QUREL.DOC")) {
     throw std::runtime_error("the installation did not finish (exit code " +
@@ -403,6 +415,7 @@ void print_special_goals(const std::vector<SizeFigures>& sizes) {
 // Keystrokes on the smallest kit: up and down the TNC menu and the settings form.
 struct Latency {
   Series key_answer;
+  Series alone_first_question, front_first_question, front_over_alone;
   double idle_ms = 0;
   double idle_cpu_ms = 0;
 };
@@ -416,6 +429,19 @@ Latency measure_latency(const Options& o, const Kit& small, const fs::path& work
     l.idle_cpu_ms += r.idle_cpu_ms;
     fs::remove_all(work / "c");
   }
+  // The front command and INSTALL alone in turn, the order changed every time.
+  for (int i = 0; i < o.latency_runs; ++i) {
+    double alone = 0, front = 0;
+    for (int k = 0; k < 2; ++k) {
+      const bool through_front = (i + k) % 2 == 0;
+      const PtyRun r = install_once(small, work / "c", false, 0, through_front);
+      (through_front ? front : alone) = r.first_question_ms;
+      fs::remove_all(work / "c");
+    }
+    l.alone_first_question.add(alone);
+    l.front_first_question.add(front);
+    l.front_over_alone.add(front - alone);
+  }
   return l;
 }
 
@@ -426,6 +452,13 @@ void print_latency(const Options& o, const SizeFigures& smallest, const Latency&
   if (!l.key_answer.empty()) {
     std::printf("keystroke, key to the last byte of the screen's answer: %s ms (%d keys)\n",
                 l.key_answer.text(3).c_str(), o.latency_runs * 4 * TIMED_KEY_PAIRS);
+  }
+  if (!l.front_first_question.empty()) {
+    std::printf(
+        "first question through qurel-kit: %s ms; INSTALL alone in the same pairs: %s ms; "
+        "the difference: %s ms (%d pairs)\n",
+        l.front_first_question.text(2).c_str(), l.alone_first_question.text(2).c_str(),
+        l.front_over_alone.text(2).c_str(), o.latency_runs);
   }
   if (l.idle_ms > 0) {
     std::printf("waiting for a key: %.3f ms of processor time in %.0f ms (%.4f%%)\n", l.idle_cpu_ms,
@@ -462,6 +495,11 @@ void print_goals(const std::vector<SizeFigures>& sizes, const Latency& l) {
   print_goal("first question, ms", sizes.front().first_question.median(),
              "<=", GOAL_FIRST_QUESTION_MS,
              sizes.front().first_question.median() <= GOAL_FIRST_QUESTION_MS);
+  if (!l.front_first_question.empty()) {
+    print_goal("first question through qurel-kit, ms", l.front_first_question.median(),
+               "<=", GOAL_FRONT_FIRST_QUESTION_MS,
+               l.front_first_question.median() <= GOAL_FRONT_FIRST_QUESTION_MS);
+  }
   if (!l.key_answer.empty()) {
     print_goal("keystroke answer, ms", l.key_answer.median(), "<=", GOAL_KEY_ANSWER_MS,
                l.key_answer.median() <= GOAL_KEY_ANSWER_MS);

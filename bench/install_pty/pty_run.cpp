@@ -42,7 +42,7 @@ class PtySession {
   PtySession(const PtyProgram& program, double timeout_ms)
       : timeout_ms_(timeout_ms),
         start_ms_(now_ms()),
-        terminal_(program.exe, program.cwd, program.env, ROWS, COLS) {}
+        terminal_(program.exe, program.args, program.cwd, program.env, ROWS, COLS) {}
 
   double start_ms() const { return start_ms_; }
 

@@ -25,6 +25,7 @@ struct DialogStep {
 
 struct PtyProgram {
   std::filesystem::path exe;
+  std::vector<std::string> args;
   std::filesystem::path cwd;
   std::vector<std::string> env;  // the whole environment, NAME=value
 };
