@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "kit/kit_error.h"
-#include "kit/run_ending.h"
 
 namespace qurel_kit {
 
@@ -35,11 +34,13 @@ DriveC drive_c_of(const fs::path& given) {
   return c;
 }
 
-std::optional<std::string> say_where_qurel_is(const DriveC& c, const fs::path& report, int code) {
+std::optional<std::string> say_where_qurel_is(const DriveC& c, const fs::path& report, int code,
+                                              const LineRoom& room, bool at_line_start) {
   const std::optional<RunReport> run = read_run_report(report);
   const std::string place =
       run ? output_place(run->output, c.where, c.image ? c.named : std::string()) : std::string();
-  std::printf("\n%s\n", ending_line(code, run, place).c_str());
+  std::printf("%s%s\n", at_line_start ? "" : "\n",
+              laid_out(ending_line(code, run, place), place, room).c_str());
   if (code != 0 || !run || run->output.empty()) return std::nullopt;
   return run->output;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kit/image_drive_c.h"
+#include "kit/run_ending.h"
 
 namespace qurel_kit {
 
@@ -23,9 +24,10 @@ struct DriveC {
 DriveC drive_c_of(const std::filesystem::path& given);
 
 // The last line: how INSTALL's run ended and what is where, from its exit code and the report
-// it wrote (kit/run_ending.h); the DOS folder Qurel is in ("C:\QUREL\") after a run that went
-// to its end, if it chose one.
+// it wrote (kit/run_ending.h), laid out in the room below INSTALL's screen; after a line break
+// unless the cursor is at the start of an empty row. The DOS folder Qurel is in ("C:\QUREL\")
+// after a run that went to its end, if it chose one.
 std::optional<std::string> say_where_qurel_is(const DriveC& c, const std::filesystem::path& report,
-                                              int code);
+                                              int code, const LineRoom& room, bool at_line_start);
 
 }  // namespace qurel_kit

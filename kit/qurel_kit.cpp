@@ -3,6 +3,7 @@
 // input location it offers), DIR or the disk image drive C: (so that C:\QUREL\ lands in
 // DIR/QUREL or in the image's C:\QUREL\), INSTALL.EXE runs in this terminal, and the last line
 // says where Qurel now is.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -23,6 +24,7 @@
 #include "platform/command_line.h"
 #include "platform/ending_watch.h"
 #include "platform/host_command.h"
+#include "platform/host_file.h"
 
 namespace {
 
@@ -173,6 +175,39 @@ plat::HostCommand install_command(const qurel_kit::KitDiskettes& kit, const fs::
   return command;
 }
 
+// INSTALL's signals that end it through its one way out, which hands the terminal back with the
+// cursor at the start of an empty row.
+constexpr int HANDED_BACK_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+constexpr int SIGNAL_CODES = 128;
+// INSTALL's screen, whose rows the lines after it push off the terminal's top.
+constexpr int SCREEN_ROWS = 25;
+
+// Whether INSTALL drew its full screens here and left the cursor at the start of the row below
+// them, as it does whenever it ends by an exit code or a signal it takes.
+bool screen_handed_back(const Request& request, int code) {
+  for (const std::string& arg : request.install_args) {
+    if (arg == "--plain" || arg == "--answers") return false;
+  }
+  if (plat::lines_wanted_here()) return false;
+  if (code < SIGNAL_CODES) return true;
+  for (const int sig : HANDED_BACK_SIGNALS) {
+    if (code == SIGNAL_CODES + sig) return true;
+  }
+  return false;
+}
+
+// The room below INSTALL's screen: at exactly 25 rows the row INSTALL left for the prompt, on a
+// taller terminal the rows below the screen.
+qurel_kit::LineRoom room_below_screen(bool screens) {
+  qurel_kit::LineRoom room;
+  const int rows = plat::output_rows();
+  if (!screens || rows == 0) return room;
+  room.columns = plat::output_width();
+  if (const char* home = std::getenv("HOME")) room.home = home;
+  room.rows = rows > SCREEN_ROWS ? rows - SCREEN_ROWS : 1;
+  return room;
+}
+
 int install(const Request& request) {
   const qurel_kit::DriveC drive_c = qurel_kit::drive_c_of(
       request.dosbox
@@ -194,7 +229,9 @@ int install(const Request& request) {
   command.settings["QUREL_REPORT"] = report.string();
   const int code = plat::run_host_command(command);
   std::fflush(stdout);
-  const auto dos_folder = qurel_kit::say_where_qurel_is(drive_c, report, code);
+  const bool screens = screen_handed_back(request, code);
+  const qurel_kit::LineRoom room = room_below_screen(screens);
+  const auto dos_folder = qurel_kit::say_where_qurel_is(drive_c, report, code, room, screens);
   if (request.dosbox && dos_folder) qurel_kit::say_how_to_start(*dos_folder);
   return code;
 }

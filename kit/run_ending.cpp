@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/dos/dos_path.h"
 
@@ -41,7 +43,90 @@ std::string files_text(const RunReport& r) {
   return text + (r.config ? ", QUREL.CFG written" : ", no QUREL.CFG");
 }
 
+// Columns a text takes: its characters, each UTF-8 sequence one.
+std::size_t columns_of(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+// The text wrapped at spaces into rows of at most `columns`; a word longer than that is a row of
+// its own, which the terminal wraps.
+std::vector<std::string> wrapped(const std::string& text, std::size_t columns) {
+  std::vector<std::string> rows;
+  std::string row;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!row.empty() && columns_of(row) + 1 + columns_of(word) > columns) {
+      rows.push_back(row);
+      row.clear();
+    }
+    row += (row.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  rows.push_back(row);
+  return rows;
+}
+
+// The host path at the start of place (before " (C:\\...)" where it has one) cut in its middle to
+// at most `columns`: its first folder, "...", and as many of its last names as fit; empty where
+// place is not an ASCII path or that is no shorter.
+std::string place_shortened(const std::string& place, std::size_t columns) {
+  if (place.empty() || place.size() != columns_of(place)) return {};
+  const std::size_t dos = place.back() == ')' ? place.rfind(" (") : std::string::npos;
+  const std::string path = place.substr(0, dos);
+  const std::string rest = dos == std::string::npos ? std::string() : place.substr(dos);
+  constexpr std::string_view MARK = "...";
+  const std::size_t first = path.find('/', 1);
+  if (first == std::string::npos || columns < rest.size() + first + 1 + MARK.size()) return {};
+  const std::size_t room = columns - rest.size() - first - 1 - MARK.size();
+  std::size_t tail = path.size();
+  for (std::size_t at = path.rfind('/'); at != std::string::npos && at > first;
+       at = path.rfind('/', at - 1)) {
+    if (path.size() - at > room) break;
+    tail = at + 1;
+  }
+  if (tail == path.size() || tail <= first + 1) return {};
+  return path.substr(0, first + 1) + std::string(MARK) + "/" + path.substr(tail) + rest;
+}
+
+std::string with_place(const std::string& line, const std::string& place,
+                       const std::string& instead) {
+  const std::size_t at = place.empty() ? std::string::npos : line.find(place);
+  if (at == std::string::npos) return line;
+  return line.substr(0, at) + instead + line.substr(at + place.size());
+}
+
+std::string joined(const std::vector<std::string>& rows) {
+  std::string text;
+  for (const std::string& row : rows) text += (text.empty() ? "" : "\n") + row;
+  return text;
+}
+
 }  // namespace
+
+std::string laid_out(const std::string& line, const std::string& place, const LineRoom& room) {
+  const auto width = static_cast<std::size_t>(room.columns);
+  if (room.columns <= 0 || columns_of(line) <= width) return line;
+  std::string short_place = place;
+  const std::string& home_folder = room.home;
+  if (home_folder.size() > 1 && place.rfind(home_folder + "/", 0) == 0) {
+    short_place = "~" + place.substr(home_folder.size());
+  }
+  std::string shorter = with_place(line, place, short_place);
+  if (columns_of(shorter) <= width) return shorter;
+  const std::vector<std::string> rows = wrapped(line, width);
+  // The row after the lines is the prompt's.
+  if (static_cast<int>(rows.size()) + 1 <= room.rows) return joined(rows);
+  const std::size_t around = columns_of(shorter) - columns_of(short_place);
+  const std::string cut =
+      width > around ? place_shortened(short_place, width - around) : std::string();
+  if (!cut.empty()) return with_place(shorter, short_place, cut);
+  return joined(wrapped(shorter, width));
+}
 
 std::optional<RunReport> read_run_report(const fs::path& file) {
   std::ifstream in(file);

@@ -29,4 +29,19 @@ std::string output_place(const std::string& dos_location, const std::filesystem:
 // The line, ending with INSTALL's exit code; place is output_place of the report's output.
 std::string ending_line(int code, const std::optional<RunReport>& report, const std::string& place);
 
+// Where the last lines go, under INSTALL's last screen at the bottom of the terminal.
+struct LineRoom {
+  int columns = 0;  // the terminal's width; 0 where the lines are not on a terminal
+  // The rows from the cursor's down to the terminal's bottom, the row the prompt takes after the
+  // lines included: INSTALL's screen scrolls away by every row they need beyond these.
+  int rows = 0;
+  std::string home;  // the user's home folder, or empty
+};
+
+// A line laid out in the room: as it is where it fits one row (or where it is not on a
+// terminal); else with room.home at the start of `place` as "~"; else wrapped at spaces
+// where the rows are there for it; else `place` shortened in its middle ("...") to fit one row.
+// The words around `place` are kept whole. Rows are separated by line breaks.
+std::string laid_out(const std::string& line, const std::string& place, const LineRoom& room);
+
 }  // namespace qurel_kit

@@ -67,4 +67,10 @@ int output_width() {
   return 80;
 }
 
+int output_rows() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+  return 0;
+}
+
 }  // namespace plat

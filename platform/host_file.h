@@ -22,5 +22,7 @@ bool input_is_terminal();
 
 // The terminal's width in columns when standard output is one, otherwise COLUMNS, otherwise 80.
 int output_width();
+// The terminal's height in rows when standard output is one, otherwise 0.
+int output_rows();
 
 }  // namespace plat

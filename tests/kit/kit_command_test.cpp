@@ -34,8 +34,8 @@ class KitCommand : public KitFolder {
     take_every_default(t, diskettes);
     if (HasFatalFailure()) return;
     EXPECT_EQ(t.exit_code(), 0) << t.screen();
-    EXPECT_NE(t.output().find("Qurel is now in " + (c / "QUREL").string() + " (C:\\QUREL\\)"),
-              std::string::npos)
+    const std::string place = (c / "QUREL").string() + " (C:\\QUREL\\)";
+    EXPECT_TRUE(t.said("Qurel is now in " + place + "; INSTALL ended with exit code 0.", place))
         << t.output().substr(t.output().size() > 400 ? t.output().size() - 400 : 0);
     for (const char* file : {"QUREL.CFG", "QUREL.DOC", "QUREL.EXE"}) {
       EXPECT_TRUE(fs::exists(c / "QUREL" / file)) << file;
@@ -92,14 +92,14 @@ TEST_F(KitCommand, TheLastLineTellsAnAbandonedAndAnIncompleteRunWithTheirFiles) 
     ASSERT_EQ(t.exit_code(), c.code) << t.screen();
     const int files = files_in(to / "QUREL");
     const bool config = fs::exists(to / "QUREL" / "QUREL.CFG");
-    const std::string place = (to / "QUREL").string() + " (C:\\QUREL\\), ";
+    const std::string place = (to / "QUREL").string() + " (C:\\QUREL\\)";
     const std::string line =
-        c.code == 0 ? "Qurel is in " + place + "incomplete: " +
+        c.code == 0 ? "Qurel is in " + place + ", incomplete: " +
                           std::to_string(files - 1 - int{fs::exists(to / "QUREL" / "QUREL.DOC")}) +
                           " files installed, "
-                    : "The installation was abandoned: in " + place + std::to_string(files) +
+                    : "The installation was abandoned: in " + place + ", " + std::to_string(files) +
                           " files installed, ";
-    EXPECT_NE(t.output().find(line + c.said), std::string::npos)
+    EXPECT_TRUE(t.said(line + c.said, place))
         << t.output().substr(t.output().size() > 300 ? t.output().size() - 300 : 0);
     EXPECT_EQ(config, c.code == 0);
   }
@@ -159,9 +159,10 @@ TEST_F(KitCommand, ATerminationRequestEndsInstallAndTheCommandCleansUp) {
   EXPECT_FALSE(left_in_tmp().empty());  // the program folder, while INSTALL runs
   t.signal(SIGTERM);
   EXPECT_EQ(t.exit_code(), 128 + SIGTERM) << t.screen();
-  EXPECT_NE(t.output().find("The installation was abandoned before its output location was "
-                            "chosen; INSTALL ended with exit code 143."),
-            std::string::npos)
+  EXPECT_TRUE(
+      t.said("The installation was abandoned before its output location was chosen; "
+             "INSTALL ended with exit code 143.",
+             ""))
       << t.output();
   EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
 }
@@ -265,6 +266,33 @@ TEST_F(KitCommand, AKitItCannotUseIsOneLineAndCodeTwo) {
     EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
     EXPECT_EQ(left_in_tmp(), std::vector<std::string>{}) << c.line;
   }
+}
+
+// At 80 x 25 the last line takes the row INSTALL left below its last screen, with no line break
+// before it, and fits that row: a path too long for it is shortened in its middle. Only the
+// prompt's row after it scrolls the screen, by one row: the advice box's text at the top stays.
+TEST_F(KitCommand, TheLastLineTakesOneRowBelowTheLastScreen) {
+  const fs::path c = root_ / "a-club-machine-with-a-long-folder-name" / "c";
+  fs::create_directories(c);
+  OnTerminal t(QUREL_KIT, {"--to", c.string(), sample_folder().string()},
+               {"TERM=xterm-256color", "QUREL_PACE=0", "PAGER=cat", "PATH=/usr/bin:/bin",
+                "HOME=" + home_.string(), "TMPDIR=" + tmp_.string()});
+  take_every_default(t, 1);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(t.shows("Your next step should be to have a look at the Manual")) << t.screen();
+  ASSERT_TRUE(t.shows("When you run Qurel for the first time")) << t.screen();
+  const int scrolled = t.scrolled();
+  ASSERT_EQ(t.exit_code(), 0) << t.screen();
+  EXPECT_LE(t.scrolled() - scrolled, 1) << t.screen();
+  EXPECT_NE(t.row(0).find("When you run Qurel for the first time"), std::string::npos)
+      << t.screen();
+  const std::string last = t.row(23);
+  EXPECT_EQ(last.rfind("Qurel is now in /", 0), 0u) << t.screen();
+  EXPECT_NE(last.find("/.../c/QUREL (C:\\QUREL\\); INSTALL ended with exit code 0."),
+            std::string::npos)
+      << t.screen();
+  EXPECT_NE(t.row(21).find("(Qurel's <F1> key"), std::string::npos) << t.screen();
+  EXPECT_EQ(t.row(24), std::string(80, ' ')) << t.screen();
 }
 
 // Where Qurel lands is said whatever the folder is called, and a kit with a ':' in its path

@@ -75,8 +75,8 @@ TEST_F(KitDiskImage, InstallsTheSampleKitIntoAPartitionedFat16Image) {
   if (HasFatalFailure()) return;
   EXPECT_EQ(t.exit_code(), 0) << t.screen();
   const std::string& out = t.output();
-  EXPECT_NE(out.find("Qurel is now in " + disk.image.string() + " (C:\\QUREL\\)"),
-            std::string::npos)
+  const std::string place = disk.image.string() + " (C:\\QUREL\\)";
+  EXPECT_TRUE(t.said("Qurel is now in " + place + "; INSTALL ended with exit code 0.", place))
       << out.substr(out.size() > 400 ? out.size() - 400 : 0);
 
   const std::string listed = listing(disk, "QUREL");
@@ -156,8 +156,8 @@ TEST_F(KitDiskImage, DosboxConfigurationNamesDriveC) {
   EXPECT_EQ(t.exit_code(), 0) << t.screen();
   const std::string& out = t.output();
   const std::string tail = out.substr(out.size() > 300 ? out.size() - 300 : 0);
-  EXPECT_NE(out.find("Qurel is now in " + disk.image.string() + " (C:\\QUREL\\)"),
-            std::string::npos)
+  const std::string place = disk.image.string() + " (C:\\QUREL\\)";
+  EXPECT_TRUE(t.said("Qurel is now in " + place + "; INSTALL ended with exit code 0.", place))
       << tail;
   const std::size_t steps = out.rfind("type in the emulator:");
   ASSERT_NE(steps, std::string::npos) << tail;

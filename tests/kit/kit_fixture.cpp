@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "kit/run_ending.h"
 #include "platform/pc/cp437.h"
 #include "testing/file_helpers.h"
 #include "tools/kitbuilder/sample_kit.h"
@@ -127,9 +128,21 @@ std::vector<std::string> KitFolder::left_in_tmp() const {
 }
 
 OnTerminal::OnTerminal(const fs::path& program, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env)
-    : program_(std::make_unique<plat::testing::PtyProgram>(program, args, fs::current_path(), env,
-                                                           25, 80)) {}
+                       const std::vector<std::string>& env, const fs::path& dir)
+    : program_(std::make_unique<plat::testing::PtyProgram>(
+          program, args, dir.empty() ? fs::current_path() : dir, env, 25, 80)) {
+  for (const std::string& setting : env) {
+    if (setting.rfind("HOME=", 0) == 0) home_ = setting.substr(5);
+  }
+}
+
+bool OnTerminal::said(const std::string& line, const std::string& place) const {
+  std::string rows;
+  for (const char c : qurel_kit::laid_out(line, place, {80, 1, home_})) {
+    rows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  return output_.find(rows) != std::string::npos;
+}
 
 void OnTerminal::take(int ms) {
   std::string bytes;
@@ -166,12 +179,15 @@ int OnTerminal::exit_code() {
   return program_->exit_code();
 }
 
+std::string OnTerminal::row(int r) const {
+  std::string text;
+  for (int col = 0; col < 80; ++col) plat::append_utf8(text, model_.ch(r, col));
+  return text;
+}
+
 std::string OnTerminal::screen() const {
   std::string text;
-  for (int row = 0; row < 25; ++row) {
-    for (int col = 0; col < 80; ++col) plat::append_utf8(text, model_.ch(row, col));
-    text += '\n';
-  }
+  for (int r = 0; r < 25; ++r) text += row(r) + '\n';
   return text;
 }
 

@@ -48,8 +48,9 @@ class KitFolder : public ::testing::Test {
 // A command on an 80 x 25 terminal: the screen as a terminal would show it, and keys typed.
 class OnTerminal {
  public:
+  // The command starts in dir (the test's current folder when it is empty).
   OnTerminal(const fs::path& program, const std::vector<std::string>& args,
-             const std::vector<std::string>& env);
+             const std::vector<std::string>& env, const fs::path& dir = {});
   // Waits up to 20 s for the text to be on the screen.
   bool shows(const std::string& text);
   void type(const std::string& keys);
@@ -58,6 +59,12 @@ class OnTerminal {
   // The exit code once the command has ended (-1 when it has not within 20 s).
   int exit_code();
   std::string screen() const;
+  std::string row(int r) const;
+  // Whether the command wrote `line`, as laid out below INSTALL's screen on this terminal (see
+  // kit/run_ending.h); place is the part of it that names where Qurel is.
+  bool said(const std::string& line, const std::string& place) const;
+  // How many rows the terminal has scrolled up so far.
+  int scrolled() const { return model_.scrolled(); }
   const std::string& output() const { return output_; }
 
  private:
@@ -66,6 +73,7 @@ class OnTerminal {
   std::unique_ptr<plat::testing::PtyProgram> program_;
   plat::term::testing::TerminalModel model_{80, 25};
   std::string output_;
+  std::string home_;
 };
 
 // Answers INSTALL's questions up to the first distribution file as a user who takes every

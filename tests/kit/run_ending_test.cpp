@@ -79,6 +79,46 @@ TEST(RunEnding, TheOutputLocationIsNamedOnEveryDrive) {
   ::unsetenv("QUREL_DRIVE_B");
 }
 
+// Laid out on a terminal, a line that does not fit its row keeps its words: the home folder
+// becomes "~"; with rows below for it the line wraps at spaces; in the one row left below
+// INSTALL's screen the path loses its middle folders; a line that cannot fit even so wraps.
+TEST(RunEnding, ALongLineIsLaidOutInTheRoomBelowTheScreen) {
+  const std::string tail = " (C:\\QUREL\\); INSTALL ended with exit code 0.";
+  const std::string club = "/srv/club-machines/station-4/dosbox/drive-c/QUREL";
+  const std::string home = "/home/op/dosbox/c/QUREL";
+  struct Case {
+    std::string path;
+    qurel_kit::LineRoom room;
+    std::string laid_out;
+  };
+  auto now = [](const std::string& text) { return "Qurel is now in " + text; };
+  const Case cases[] = {
+      {club, {0, 0, "/home/op"}, now(club + tail)},  // not on a terminal
+      {"/home/op/pc/c/QUREL", {80, 1, "/home/op"}, now("/home/op/pc/c/QUREL" + tail)},
+      {home, {80, 1, "/home/op"}, now("~/dosbox/c/QUREL" + tail)},
+      {home, {80, 1, ""}, now("/home/.../c/QUREL" + tail)},
+      {club, {80, 1, "/home/op"}, now("/srv/.../QUREL" + tail)},
+      {club, {80, 3, "/home/op"}, now(club + " (C:\\QUREL\\);\nINSTALL ended with exit code 0.")},
+      // Too narrow for the words around the path: wrapped all the same.
+      {club,
+       {60, 1, "/home/op"},
+       "Qurel is now in\n" + club + "\n(C:\\QUREL\\); INSTALL ended with exit code 0."},
+  };
+  for (const Case& c : cases) {
+    const std::string place = c.path + " (C:\\QUREL\\)";
+    const std::string line = "Qurel is now in " + place + "; INSTALL ended with exit code 0.";
+    EXPECT_EQ(qurel_kit::laid_out(line, place, c.room), c.laid_out)
+        << c.room.columns << "x" << c.room.rows;
+  }
+  // The incomplete run's words alone are longer than a row.
+  const std::string place = club + " (C:\\QUREL\\)";
+  const std::string line = ending_line(0, RunReport{"C:\\QUREL\\", 26, 1, true}, place);
+  EXPECT_EQ(qurel_kit::laid_out(line, place, {80, 1, "/home/op"}),
+            "Qurel is in " + club +
+                " (C:\\QUREL\\),\nincomplete: 26 files installed, 1 could not be, QUREL.CFG "
+                "written; INSTALL ended\nwith exit code 0.");
+}
+
 TEST(RunEnding, TheReportIsReadAsWritten) {
   plat::testing::TempFolder folder("run-report");
   EXPECT_FALSE(qurel_kit::read_run_report(folder / "none").has_value());
