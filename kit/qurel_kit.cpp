@@ -3,6 +3,7 @@
 // input location it offers), DIR or the disk image drive C: (so that C:\QUREL\ lands in
 // DIR/QUREL or in the image's C:\QUREL\), INSTALL.EXE runs in this terminal, and the last line
 // says where Qurel now is.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "kit/drive_c.h"
 #include "kit/kit_error.h"
 #include "kit/kit_source.h"
+#include "kit/printout.h"
 #include "kit/program_folder.h"
 #include "kit/work_folder.h"
 #include "platform/command_line.h"
@@ -209,6 +211,8 @@ qurel_kit::LineRoom room_below_screen(bool screens) {
 }
 
 int install(const Request& request) {
+  std::error_code here_ec;
+  const fs::path user_folder = fs::current_path(here_ec);
   const qurel_kit::DriveC drive_c = qurel_kit::drive_c_of(
       request.dosbox
           ? qurel_kit::dosbox_drive_c_of(qurel_kit::dosbox_config_file(request.dosbox_config))
@@ -227,11 +231,21 @@ int install(const Request& request) {
   command.args = request.install_args;
   const fs::path report = work.path() / "report";
   command.settings["QUREL_REPORT"] = report.string();
+  if (const auto printer =
+          qurel_kit::printer_for_install(std::getenv("QUREL_PRINTER"), user_folder))
+    command.settings["QUREL_PRINTER"] = *printer;
   const int code = plat::run_host_command(command);
   std::fflush(stdout);
   const bool screens = screen_handed_back(request, code);
-  const qurel_kit::LineRoom room = room_below_screen(screens);
+  qurel_kit::LineRoom room = room_below_screen(screens);
   const auto dos_folder = qurel_kit::say_where_qurel_is(drive_c, report, code, room, screens);
+  const char* home = std::getenv("HOME");
+  if (const auto printout = qurel_kit::keep_printout(
+          programs, {user_folder, home != nullptr ? fs::path(home) : fs::path()})) {
+    room.rows = std::max(room.rows - 1, 0);
+    const std::string line = qurel_kit::printout_line(*printout, user_folder);
+    std::printf("%s\n", qurel_kit::laid_out(line, printout->file.string(), room).c_str());
+  }
   if (request.dosbox && dos_folder) qurel_kit::say_how_to_start(*dos_folder);
   return code;
 }

@@ -1,5 +1,5 @@
-// Small host files a program writes for the user (a run's saved answers): whole or not at all,
-// and what the terminal a program runs in can draw.
+// Small host files a program writes for the user (a run's saved answers, a printout kept): whole
+// or not at all, and what the terminal a program runs in can draw.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +12,10 @@ namespace plat {
 // that path holds the old text or the whole new one whatever ends the program or cuts the
 // power. false (path unchanged) when it cannot be written.
 bool write_whole_host_file(const std::filesystem::path& path, std::string_view text);
+// The same for path's old bytes (none where it is missing) followed by those of the file from:
+// path holds what it held, or that and the whole of from. false (path unchanged) when it
+// cannot be written or from cannot be read.
+bool append_whole_host_file(const std::filesystem::path& path, const std::filesystem::path& from);
 
 // Whether a full-screen dialog cannot be drawn here while a person may still answer: TERM is
 // unset, empty or "dumb", or standard output is not a terminal while standard input is.

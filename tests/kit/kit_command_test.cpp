@@ -295,6 +295,62 @@ TEST_F(KitCommand, TheLastLineTakesOneRowBelowTheLastScreen) {
   EXPECT_EQ(t.row(24), std::string(80, ' ')) << t.screen();
 }
 
+// Printed for want of a printer under the command, INSTALL.DOC goes into LPT1 in INSTALL's own
+// folder, which goes at the end: it is kept in the folder the user started in, after what a
+// file there held, and the last line says where. A relative printer file is taken from there.
+TEST_F(KitCommand, APrintoutIsKeptInTheFolderTheUserStartedIn) {
+  struct Case {
+    const char* printer;  // QUREL_PRINTER, or nullptr
+    const char* file;
+    const char* before;  // what the file held, or nullptr
+    bool said;
+  };
+  const Case cases[] = {
+      {nullptr, "LPT1", nullptr, true},
+      {nullptr, "LPT1", "an earlier printout\f", true},
+      {"file:out/club.prn", "out/club.prn", nullptr, false},
+  };
+  const fs::path kit = sample_folder();
+  const std::string document = testing_files::file_text(kit / "INSTALL.DOC");
+  const std::string printed = document.back() == '\f' ? document : document + '\f';
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path here = root_ / "here";
+    fs::remove_all(here);
+    fs::create_directories(here / "out");
+    if (c.before != nullptr) put_text(here / c.file, c.before);
+    std::vector<std::string> env{"TERM=xterm-256color", "QUREL_PACE=0", "PAGER=cat",
+                                 "PATH=/usr/bin:/bin", "HOME=" + home_.string(),
+                                 "TMPDIR=" + tmp_.string(),
+                                 // No print server answers.
+                                 "CUPS_SERVER=" + (root_ / "no-cupsd.sock").string()};
+    if (c.printer != nullptr) env.push_back(std::string("QUREL_PRINTER=") + c.printer);
+    OnTerminal t(QUREL_KIT, {"--to", home_.string(), kit.string()}, env, here);
+    const std::vector<std::pair<std::string, std::string>> steps = {
+        {"Would you like to print the INSTALL.DOC file? (Y/N)", "y"},
+        {"Which file would you like to print? <INSTALL.DOC>", "\r"},
+        {"Extended ASCII characters (Y/N)?", "y"},
+        {"Odd or Even pages (N/O/E)?", "\r"},
+        {"Top Margin?", "\r"},
+        {"Starting page number?", "\r"},
+        {"Ending page number?", "\r"},
+        {"OK to continue? <Y>", "y"},
+        {"any more to print? <Y/N>", "n"},
+        {"Which display setting do you prefer ? (1 or 2)?", "\x1b"}};
+    for (const auto& [text, keys] : steps) {
+      ASSERT_TRUE(t.shows(text)) << text << "\n" << t.screen();
+      t.type(keys);
+    }
+    ASSERT_EQ(t.exit_code(), 0) << t.screen();
+    EXPECT_EQ(testing_files::file_text(here / c.file),
+              std::string(c.before != nullptr ? c.before : "") + printed);
+    const std::string line =
+        "No printer was found: what VELDRO printed is in the file LPT1 in the current folder.";
+    EXPECT_EQ(t.output().find(line) != std::string::npos, c.said) << t.output();
+    EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
+  }
+}
+
 // Where Qurel lands is said whatever the folder is called, and a kit with a ':' in its path
 // is still one diskette.
 TEST_F(KitCommand, ADiskettePathWithAColonIsOneDiskette) {
