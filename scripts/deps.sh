@@ -13,7 +13,8 @@ set -euo pipefail
 build_packages=(cmake g++ ninja-build pkg-config liblhasa-dev libncurses-dev libcups2-dev
   libarchive-dev)
 
-# Testing: ncurses-base holds the terminfo entries the terminal matrix test runs under;
+# Testing: ncurses-base and ncurses-term (xterm-direct's) hold the terminfo entries the terminal
+# matrix test runs under;
 # libvterm-dev is that test's independent terminal. cups is the private print server of the
 # spooler tests, cups-filters and cups-ppdc the driver with a filter chain of one of its queues,
 # cups-client the `lp` the spooler benchmark is paired with; lhasa the archiver the installation
@@ -23,7 +24,7 @@ build_packages=(cmake g++ ninja-build pkg-config liblhasa-dev libncurses-dev lib
 # clang, its fuzzer and sanitizer runtimes, clang-format and clang-tidy: the fuzz targets and
 # the source checks; the ARM cross compilers and python3 the compile check for ARM boards; debhelper, fakeroot and lintian the Debian
 # package; qemu-user runs the arm64 tests.
-test_packages=(ncurses-base libgtest-dev libbenchmark-dev libvterm-dev cups cups-filters
+test_packages=(ncurses-base ncurses-term libgtest-dev libbenchmark-dev libvterm-dev cups cups-filters
   cups-ppdc cups-client tmux jlha-utils lhasa mtools dosfstools fdisk dosbox clang
   libclang-rt-14-dev clang-format clang-tidy g++-aarch64-linux-gnu g++-arm-linux-gnueabihf python3 debhelper
   fakeroot lintian dpkg-dev qemu-user)

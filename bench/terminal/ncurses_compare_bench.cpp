@@ -241,19 +241,18 @@ int main() try {
 
   setenv("TERM", "xterm-256color", 1);
   unsetenv("COLORTERM");
-  unsetenv("QUREL_PALETTE");
-  plat::term::TerminalCaps caps = plat::term::load_terminal_caps(1);
-  caps.render.utf8 = true;
 
   struct Row {
     const char* name;
     char display;
     ColourDepth depth;
+    const char* palette;  // QUREL_PALETTE: the entry's strings are read for it
   };
   const Row rows[] = {
-      {"colour, the adapter's palette (256 colours)", '2', ColourDepth::Indexed256},
-      {"colour, the terminal's palette (QUREL_PALETTE=terminal)", '2', ColourDepth::Sixteen},
-      {"monochrome display setting", '1', ColourDepth::Indexed256},
+      {"colour, the adapter's palette (256 colours)", '2', ColourDepth::Indexed256, "ibm"},
+      {"colour, the terminal's palette (QUREL_PALETTE=terminal)", '2', ColourDepth::Sixteen,
+       "terminal"},
+      {"monochrome display setting", '1', ColourDepth::Indexed256, "ibm"},
   };
   std::printf("whole installation of the sample kit, TERM=xterm-256color, 80 x 25\n");
   std::printf("%-56s %7s %9s %9s %8s %8s %6s\n", "run", "updates", "INSTALL", "ncurses", "per upd.",
@@ -263,8 +262,9 @@ int main() try {
     fs::path out = root / ("out" + std::to_string(n++));
     fs::create_directories(out);
     std::vector<State> states = record_run(options.out, out, row.display);
-    plat::term::RenderCaps render = caps.render;
-    render.depth = row.depth;
+    setenv("QUREL_PALETTE", row.palette, 1);
+    plat::term::RenderCaps render = plat::term::load_terminal_caps(1).render;
+    render.utf8 = true;
     uint64_t ours = renderer_bytes(states, render);
     uint64_t theirs = ncurses_bytes(states, row.depth);
     double updates = static_cast<double>(states.size());

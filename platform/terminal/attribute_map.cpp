@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
 
 namespace plat::term {
 namespace {
@@ -104,13 +105,14 @@ void append_number(std::string& out, int n) {
   out += std::to_string(n);
 }
 
-// The parameters that set one colour (ANSI 0-15) as foreground or background.
-void append_colour(std::string& out, int colour, bool background, ColourDepth depth) {
+// The portable sequence that sets one colour (ANSI 0-15) as foreground or background.
+std::string portable_colour(int colour, bool background, ColourDepth depth) {
+  std::string out = "\x1b[";
   switch (depth) {
     case ColourDepth::Indexed256:
       out += background ? "48;5;" : "38;5;";
       append_number(out, PALETTE_INDEX[static_cast<std::size_t>(colour)]);
-      return;
+      break;
     case ColourDepth::Direct: {
       const Rgb& v = ADAPTER_RGB[static_cast<std::size_t>(colour)];
       out += background ? "48;2;" : "38;2;";
@@ -119,22 +121,62 @@ void append_colour(std::string& out, int colour, bool background, ColourDepth de
       append_number(out, v.g);
       out += ';';
       append_number(out, v.b);
-      return;
+      break;
     }
     case ColourDepth::Eight:
-      // A bright foreground is its dark colour in bold.
       append_number(out, (background ? 40 : 30) + (colour & 7));
-      return;
+      break;
     case ColourDepth::None:
     case ColourDepth::Sixteen:
+      append_number(out, colour >= 8 ? (background ? 100 : 90) + colour - 8
+                                     : (background ? 40 : 30) + colour);
       break;
   }
-  if (colour >= 8) {
-    append_number(out, (background ? 100 : 90) + colour - 8);
-  } else {
-    append_number(out, (background ? 40 : 30) + colour);
-  }
+  out += 'm';
+  return out;
 }
+
+// Where a plain SGR sequence's parameters begin in seq, when seq ends with one ("ESC [ digits,
+// semicolons and colons m"); npos otherwise.
+std::size_t plain_sgr_params(std::string_view seq) {
+  const std::size_t at = seq.rfind("\x1b[");
+  if (at == std::string_view::npos || seq.size() < at + 3 || seq.back() != 'm') {
+    return std::string_view::npos;
+  }
+  for (std::size_t i = at + 2; i + 1 < seq.size(); ++i) {
+    const char c = seq[i];
+    if ((c < '0' || c > '9') && c != ';' && c != ':') return std::string_view::npos;
+  }
+  return at + 2;
+}
+
+// Sequences written one after another into out, a plain SGR joined onto the plain SGR before
+// it: the same settings in fewer bytes.
+class SgrJoin {
+ public:
+  explicit SgrJoin(std::string& out) : out_(out) {}
+  void add(const std::string& seq) {
+    const std::size_t params = plain_sgr_params(seq);
+    if (open_ && params == 2) {
+      // ESC [ m is ESC [ 0 m: the zero is written out once something follows it.
+      out_.pop_back();
+      if (open_empty_) out_ += '0';
+      out_ += ';';
+      out_.append(seq, params, seq.size() - params - 1);
+      out_ += 'm';
+      open_empty_ = false;
+      return;
+    }
+    out_ += seq;
+    open_ = params != std::string_view::npos;
+    open_empty_ = open_ && params + 1 == seq.size();
+  }
+
+ private:
+  std::string& out_;
+  bool open_ = false;        // out_ ends with a plain SGR that the next may join
+  bool open_empty_ = false;  // and that one has no parameters
+};
 
 double relative_luminance(Rgb c) {
   auto channel = [](uint8_t v) {
@@ -215,63 +257,85 @@ CellStyle style_of(uint8_t attr, bool mono, ColourDepth depth) {
   return s;
 }
 
-std::string sgr_of(const CellStyle& style, ColourDepth depth) {
-  std::string out = "\x1b[0";
-  if (style.invisible) return out + "m";
-  if (style.fg >= 0) {
-    if (style.fg >= 8 && depth == ColourDepth::Eight) out += ";1";
-    out += ';';
-    append_colour(out, style.fg, false, depth);
+SgrSequences portable_sgr(ColourDepth depth, bool ends_alone) {
+  SgrSequences s;
+  s.depth = depth;
+  if (ends_alone) {
+    s.end_bold = "\x1b[22m";
+    s.end_underline = "\x1b[24m";
+    s.end_reverse = "\x1b[27m";
   }
-  if (style.bg >= 0) {
-    out += ';';
-    append_colour(out, style.bg, true, depth);
+  if (depth == ColourDepth::None) return s;
+  for (std::size_t c = 0; c < 16; ++c) {
+    s.fg[c] = portable_colour(static_cast<int>(c), false, depth);
+    s.bg[c] = portable_colour(static_cast<int>(c), true, depth);
   }
-  if (style.bold) out += ";1";
-  if (style.underline) out += ";4";
-  if (style.reverse) out += ";7";
-  out += 'm';
+  return s;
+}
+
+int colour_number(int ansi, ColourDepth depth) {
+  switch (depth) {
+    case ColourDepth::None:
+      return -1;
+    case ColourDepth::Eight:
+      return ansi & 7;
+    case ColourDepth::Sixteen:
+      return ansi & 15;
+    case ColourDepth::Indexed256:
+      return palette_index(ansi);
+    case ColourDepth::Direct:
+      break;
+  }
+  const Rgb v = adapter_rgb(ansi);
+  return (v.r << 16) | (v.g << 8) | v.b;
+}
+
+std::string sgr_of(const CellStyle& style, const SgrSequences& sgr) {
+  std::string out;
+  SgrJoin join(out);
+  join.add(sgr.reset);
+  if (style.invisible) return out;
+  if (shows_bright(style, sgr.depth)) join.add(sgr.bold);
+  if (style.fg >= 0) join.add(sgr.fg[static_cast<std::size_t>(style.fg & 15)]);
+  if (style.bg >= 0) join.add(sgr.bg[static_cast<std::size_t>(style.bg & 15)]);
+  if (style.underline) join.add(sgr.underline);
+  if (style.reverse) join.add(sgr.reverse);
   return out;
+}
+
+std::string sgr_change(const CellStyle& from, const CellStyle& to, const SgrSequences& sgr) {
+  if (from == to) return {};
+  std::string full = sgr_of(to, sgr);
+  if (from.invisible || to.invisible) return full;
+  if (from.fg != to.fg && to.fg < 0) return full;
+  if (from.bg != to.bg && to.bg < 0) return full;
+  const bool from_bright = shows_bright(from, sgr.depth);
+  const bool to_bright = shows_bright(to, sgr.depth);
+  if ((from_bright && !to_bright && sgr.end_bold.empty()) ||
+      (from.underline && !to.underline && sgr.end_underline.empty()) ||
+      (from.reverse && !to.reverse && sgr.end_reverse.empty())) {
+    return full;
+  }
+  std::string parts;
+  SgrJoin join(parts);
+  if (from_bright != to_bright) join.add(to_bright ? sgr.bold : sgr.end_bold);
+  // With 8 colours a bright foreground and its dark colour differ only in the bold above.
+  const bool same_fg_code =
+      sgr.depth == ColourDepth::Eight && from.fg >= 0 && (from.fg & 7) == (to.fg & 7);
+  if (from.fg != to.fg && !same_fg_code) join.add(sgr.fg[static_cast<std::size_t>(to.fg & 15)]);
+  if (from.bg != to.bg) join.add(sgr.bg[static_cast<std::size_t>(to.bg & 15)]);
+  if (from.underline != to.underline) join.add(to.underline ? sgr.underline : sgr.end_underline);
+  if (from.reverse != to.reverse) join.add(to.reverse ? sgr.reverse : sgr.end_reverse);
+  return parts.size() < full.size() ? parts : full;
+}
+
+std::string sgr_of(const CellStyle& style, ColourDepth depth) {
+  return sgr_of(style, portable_sgr(depth));
 }
 
 std::string sgr_change(const CellStyle& from, const CellStyle& to, ColourDepth depth,
                        bool ends_alone) {
-  if (from == to) return {};
-  std::string full = sgr_of(to, depth);
-  if (from.invisible || to.invisible) return full;
-  if (from.fg != to.fg && to.fg < 0) return full;
-  if (from.bg != to.bg && to.bg < 0) return full;
-  bool from_bright = shows_bright(from, depth);
-  bool to_bright = shows_bright(to, depth);
-  bool something_ends = (from_bright && !to_bright) || (from.underline && !to.underline) ||
-                        (from.reverse && !to.reverse);
-  if (something_ends && !ends_alone) return full;
-  std::string parts;
-  auto next = [&parts] { parts += parts.empty() ? "\x1b[" : ";"; };
-  if (from_bright != to_bright) {
-    next();
-    append_number(parts, to_bright ? 1 : 22);
-  }
-  // With 8 colours a bright foreground and its dark colour differ only in the bold above.
-  bool same_fg_code = depth == ColourDepth::Eight && from.fg >= 0 && (from.fg & 7) == (to.fg & 7);
-  if (from.fg != to.fg && !same_fg_code) {
-    next();
-    append_colour(parts, to.fg, false, depth);
-  }
-  if (from.bg != to.bg) {
-    next();
-    append_colour(parts, to.bg, true, depth);
-  }
-  if (from.underline != to.underline) {
-    next();
-    append_number(parts, to.underline ? 4 : 24);
-  }
-  if (from.reverse != to.reverse) {
-    next();
-    append_number(parts, to.reverse ? 7 : 27);
-  }
-  parts += 'm';
-  return parts.size() < full.size() ? parts : full;
+  return sgr_change(from, to, portable_sgr(depth, ends_alone));
 }
 
 }  // namespace plat::term

@@ -4,6 +4,7 @@
 // for the monochrome video mode and for terminals without colour.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -49,11 +50,44 @@ Rgb adapter_rgb(int ansi);
 // adapter's value of an ANSI colour 0-15.
 int palette_index(int ansi);
 
-// One select-graphic-rendition sequence that sets the whole style from any previous one.
+// What sets each part of a style on one terminal, resolved once: from its terminfo entry, or
+// the portable ECMA-48 forms. Only these are sent; plain SGR sequences ("ESC [ params m") that
+// follow each other are joined into one ("ESC [ 1 m" and "ESC [ 31 m" as "ESC [ 1 ; 31 m").
+struct SgrSequences {
+  ColourDepth depth = ColourDepth::Sixteen;
+  std::string reset = "\x1b[0m";  // every attribute and colour back to the terminal's own
+  std::string bold = "\x1b[1m";
+  std::string underline = "\x1b[4m";
+  std::string reverse = "\x1b[7m";
+  // What ends bold, underlining or reverse video alone; empty: only the reset ends it, and
+  // the rest of the style is set again after it.
+  std::string end_bold;
+  std::string end_underline;
+  std::string end_reverse;
+  // The ANSI colours 0-15 as the depth draws them: with 8 colours a bright one is its dark one
+  // (the bold above brightens it), with 256 the palette entry nearest the adapter's value,
+  // with colours by value the adapter's value.
+  std::array<std::string, 16> fg;
+  std::array<std::string, 16> bg;
+};
+
+// The ECMA-48 forms (aixterm's 90-97 and 100-107 for the bright colours of 16, "38;5;n" and
+// "38;2;r;g;b" for the palette and values): for a terminal without an entry, and for colours
+// an entry cannot spell. ends_alone: SGR 22, 24 and 27 end an attribute alone; without it
+// (a VT100, ANSI.SYS) only SGR 0 ends them.
+SgrSequences portable_sgr(ColourDepth depth, bool ends_alone = true);
+// The number a terminfo setaf or setab takes for an ANSI colour 0-15 at depth (the packed
+// value 0xRRGGBB for colours by value); -1 where the depth has no colour.
+int colour_number(int ansi, ColourDepth depth);
+
+// The sequences that set the whole style from any previous one.
+std::string sgr_of(const CellStyle& style, const SgrSequences& sgr);
+// The shortest sequences that change the terminal from style from to style to (empty when
+// they are the same): an attribute that cannot end alone ends with the reset, the rest of the
+// style set again.
+std::string sgr_change(const CellStyle& from, const CellStyle& to, const SgrSequences& sgr);
+// The same in the portable forms.
 std::string sgr_of(const CellStyle& style, ColourDepth depth);
-// The shortest sequence that changes the terminal from style from to style to (empty when they
-// are the same). ends_alone: the terminal ends bold, underline and reverse one at a time (SGR
-// 22, 24, 27); without it an attribute ends only with the whole style set again from SGR 0.
 std::string sgr_change(const CellStyle& from, const CellStyle& to, ColourDepth depth,
                        bool ends_alone = true);
 

@@ -20,7 +20,9 @@ void append_number(std::string& out, int n) {
 
 }  // namespace
 
-Renderer::Renderer(RenderCaps caps) : caps_(std::move(caps)) {}
+Renderer::Renderer(RenderCaps caps)
+    : caps_(std::move(caps)),
+      sgr_(caps_.sgr.value_or(portable_sgr(caps_.depth, caps_.ends_attributes_alone))) {}
 
 void Renderer::invalidate() {
   valid_ = false;
@@ -123,11 +125,7 @@ bool Renderer::erasable(const CellStyle& s) const {
 }
 
 void Renderer::set_style(const CellStyle& s, std::string& out) {
-  if (!style_known_) {
-    out += sgr_of(s, caps_.depth);
-  } else {
-    out += sgr_change(current_style_, s, caps_.depth, caps_.ends_attributes_alone);
-  }
+  out += style_known_ ? sgr_change(current_style_, s, sgr_) : sgr_of(s, sgr_);
   current_style_ = s;
   style_known_ = true;
 }
@@ -162,7 +160,7 @@ CellStyle Renderer::commonest_blank_style(ConstCellView cells) const {
 void Renderer::clear_terminal(ConstCellView cells, std::string& out) {
   // The clear fills the terminal with the style most blanks have, where it can.
   cleared_ = caps_.erase_in_colour ? commonest_blank_style(cells) : CellStyle{};
-  out += sgr_of(cleared_, caps_.depth);
+  out += sgr_of(cleared_, sgr_);
   out += caps_.clear;
   style_known_ = true;
   current_style_ = cleared_;
@@ -207,8 +205,7 @@ void Renderer::reach(int r, int c, ConstCellView row, std::string& out) {
     CellStyle s = current_style_;
     for (int k = at_col_; k < c; ++k) {
       const CellStyle& ks = style(row.attr(k));
-      rewrite += style_known_ ? sgr_change(s, ks, caps_.depth, caps_.ends_attributes_alone)
-                              : sgr_of(ks, caps_.depth);
+      rewrite += style_known_ ? sgr_change(s, ks, sgr_) : sgr_of(ks, sgr_);
       rewrite += glyph(row.ch(k), row.attr(k));
       s = ks;
     }

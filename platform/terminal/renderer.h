@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/pc/cell_view.h"
@@ -31,8 +32,10 @@ struct RenderCaps {
   // eager wrap the bottom right cell is drawn one column early and pushed into place. Empty:
   // that cell is left out.
   std::string insert_char;
-  // Bold, underline and reverse end one at a time (SGR 22, 24, 27); without it (a VT100, ANSI.SYS)
-  // only SGR 0 ends them.
+  // The sequences of each attribute and colour, from the terminal's entry; without them the
+  // portable forms for depth, bold, underline and reverse ending one at a time (SGR 22, 24, 27)
+  // where ends_attributes_alone, else only with SGR 0 (a VT100, ANSI.SYS).
+  std::optional<SgrSequences> sgr;
   bool ends_attributes_alone = true;
   // "ESC [ n X" erases n cells from the cursor on (ANSI erase characters).
   bool erase_cells = true;
@@ -78,6 +81,8 @@ class Renderer {
 
   const RenderStats& stats() const { return stats_; }
   const RenderCaps& caps() const { return caps_; }
+  // What ends every attribute and colour, as the terminal's entry spells it.
+  const std::string& style_reset() const { return sgr_.reset; }
 
  private:
   void move_to(int row, int col, std::string& out);
@@ -106,6 +111,7 @@ class Renderer {
   void send_cursor(const Cursor& cursor, std::string& out);
 
   RenderCaps caps_;
+  SgrSequences sgr_;
   std::array<uint8_t, SCREEN_BYTES> shown_{};
   bool valid_ = false;
   bool mono_ = false;

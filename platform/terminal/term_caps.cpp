@@ -55,9 +55,6 @@ constexpr std::string_view CURSOR_SHAPE_TERMS[] = {"xterm", "tmux", "rxvt-unicod
 // plain "xterm" that Debian's xterm sets, whose entry says 8.
 constexpr std::string_view XTERM_TERMS[] = {"xterm"};
 constexpr int XTERM_COLOURS = 256;
-// The ECMA-48 way to end underlining alone: an entry that has it ends bold and reverse alone too
-// (SGR 22 and 27); the VT100 and ANSI.SYS entries end every attribute with SGR 0.
-constexpr std::string_view END_UNDERLINE_ALONE = "\x1b[24m";
 // The TERM names of xterm itself, whose Alt key is set with its metaSendsEscape mode (saved
 // with XTSAVE and put back with XTRESTORE, so the user's own choice returns).
 constexpr std::string_view ALT_PREFIX_TERMS[] = {"xterm"};
@@ -158,6 +155,7 @@ void assume_plain_ansi(TerminalCaps& caps) {
   caps.render.depth = ColourDepth::Eight;
   caps.render.erase_cells = false;
   caps.render.ends_attributes_alone = false;
+  caps.render.sgr = portable_sgr(caps.render.depth, false);
   caps.cursor_restore = "\x1b[?25h";
   caps.render.cursor_block = "\x1b[?25h";
   caps.render.cursor_underline = "\x1b[?25h";
@@ -199,7 +197,55 @@ void load_cell_caps(TerminalCaps& caps) {
   std::string ech = capability("ech");
   caps.render.erase_cells = !ech.empty() && with_params(ech, 12) == "\x1b[12X";
   caps.render.erase_in_colour = tigetflag("bce") == 1;
-  caps.render.ends_attributes_alone = capability("rmul") == END_UNDERLINE_ALONE;
+}
+
+// An entry's string that ends one attribute without the others: a plain SGR without a 0 (the
+// VT100's and ANSI.SYS's rmul is "ESC [ m", which ends everything).
+bool ends_one_attribute(std::string_view seq) {
+  if (seq.size() < 4 || !seq.starts_with("\x1b[") || seq.back() != 'm') return false;
+  std::string_view params = seq.substr(2, seq.size() - 3);
+  std::size_t at = 0;
+  while (at <= params.size()) {
+    std::size_t end = std::min(params.find(';', at), params.size());
+    std::string_view field = params.substr(at, end - at);
+    if (field.empty() || field.find_first_not_of('0') == std::string_view::npos) return false;
+    if (field.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+// The entry's own strings for the attributes, and setaf and setab for every colour number the
+// entry has (fewer than its colors); a colour it cannot spell (xterm's 256 under the plain
+// "xterm" entry, values under COLORTERM) keeps the portable form. No capability ends bold
+// alone: bold ends with sgr0.
+void load_sgr_caps(TerminalCaps& caps) {
+  SgrSequences s = portable_sgr(caps.render.depth, false);
+  auto take = [](std::string& into, const char* name) {
+    if (std::string v = capability(name); !v.empty()) into = v;
+  };
+  take(s.reset, "sgr0");
+  take(s.bold, "bold");
+  take(s.underline, "smul");
+  take(s.reverse, "rev");
+  if (std::string rmul = capability("rmul"); ends_one_attribute(rmul)) s.end_underline = rmul;
+  // Standout is reverse video where smso is rev: its end ends reverse alone.
+  if (std::string rmso = capability("rmso");
+      capability("smso") == s.reverse && ends_one_attribute(rmso)) {
+    s.end_reverse = rmso;
+  }
+  const std::string setaf = capability("setaf");
+  const std::string setab = capability("setab");
+  const int colours = tigetnum("colors");
+  // Values only where the entry takes them (ncurses' direct-colour entries, 2^24 colours).
+  const bool spells_depth = caps.render.depth != ColourDepth::Direct || colours >= (1 << 24);
+  for (std::size_t c = 0; c < 16 && spells_depth && !setaf.empty() && !setab.empty(); ++c) {
+    const int n = colour_number(static_cast<int>(c), caps.render.depth);
+    if (n < 0 || n >= colours) continue;
+    s.fg[c] = with_params(setaf, n);
+    s.bg[c] = with_params(setab, n);
+  }
+  caps.render.sgr = std::move(s);
 }
 
 void load_cursor_caps(TerminalCaps& caps) {
@@ -284,6 +330,7 @@ TerminalCaps load_terminal_caps(int fd) {
   load_screen_caps(caps);
   load_colour_caps(caps, direct, keep_palette);
   load_cell_caps(caps);
+  load_sgr_caps(caps);
   load_cursor_caps(caps);
   load_key_caps(caps);
   return caps;

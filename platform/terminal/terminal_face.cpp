@@ -238,7 +238,7 @@ class TerminalFace final : public Face {
   void hand_over() {
     if (!active_) return;
     settle_replies();
-    std::string out = "\x1b[0m";
+    std::string out = renderer_.style_reset();
     out += cursor_restore();
     out += caps_.keypad_off;
     out += caps_.alt_prefix_off;
@@ -437,7 +437,7 @@ class TerminalFace final : public Face {
     bool was_small = too_small_;
     too_small_ = !term::big_enough(s.cols, s.rows);
     if (too_small_) {
-      write_all("\x1b[0m" + caps_.render.clear +
+      write_all(renderer_.style_reset() + caps_.render.clear +
                 wrapped(term::too_small_message(s.cols, s.rows, resize_refused_), s));
       renderer_.invalidate();
     } else if (was_small || s.cols != size_.cols || s.rows != size_.rows) {

@@ -335,28 +335,47 @@ const Terminal TERMINALS[] = {
     {"tmux-256color", "C.UTF-8", ColourDepth::Indexed256, true, false, true},
     {"rxvt-unicode-256color", "C.UTF-8", ColourDepth::Indexed256, true, false, true},
     {"rxvt-unicode-256color", "C", ColourDepth::Indexed256, true, false, true},
+    {"rxvt-unicode-256color", "C.UTF-8", ColourDepth::Sixteen, true, false, true, "QUREL_PALETTE=terminal"},
+    {"xterm-direct", "C.UTF-8", ColourDepth::Direct, true, true, true},
     {"ansi", "C.UTF-8", ColourDepth::Eight, false, false, false},
     {"ansi", "C", ColourDepth::Eight, false, false, false},
     {"qurel-unknown", "C.UTF-8", ColourDepth::Eight, false, false, true},
     {"xterm", "C.UTF-8", ColourDepth::Indexed256, true, true, true, "XTERM_VERSION=XTerm(390)"},
 };
 
-// The entries without a way to end one attribute alone, and every SGR parameter each has
-// (a strict VT100 takes nothing else; ANSI.SYS adds its colours).
+// What each entry holds, and so all the program may send of SGR: the parameters of the entry's
+// own strings (sgr0, bold, smul, rmul, rev, rmso where standout is reverse, setaf and setab for
+// the colour numbers it has), a form it must be sent in one of the scripts at least, and one it
+// must never be. No entry ends
+// bold alone, so none is sent SGR 22; the VT100's and ANSI.SYS's end nothing alone.
 struct SgrRule {
   const char* term;
+  const char* extra_env;
   const char* params;
+  const char* sent;
+  const char* never;
 };
-constexpr SgrRule STRICT_SGR[] = {
-    {"vt100", "0,1,4,5,7"},
-    {"xterm-mono", "0,1,4,5,7"},
-    {"ansi", "0,1,4,5,7,8,30-37,40-47"},
-    {"qurel-unknown", "0,1,4,5,7,8,30-37,40-47"},
+constexpr SgrRule ENTRY_SGR[] = {
+    {"vt100", "", "0,1,4,5,7", "\x1b[m\x0f", ""},
+    {"xterm-mono", "", "0,1,4,5,7", "", ""},
+    {"ansi", "", "0,1,4,5,7,8,10,30-37,40-47", "\x1b[0;10", ""},
+    {"qurel-unknown", "", "0,1,4,5,7,8,30-37,40-47", "", ""},
+    {"vt220", "", "0,1,4,7,24,27", "\x1b[m\x1b(B", ""},
+    {"linux", "", "0,1,4,7,24,27,30-37,40-47", "\x1b[m\x0f", ""},
+    // GNU screen's standout is italics (3, 23): reverse video ends with the reset.
+    {"screen", "", "0,1,4,7,24,30-37,40-47", "\x1b[m\x0f", ""},
+    {"xterm", "", "0,1,4,7,24,27,30-37,40-47", "\x1b(B\x1b[m", ""},
+    {"xterm-256color", "QUREL_VIDEO=mono", "0,1,4,7,24,27", "\x1b(B\x1b[m", ""},
+    // rxvt-unicode's entry spells its 16 colours as palette entries, never aixterm's 90-97.
+    {"rxvt-unicode-256color", "QUREL_PALETTE=terminal", "0,1,4,7,24,27,38,48", "38;5;15", ""},
+    // xterm-direct's values in ITU T.416's form, never the semicolon form.
+    {"xterm-direct", "", "0,1,4,7,24,27,30-37,38,40-47,48", "38:2::", "38;2;"},
 };
 // clang-format on
 
-// The SGR parameters in the output that the rule's list lacks, as text ("22 27"); empty when
-// every one is on the list.
+// The SGR parameters in the output that the rule's list lacks, as text (" 22  27 "); empty
+// when every one is on the list. A colour's own numbers after 38 or 48 (5;n, 2;r;g;b, or the
+// colon form's) are part of it.
 std::string sgr_outside(std::string_view out, const char* params) {
   std::vector<std::pair<int, int>> allowed;
   std::istringstream list(params);
@@ -375,14 +394,22 @@ std::string sgr_outside(std::string_view out, const char* params) {
   for (std::size_t at = out.find("\x1b["); at != std::string_view::npos;
        at = out.find("\x1b[", at + 1)) {
     std::size_t end = at + 2;
-    while (end < out.size() && ((out[end] >= '0' && out[end] <= '9') || out[end] == ';')) ++end;
+    while (end < out.size() &&
+           ((out[end] >= '0' && out[end] <= '9') || out[end] == ';' || out[end] == ':')) {
+      ++end;
+    }
     if (end >= out.size() || out[end] != 'm') continue;
-    std::string field;
-    std::istringstream fields(std::string(out.substr(at + 2, end - at - 2)));
-    while (std::getline(fields, field, ';')) {
+    std::vector<std::string> fields;
+    std::istringstream split(std::string(out.substr(at + 2, end - at - 2)));
+    for (std::string field; std::getline(split, field, ';');) fields.push_back(field);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const std::string& field = fields[i];
       int n = field.empty() ? 0 : std::stoi(field);
-      if (!known(n) && faults.find(" " + field + " ") == std::string::npos) {
-        faults += " " + field + " ";
+      if ((n == 38 || n == 48) && field.find(':') == std::string::npos && i + 1 < fields.size()) {
+        i += fields[i + 1] == "5" ? 2 : 4;
+      }
+      if (!known(n) && faults.find(" " + std::to_string(n) + " ") == std::string::npos) {
+        faults += " " + std::to_string(n) + " ";
       }
     }
   }
@@ -600,6 +627,7 @@ class TerminalMatrix : public ::testing::TestWithParam<Terminal> {};
 TEST_P(TerminalMatrix, EveryScriptShowsTheProgramsScreenAndEndsCleanly) {
   const Terminal& t = GetParam();
   bool utf8 = std::string(t.locale).find("UTF-8") != std::string::npos;
+  std::string every_output;  // of all the scripts
   for (const Script& s : scripts()) {
     SCOPED_TRACE(s.name);
     if (s.sample_kit) {
@@ -704,13 +732,24 @@ TEST_P(TerminalMatrix, EveryScriptShowsTheProgramsScreenAndEndsCleanly) {
     if (!t.shapes) {
       EXPECT_FALSE(sends_cursor_shape(output));
     }
-    for (const SgrRule& rule : STRICT_SGR) {
-      if (std::string_view(t.term) == rule.term) {
-        EXPECT_EQ(sgr_outside(output, rule.params), "") << "SGR parameters the entry lacks";
+    for (const SgrRule& rule : ENTRY_SGR) {
+      if (std::string_view(t.term) != rule.term || std::string_view(t.extra_env) != rule.extra_env)
+        continue;
+      EXPECT_EQ(sgr_outside(output, rule.params), "") << "SGR parameters the entry lacks";
+      if (*rule.never != '\0') {
+        EXPECT_EQ(output.find(rule.never), std::string::npos) << printable(rule.never) << " sent";
       }
     }
+    every_output += output;
     std::error_code ec;
     fs::remove_all(work, ec);
+  }
+  for (const SgrRule& rule : ENTRY_SGR) {
+    if (std::string_view(t.term) == rule.term && std::string_view(t.extra_env) == rule.extra_env &&
+        *rule.sent != '\0') {
+      EXPECT_NE(every_output.find(rule.sent), std::string::npos)
+          << printable(rule.sent) << " never sent";
+    }
   }
 }
 

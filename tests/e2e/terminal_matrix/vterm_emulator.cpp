@@ -42,8 +42,29 @@ VtermEmulator::~VtermEmulator() {
   vterm_free(vt_);
 }
 
+// libvterm 0.1 reads ITU T.416's colour by value, "38:2::r:g:b" (an empty colour space before
+// the values, as xterm-direct's entry writes it), as if the colour space were the red value:
+// it is given the same colour without that field, "38:2:r:g:b", which it reads right. A
+// control sequence not yet ended waits for the rest, so that a split one is mended too.
 void VtermEmulator::feed(std::string_view bytes) {
-  if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+  pending_.append(bytes);
+  std::size_t keep = pending_.size();
+  if (std::size_t esc = pending_.rfind('\x1b'); esc != std::string::npos) {
+    std::size_t i = esc + 1;
+    if (i < pending_.size() && pending_[i] == '[') {
+      ++i;
+      while (i < pending_.size() && (pending_[i] < 0x40 || pending_[i] > 0x7E)) ++i;
+    }
+    if (i >= pending_.size()) keep = esc;
+  }
+  std::string now = pending_.substr(0, keep);
+  pending_.erase(0, keep);
+  for (const char* form : {"38:2::", "48:2::"}) {
+    for (std::size_t at = now.find(form); at != std::string::npos; at = now.find(form, at)) {
+      now.erase(at + 5, 1);
+    }
+  }
+  if (!now.empty()) vterm_input_write(vt_, now.data(), now.size());
 }
 
 EmulatedCell VtermEmulator::cell(int row, int col) const {

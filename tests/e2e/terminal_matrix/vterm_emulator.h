@@ -49,6 +49,7 @@ class VtermEmulator {
   int cursor_shape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
   int bells_ = 0;
   int scrolled_ = 0;
+  std::string pending_;  // the start of a control sequence whose end has not come
 };
 
 }  // namespace qurel_test

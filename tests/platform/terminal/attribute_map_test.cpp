@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/escaped_bytes.h"
+
 namespace plat::term {
 namespace {
 
@@ -158,6 +160,45 @@ TEST(AttributeMap, ChangesSendOnlyWhatDiffers) {
               c.sgr)
         << std::hex << int(c.from) << " to " << int(c.to);
   }
+}
+
+// An entry's own strings, as the Linux console's and xterm-direct's entries spell them: bold
+// ends only with the entry's reset (no entry has a string for SGR 22), the rest of the style set
+// again after it; plain SGR strings that follow each other are joined, onto the end of a reset
+// that ends with one, never past one that ends otherwise (the console's shift-in).
+TEST(AttributeMap, EntryStringsAreSentJoinedAndBoldEndsWithTheReset) {
+  SgrSequences linux_console = portable_sgr(ColourDepth::Eight, false);
+  linux_console.reset = "\x1b[m\x0f";
+  linux_console.end_underline = "\x1b[24m";
+  linux_console.end_reverse = "\x1b[27m";
+  SgrSequences direct = portable_sgr(ColourDepth::Direct, false);
+  direct.reset = "\x1b(B\x1b[m";
+  direct.fg[14] = "\x1b[38:2::85:255:255m";
+  direct.bg[4] = "\x1b[48:2::0:0:170m";
+  struct Case {
+    const SgrSequences& sgr;
+    uint8_t from, to;
+    bool mono;
+    const char* sent;
+  };
+  const Case cases[] = {
+      {linux_console, 0x1F, 0x17, false, "\x1b[m\x0f\x1b[37;44m"},  // bright white to grey
+      {linux_console, 0x17, 0x1F, false, "\x1b[1m"},
+      {linux_console, 0x0F, 0x07, true, "\x1b[m\x0f"},
+      {linux_console, 0x09, 0x0F, true, "\x1b[24m"},  // underlining ends alone
+      {linux_console, 0x07, 0x09, true, "\x1b[1;4m"},
+      {direct, 0x07, 0x1B, false, "\x1b[38:2::85:255:255;48:2::0:0:170m"},
+  };
+  for (const Case& c : cases) {
+    const CellStyle from = style_of(c.from, c.mono, c.sgr.depth);
+    const CellStyle to = style_of(c.to, c.mono, c.sgr.depth);
+    EXPECT_EQ(qurel_test::printable(sgr_change(from, to, c.sgr)), qurel_test::printable(c.sent))
+        << std::hex << int(c.from) << " to " << int(c.to);
+  }
+  EXPECT_EQ(qurel_test::printable(sgr_of(style_of(0x1B, false, ColourDepth::Direct), direct)),
+            qurel_test::printable("\x1b(B\x1b[0;38:2::85:255:255;48:2::0:0:170m"));
+  EXPECT_EQ(qurel_test::printable(sgr_of(style_of(0x1F, false, ColourDepth::Eight), linux_console)),
+            qurel_test::printable("\x1b[m\x0f\x1b[1;37;44m"));
 }
 
 }  // namespace

@@ -5,10 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/escaped_bytes.h"
 
 namespace plat::term {
 namespace {
+
+using qurel_test::printable;
 
 TEST(TermCaps, FamilyOfTerm) {
   const std::pair<const char*, TerminalFamily> cases[] = {
@@ -279,12 +286,80 @@ TEST_F(TermCapsEntry, CursorShapesWhereTheTerminalTakesThem) {
   }
 }
 
-TEST_F(TermCapsEntry, AttributesEndAloneWhereTheEntryEndsUnderliningAlone) {
-  for (const char* term : {"xterm", "vt220", "linux", "screen", "tmux-256color"}) {
-    EXPECT_TRUE(load(term).render.ends_attributes_alone) << term;
+// The attribute and colour strings each entry is sent: its own, the portable form only for a
+// colour it cannot spell. No entry has a string that ends bold alone ("" here: bold ends with
+// the reset); an rmul or rmso that is SGR 0 ends everything, so it ends nothing alone.
+struct SgrCase {
+  const char* term;
+  const char* setting;  // NAME=value for the load, "" for none
+  const char* reset;
+  const char* end_underline;
+  const char* end_reverse;
+  const char* black;  // ANSI 0, 1, 9 (bright red) as foreground, 4 as background
+  const char* red;
+  const char* bright_red;
+  const char* blue_background;
+};
+
+// clang-format off
+const SgrCase SGR_CASES[] = {
+    {"xterm", "", "\x1b(B\x1b[m", "\x1b[24m", "\x1b[27m", "\x1b[30m", "\x1b[31m", "\x1b[31m", "\x1b[44m"},
+    // xterm itself under the plain entry: its 256 colours in the form the entry cannot spell.
+    {"xterm", "XTERM_VERSION=XTerm(390)", "\x1b(B\x1b[m", "\x1b[24m", "\x1b[27m", "\x1b[38;5;16m", "\x1b[38;5;124m", "\x1b[38;5;203m", "\x1b[48;5;19m"},
+    {"xterm-256color", "", "\x1b(B\x1b[m", "\x1b[24m", "\x1b[27m", "\x1b[38;5;16m", "\x1b[38;5;124m", "\x1b[38;5;203m", "\x1b[48;5;19m"},
+    {"xterm-256color", "QUREL_PALETTE=terminal", "\x1b(B\x1b[m", "\x1b[24m", "\x1b[27m", "\x1b[30m", "\x1b[31m", "\x1b[91m", "\x1b[44m"},
+    {"xterm-256color", "COLORTERM=truecolor", "\x1b(B\x1b[m", "\x1b[24m", "\x1b[27m", "\x1b[38;2;0;0;0m", "\x1b[38;2;170;0;0m", "\x1b[38;2;255;85;85m", "\x1b[48;2;0;0;170m"},
+    // The direct-colour entry's values, ITU T.416's form; below 8 it means the palette.
+    {"xterm-direct", "", "\x1b(B\x1b[m", "\x1b[24m", "\x1b[27m", "\x1b[30m", "\x1b[38:2::170:0:0m", "\x1b[38:2::255:85:85m", "\x1b[48:2::0:0:170m"},
+    {"rxvt-unicode-256color", "QUREL_PALETTE=terminal", "\x1b[m\x1b(B", "\x1b[24m", "\x1b[27m", "\x1b[38;5;0m", "\x1b[38;5;1m", "\x1b[38;5;9m", "\x1b[48;5;4m"},
+    {"tmux-256color", "", "\x1b[m\x0f", "\x1b[24m", "\x1b[27m", "\x1b[38;5;16m", "\x1b[38;5;124m", "\x1b[38;5;203m", "\x1b[48;5;19m"},
+    {"linux", "", "\x1b[m\x0f", "\x1b[24m", "\x1b[27m", "\x1b[30m", "\x1b[31m", "\x1b[31m", "\x1b[44m"},
+    // GNU screen's standout is italics: reverse video ends only with the reset.
+    {"screen", "", "\x1b[m\x0f", "\x1b[24m", "", "\x1b[30m", "\x1b[31m", "\x1b[31m", "\x1b[44m"},
+    {"vt220", "", "\x1b[m\x1b(B", "\x1b[24m", "\x1b[27m", "", "", "", ""},
+    {"vt100", "", "\x1b[m\x0f", "", "", "", "", "", ""},
+    {"xterm-mono", "", "\x1b[m", "", "", "", "", "", ""},
+    {"ansi", "", "\x1b[0;10m", "", "", "\x1b[30m", "\x1b[31m", "\x1b[31m", "\x1b[44m"},
+    {"no-such-terminal-qurel", "", "\x1b[0m", "", "", "\x1b[30m", "\x1b[31m", "\x1b[31m", "\x1b[44m"},
+};
+// clang-format on
+
+TEST_F(TermCapsEntry, EachEntryIsSentItsOwnAttributeAndColourStrings) {
+  const char* const settings[] = {"XTERM_VERSION", "QUREL_PALETTE", "COLORTERM"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const char* name : settings) {
+    const char* v = std::getenv(name);
+    saved.emplace_back(name, v != nullptr ? std::optional<std::string>(v) : std::nullopt);
   }
-  for (const char* term : {"vt100", "ansi", "xterm-mono", "no-such-terminal-qurel"}) {
-    EXPECT_FALSE(load(term).render.ends_attributes_alone) << term;
+  for (const SgrCase& c : SGR_CASES) {
+    for (const char* name : settings) unsetenv(name);
+    const std::string setting = c.setting;
+    if (!setting.empty()) {
+      setenv(setting.substr(0, setting.find('=')).c_str(),
+             setting.substr(setting.find('=') + 1).c_str(), 1);
+    }
+    const TerminalCaps caps = load(c.term);
+    const std::string label = std::string(c.term) + " " + setting;
+    ASSERT_TRUE(caps.render.sgr.has_value()) << label;
+    const SgrSequences& sgr = *caps.render.sgr;
+    EXPECT_EQ(printable(sgr.reset), printable(c.reset)) << label;
+    EXPECT_EQ(sgr.bold, "\x1b[1m") << label;
+    EXPECT_EQ(sgr.underline, "\x1b[4m") << label;
+    EXPECT_EQ(sgr.reverse, "\x1b[7m") << label;
+    EXPECT_EQ(sgr.end_bold, "") << label;
+    EXPECT_EQ(printable(sgr.end_underline), printable(c.end_underline)) << label;
+    EXPECT_EQ(printable(sgr.end_reverse), printable(c.end_reverse)) << label;
+    EXPECT_EQ(printable(sgr.fg[0]), printable(c.black)) << label;
+    EXPECT_EQ(printable(sgr.fg[1]), printable(c.red)) << label;
+    EXPECT_EQ(printable(sgr.fg[9]), printable(c.bright_red)) << label;
+    EXPECT_EQ(printable(sgr.bg[4]), printable(c.blue_background)) << label;
+  }
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
   }
 }
 
