@@ -194,6 +194,22 @@ class NeverLoseAFile : public InstallerTest {
     };
   }
 
+  // The configuration help row's archive with 20 members, more than one batch of them, half of
+  // the added ones over old files of their names.
+  void many_members() {
+    std::vector<kit::LzhMember> members;
+    for (const char* name : {"QURELCFG.HLP", "QURELCFG.TXT"}) {
+      members.push_back({name, new_files_[name]});
+    }
+    for (int i = 1; i <= 18; ++i) {
+      const std::string name = "QURELCFG.A" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+      new_files_[name] = kit::sample_contents(name, 100 + 37 * static_cast<std::size_t>(i));
+      members.push_back({name, new_files_[name]});
+      if (i % 2 == 0) old_files_[name] = std::vector<uint8_t>(90 + i, 'a');
+    }
+    put_file(kit_ / "CFGHELP@.EXE", self_extracting(members));
+  }
+
   // The old installation in C:\QUREL\ of a host folder.
   void lay_out_folder() {
     image_.reset();
@@ -557,6 +573,22 @@ TEST_F(NeverLoseAFile, PowerCutAtAnyPointOnAFullImage) {
 TEST_F(NeverLoseAFile, PowerCutAtAnyPointOnAFullHardDiskImage) {
   lay_out_hard_disk();
   power_cut_at_any_point();
+}
+
+// The members of an archive are written without a flush between them, brought to the disk by
+// one flush for a batch of 16, and only then named; the files they replace give their room back
+// after one more. A cut among the batch's data, between its flush and the names, among the
+// names or before the old files' room is freed must leave each file old or new.
+TEST_F(NeverLoseAFile, PowerCutAtAnyPointInBatchesOfMembers) {
+  many_members();
+  lay_out_image();
+  power_cut_at_any_point();
+}
+
+TEST_F(NeverLoseAFile, KilledAtEveryChangeInBatchesOfMembers) {
+  many_members();
+  lay_out_hard_disk();
+  every_change(Stop::Kill);
 }
 
 TEST_F(NeverLoseAFile, KilledAtEveryChangeOnAFolder) {
