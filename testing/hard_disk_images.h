@@ -54,16 +54,14 @@ inline HardDisk make_whole_disk(const std::filesystem::path& image, int megabyte
   return disk;
 }
 
+// The diskette images' tools, at the partition's offset.
 inline ToolResult put(const HardDisk& d, const std::filesystem::path& host,
                       const std::string& dos_name) {
-  return run_tool("mcopy -o -i " + shell_quoted(d.mtools_image()) + " " +
-                  shell_quoted(host.string()) + " " + shell_quoted("::" + dos_name));
+  return fat_images::put(d.mtools_image(), host, dos_name);
 }
 
 inline std::string read_back(const HardDisk& d, const std::string& dos_name) {
-  return run_tool("mtype -i " + shell_quoted(d.mtools_image()) + " " +
-                  shell_quoted("::" + dos_name))
-      .output;
+  return fat_images::read_back(d.mtools_image(), dos_name);
 }
 
 // mdir's listing of a directory ("QUREL"), bare: one "NAME EXT" line a file.
@@ -73,16 +71,7 @@ inline std::string listing(const HardDisk& d, const std::string& dir) {
 }
 
 inline long long free_bytes(const HardDisk& d) {
-  const std::string out = run_tool("mdir -i " + shell_quoted(d.mtools_image()) + " ::").output;
-  const std::size_t at = out.rfind("bytes free");
-  if (at == std::string::npos) return -1;
-  std::size_t start = out.rfind('\n', at);
-  start = start == std::string::npos ? 0 : start + 1;
-  std::string digits;
-  for (std::size_t i = start; i < at; ++i) {
-    if (out[i] >= '0' && out[i] <= '9') digits += out[i];
-  }
-  return digits.empty() ? -1 : std::stoll(digits);
+  return fat_images::mdir_free(d.mtools_image());
 }
 
 // fsck.fat -n on a copy of the partition alone (it reads no partition table).
@@ -91,7 +80,8 @@ inline ToolResult check(const HardDisk& d) {
   const std::string copy = "dd status=none bs=512 skip=" + std::to_string(d.offset / 512) +
                            " if=" + shell_quoted(d.image.string()) +
                            " of=" + shell_quoted(part.string());
-  ToolResult r = run_tool(copy + " && fsck.fat -n " + shell_quoted(part.string()));
+  ToolResult r = run_tool(copy);
+  if (r.status == 0) r = fat_images::check(part);
   std::filesystem::remove(part);
   return r;
 }
