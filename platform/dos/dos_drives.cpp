@@ -266,7 +266,8 @@ std::optional<fs::path> host_path_in(const fs::path& root, const std::vector<std
   count = std::min(count, names.size());
   for (std::size_t i = 0; i < count; ++i) {
     std::error_code ec;
-    if (i > 0 && !fs::is_directory(p, ec)) return std::nullopt;
+    // The index finds nothing in what is no folder, by the status call it checks itself by.
+    if (index == nullptr && i > 0 && !fs::is_directory(p, ec)) return std::nullopt;
     auto next = index != nullptr ? index->find(p, names[i]) : find_host_entry(p, names[i]);
     if (!next) return std::nullopt;
     p = *next;
@@ -279,10 +280,17 @@ std::optional<fs::path> host_path_for_create_in(const fs::path& root,
                                                 FolderIndex* index) {
   if (names.empty()) return std::nullopt;
   auto folder = host_path_in(root, names, names.size() - 1, index);
-  std::error_code ec;
-  if (!folder || !fs::is_directory(*folder, ec)) return std::nullopt;
-  auto existing = index != nullptr ? index->find(*folder, names.back())
-                                   : find_host_entry(*folder, names.back());
+  if (!folder) return std::nullopt;
+  bool is_folder = false;
+  std::optional<fs::path> existing;
+  if (index != nullptr) {
+    existing = index->find(*folder, names.back(), is_folder);
+  } else {
+    std::error_code ec;
+    is_folder = fs::is_directory(*folder, ec);
+    if (is_folder) existing = find_host_entry(*folder, names.back());
+  }
+  if (!is_folder) return std::nullopt;
   if (existing) return existing;
   return *folder / names.back();
 }

@@ -418,8 +418,7 @@ class FolderDiskette : public Diskette {
     mark_runnable_if_program(*source, moved);
     fs::rename(*source, moved, ec);
     if (ec) return false;
-    note_removed(*source);
-    note_added(moved);
+    index_.renamed(*source, moved);
     return true;
   }
 

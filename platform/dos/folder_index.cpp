@@ -63,7 +63,14 @@ FolderIndex::Listing* FolderIndex::current(const fs::path& folder) {
 }
 
 std::optional<fs::path> FolderIndex::find(const fs::path& folder, const std::string& dos_name) {
+  bool is_folder = false;
+  return find(folder, dos_name, is_folder);
+}
+
+std::optional<fs::path> FolderIndex::find(const fs::path& folder, const std::string& dos_name,
+                                          bool& is_folder) {
   Listing* listing = current(folder);
+  is_folder = listing != nullptr;
   if (listing == nullptr) return std::nullopt;
   auto at = listing->by_dos_name.find(dos_name);
   if (at == listing->by_dos_name.end() || at->second.empty()) return std::nullopt;
@@ -108,11 +115,28 @@ void FolderIndex::added(const fs::path& folder, const std::string& host_name) {
 
 void FolderIndex::removed(const fs::path& folder, const std::string& host_name) {
   Listing* listing = follow(folder);
+  if (listing != nullptr) forget(*listing, host_name);
+}
+
+void FolderIndex::renamed(const fs::path& from, const fs::path& to) {
+  if (key_of(from.parent_path()) != key_of(to.parent_path())) {
+    removed(from.parent_path(), from.filename().string());
+    added(to.parent_path(), to.filename().string());
+    return;
+  }
+  Listing* listing = follow(to.parent_path());
   if (listing == nullptr) return;
-  auto at = listing->by_dos_name.find(dos_form(host_name));
-  if (at == listing->by_dos_name.end()) return;
+  forget(*listing, from.filename().string());
+  const std::string name = to.filename().string();
+  const std::string form = dos_form(name);
+  if (!form.empty()) listing->by_dos_name[form].insert(name);
+}
+
+void FolderIndex::forget(Listing& listing, const std::string& host_name) {
+  auto at = listing.by_dos_name.find(dos_form(host_name));
+  if (at == listing.by_dos_name.end()) return;
   at->second.erase(host_name);
-  if (at->second.empty()) listing->by_dos_name.erase(at);
+  if (at->second.empty()) listing.by_dos_name.erase(at);
 }
 
 }  // namespace plat::dos

@@ -24,6 +24,10 @@ class FolderIndex {
   // finds it.
   std::optional<std::filesystem::path> find(const std::filesystem::path& folder,
                                             const std::string& dos_name);
+  // The same, and whether folder is a folder at all: the one status call that checks the
+  // index also tells that, so that a lookup needs no call of its own for it.
+  std::optional<std::filesystem::path> find(const std::filesystem::path& folder,
+                                            const std::string& dos_name, bool& is_folder);
   // Every host spelling of a DOS name in a host folder, in order.
   std::vector<std::string> spellings(const std::filesystem::path& folder,
                                      const std::string& dos_name);
@@ -32,6 +36,8 @@ class FolderIndex {
   // The program made host_name in folder, or took it away.
   void added(const std::filesystem::path& folder, const std::string& host_name);
   void removed(const std::filesystem::path& folder, const std::string& host_name);
+  // A rename of the program's own: one status call of a folder for both of its names.
+  void renamed(const std::filesystem::path& from, const std::filesystem::path& to);
 
  private:
   struct Stamp {
@@ -51,6 +57,7 @@ class FolderIndex {
   // After a change of the program's own: the listing follows it, and the folder's new stamp is
   // taken as the one the listing stands for. nullptr where the folder has changed otherwise.
   Listing* follow(const std::filesystem::path& folder);
+  static void forget(Listing& listing, const std::string& host_name);
 
   std::map<std::filesystem::path, Listing> folders_;
 };

@@ -328,4 +328,15 @@ TEST_F(Drives, LookupsFollowChangesOfOthersAndOfTheProgram) {
   EXPECT_EQ(resolve_existing("C:\\QUREL\\MINE.DOC"), q / "MINE.DOC");
   ASSERT_TRUE(delete_file("C:\\QUREL\\MINE.DOC"));
   EXPECT_FALSE(path_exists("C:\\QUREL\\MINE.DOC"));
+
+  // Into another folder: both folders follow the one rename.
+  ASSERT_TRUE(make_directory("C:\\QUREL\\SUB"));
+  ASSERT_TRUE(create_file("C:\\QUREL\\MOVE.TMP").has_value());
+  ASSERT_TRUE(rename_file("C:\\QUREL\\MOVE.TMP", "C:\\QUREL\\SUB\\MOVED.DOC"));
+  EXPECT_FALSE(path_exists("C:\\QUREL\\MOVE.TMP"));
+  EXPECT_EQ(resolve_existing("C:\\QUREL\\SUB\\MOVED.DOC"), q / "SUB" / "MOVED.DOC");
+  // A file is no folder: nothing is found or made below it.
+  EXPECT_FALSE(path_exists("C:\\QUREL\\SUB\\MOVED.DOC\\X.TXT"));
+  EXPECT_FALSE(create_file("C:\\QUREL\\SUB\\MOVED.DOC\\X.TXT").has_value());
+  EXPECT_FALSE(fs::exists(q / "SUB" / "MOVED.DOC" / "X.TXT"));
 }
