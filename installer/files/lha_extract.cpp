@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "installer/files/lha_headers.h"
@@ -219,7 +220,7 @@ namespace {
 // The one member's fate: installed, passed over (not asked for, or a folder entry), or a fault.
 std::optional<ExtractStatus> extract_current(struct archive* reader, const ArchiveInput& input,
                                              std::string_view pattern, std::string_view out_dir,
-                                             std::vector<std::string>& installed, std::string& name,
+                                             std::set<std::string>& installed, std::string& name,
                                              const ExtractProgress& progress, la_int64_t length,
                                              MemberBatch& batch) {
   const std::optional<MemberHeader> h = current_header(reader, input);
@@ -229,7 +230,7 @@ std::optional<ExtractStatus> extract_current(struct archive* reader, const Archi
   if (!plat::dos::match_name(pattern, name)) return std::nullopt;
   // A second copy of a member already in place is passed over: the first, checked whole,
   // stays, and a damaged later copy cannot leave an installed file behind a failure.
-  if (std::find(installed.begin(), installed.end(), name) != installed.end()) return std::nullopt;
+  if (installed.count(name) != 0) return std::nullopt;
   if (!h->plain_file || !h->names_safe || !plat::dos::valid_name(name) || is_staging_name(name) ||
       length < 0) {
     return ExtractStatus::Refused;
@@ -237,7 +238,7 @@ std::optional<ExtractStatus> extract_current(struct archive* reader, const Archi
   if (!h->has_crc) return ExtractStatus::Corrupt;  // nothing to check the member against
   const ExtractStatus status = write_member(reader, static_cast<uint64_t>(length), name, out_dir,
                                             input, *h, progress, batch);
-  if (status == ExtractStatus::Ok) installed.push_back(name);
+  if (status == ExtractStatus::Ok) installed.insert(name);
   return status;
 }
 
@@ -276,7 +277,7 @@ ExtractResult extract_members(std::string_view archive_path, std::string_view pa
   }
   const plat::archive_lib::ArchiveLibrary* lib = plat::archive_lib::library();
   bool any_member = false;
-  std::vector<std::string> installed;
+  std::set<std::string> installed;  // looked up at every member: thousands in one archive
   MemberBatch batch;
   struct archive_entry* entry = nullptr;
   for (int r; (r = lib->archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK ||
