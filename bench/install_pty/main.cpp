@@ -174,12 +174,30 @@ PtyProgram front_program(const Kit& kit, const fs::path& drive_c) {
   return p;
 }
 
+// What one installation brought to the disk: the calls that waited for it (fsync, fdatasync)
+// and the write-backs started without a wait (sync_file_range).
+struct Flushes {
+  long waits = 0;
+  long write_backs = 0;
+};
+
 PtyRun install_once(const Kit& kit, const fs::path& drive_c, bool timed_keys, int crowded = 0,
-                    bool front = false) {
+                    bool front = false, Flushes* flushes = nullptr) {
   fresh_folder(drive_c);
   if (crowded > 0) crowd_folder(drive_c / "QUREL", crowded);
-  PtyRun run = run_in_pty(front ? front_program(kit, drive_c) : install_program(kit, drive_c),
-                          installation_dialog(timed_keys), STEP_TIMEOUT_MS);
+  PtyProgram program = front ? front_program(kit, drive_c) : install_program(kit, drive_c);
+  const fs::path log = drive_c.string() + ".flushes";
+  if (flushes) {
+    fs::remove(log);
+    program.env.push_back(std::string("LD_PRELOAD=") + FLUSH_COUNTER);
+    program.env.push_back("QUREL_FLUSH_LOG=" + log.string());
+  }
+  PtyRun run = run_in_pty(program, installation_dialog(timed_keys), STEP_TIMEOUT_MS);
+  if (flushes) {
+    std::ifstream in(log, std::ios::binary);
+    for (char c; in.get(c);) ++(c == 'f' ? flushes->waits : flushes->write_backs);
+    fs::remove(log);
+  }
   const fs::path out = drive_c / "QUREL";
   if (run.exit_code != 0 || !fs::exists(out / "QUREL.CFG") || !fs::exists(out / "QUREL.DOC")) {
     throw std::runtime_error("the installation did not finish (exit code " +
@@ -216,6 +234,7 @@ struct SizeFigures {
   std::size_t installed_files = 0;
   int crowded = 0;
   Measures install, by_hand, by_hand_synced, floor;
+  Flushes flushes;  // of one installation, counted in a run of its own
   Series wall_ratio, cpu_ratio, synced_wall_ratio, first_question;
   std::vector<Series> shown;  // each question, from the start
 };
@@ -304,8 +323,9 @@ SizeFigures measure_size(const Options& o, const fs::path& kits, const fs::path&
   SetAside aside{work / "set-aside", 0, which.members > 0 || which.crowded > 0};
   auto done_with = [&aside](const fs::path& folder) { aside.done_with(folder); };
 
-  // One of each first: it fills the caches and gives the files the others must make.
-  install_once(f.kit, model_c, false);
+  // One of each first: it fills the caches, gives the files the others must make and counts
+  // INSTALL's flushes (the counter's own writes stay out of the timed runs).
+  install_once(f.kit, model_c, false, 0, false, &f.flushes);
   const fs::path installed = model_c / "QUREL";
   count_installed(f, installed);
   const std::vector<Command> by_hand = by_hand_commands(f.kit, installed, by_hand_out);
@@ -377,6 +397,10 @@ void print_size(const SizeFigures& f, int pairs) {
               f.wall_ratio.text(2).c_str(), f.cpu_ratio.text(2).c_str());
   std::printf("  %-24s wall %s\n", "INSTALL / the same synced",
               f.synced_wall_ratio.text(2).c_str());
+  std::printf(
+      "  %-24s %ld fsync/fdatasync, %ld write-backs started (sync_file_range);"
+      " the synced command line syncs %zu files and the folder\n",
+      "INSTALL's flushes", f.flushes.waits, f.flushes.write_backs, f.installed_files);
   auto per_mb = [&](const Measures& m) {
     char out[64];
     std::snprintf(out, sizeof out, "%.2f wall, %.2f user+sys", m.wall.median() / f.installed_mb,
