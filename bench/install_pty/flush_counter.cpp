@@ -35,10 +35,10 @@ extern "C" int fsync(int fd) {
   return real(fd);
 }
 
-extern "C" int fdatasync(int fd) {
+extern "C" int fdatasync(int fildes) {
   static const auto real = next<int (*)(int)>("fdatasync");
   note('f');
-  return real(fd);
+  return real(fildes);
 }
 
 extern "C" int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags) {
