@@ -1,7 +1,7 @@
-// The filter that takes the terminal's answers (its cursor style, its device attributes) out of
-// its input, over any input bytes: the first byte chooses where the rest is cut into pieces.
-// Oracle: the pieces, fed one after the other, pass on the same keys and find the same answers
-// as the whole input at once; what passes on is the input with whole answers taken out, so
+// The filter that takes the terminal's answers (its cursor style, its window size, its device
+// attributes) out of its input, over any input bytes: the first byte chooses where the rest is cut
+// into pieces. Oracle: the pieces, fed one after the other, pass on the same keys and find the same
+// answers as the whole input at once; what passes on is the input with whole answers taken out, so
 // never a byte the input did not have, in its order; input without Esc passes unchanged.
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,7 @@ struct Outcome {
   std::string typed;
   std::string style;
   bool answered = false;
+  bool window_reported = false;
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
@@ -28,7 +29,7 @@ struct Outcome {
 Outcome finish(TerminalReplies& r, std::string typed) {
   typed += r.release_stale(START_MS + HOLD_MS + 1000, HOLD_MS);
   if (r.holding()) qurel_fuzz::fail("bytes still held after their wait ran out");
-  return {typed, r.cursor_style().value_or(""), r.answered()};
+  return {typed, r.cursor_style().value_or(""), r.answered(), r.window_reported()};
 }
 
 bool is_subsequence(const std::string& part, std::string_view whole) {
