@@ -475,6 +475,17 @@ TEST(TerminalLines, WindowOf24RowsWaitsForTheAnswerAndTakesARefusal) {
   }
 }
 
+// Ended while it waits for the window to answer, the program leaves by the same way out as
+// always: the line as the user had it, and the signal's own ending.
+TEST(TerminalLines, EndedWhileTheWindowIsAskedToGrowRestoresTheLine) {
+  InstallRun run({}, "xterm-256color", 24, 80);
+  ASSERT_TRUE(run.wait_for_output("\x1b[18t\x1b[c")) << printable(run.output());
+  run.p().signal(SIGTERM);
+  ASSERT_TRUE(run.wait_exit());
+  EXPECT_EQ(run.p().exit_signal(), SIGTERM);
+  EXPECT_TRUE(run.p().line_mode_restored());
+}
+
 // A key typed while the program pauses before it starts the viewer waits in the terminal for
 // the viewer, which reads it.
 TEST(TerminalLines, KeyTypedBeforeTheViewerStartsReachesTheViewer) {
