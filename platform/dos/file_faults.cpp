@@ -1,5 +1,7 @@
 #include "platform/dos/file_faults.h"
 
+#include <algorithm>
+
 namespace plat::dos {
 
 namespace {
@@ -7,6 +9,11 @@ namespace {
 // One per process: the drives and the files open on them all report to it.
 FaultHook& hook() {
   static FaultHook h;
+  return h;
+}
+
+ShortWriteHook& short_write_hook() {
+  static ShortWriteHook h;
   return h;
 }
 
@@ -32,6 +39,16 @@ void set_fault_hook(FaultHook h) {
 bool change_allowed(FileChange change) {
   const FaultHook& h = hook();
   return !h || h(change);
+}
+
+void set_short_write_hook(ShortWriteHook h) {
+  short_write_hook() = std::move(h);
+}
+
+std::size_t write_allowed(std::size_t count) {
+  const ShortWriteHook& h = short_write_hook();
+  if (!h || count == 0) return count;
+  return std::clamp<std::size_t>(h(count), 1, count);
 }
 
 }  // namespace plat::dos

@@ -1,7 +1,8 @@
 // A seam for tests of what a failing or vanishing process leaves on a disk: every change that
 // the drives make to a host folder or a diskette image (a write, a rename, a removal, a sync, a
 // new file or directory) is first offered to a hook, which may let it fail or end the process
-// right there. Programs never set one.
+// right there; so is every write of a printer port to its file, device or connection, which may
+// also be cut short. Programs never set one.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,11 @@ using FaultHook = std::function<bool(FileChange)>;
 void set_fault_hook(FaultHook hook);
 // Whether a change may go ahead.
 bool change_allowed(FileChange change);
+
+// How many bytes of a write of `count` the host takes, as a short write would (at least one).
+using ShortWriteHook = std::function<std::size_t(std::size_t count)>;
+void set_short_write_hook(ShortWriteHook hook);
+std::size_t write_allowed(std::size_t count);
 
 // What reaches a diskette image file, in order: the bytes written at an offset, or (data null,
 // count 0) a flush that brought everything before it to the disk. Tests rebuild from it every

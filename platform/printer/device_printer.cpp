@@ -1,7 +1,7 @@
 // device:PATH: a printer device (/dev/usb/lp0, /dev/lp0). Where the device answers the
 // parallel-port status request, its status register becomes the PC status byte the way the
 // BIOS reads it: acknowledge and error are inverted on the port. A write that the device does
-// not take at once is a time-out.
+// not take at once is a time-out. Pieces of bytes go in one gathered write.
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <sys/ioctl.h>
@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/printer/gathered_write.h"
 #include "platform/printer/printer_targets.h"
 #include "platform/unique_fd.h"
 
@@ -24,15 +25,31 @@ class DevicePrinter final : public PrinterPort {
 
  protected:
   uint8_t deliver() override {
+    const BytePiece held(pending(), pending_count());
+    std::size_t taken = 0;
+    const uint8_t status = write_out(std::span(&held, 1), taken);
+    if (taken > 0) drop_delivered(taken);
+    return status;
+  }
+
+  std::optional<uint8_t> deliver_pieces(std::span<const BytePiece> pieces,
+                                        std::size_t& taken) override {
+    return write_out(pieces, taken);
+  }
+
+ private:
+  // One write of the pieces, in order, after the port's status is read.
+  uint8_t write_out(std::span<const BytePiece> pieces, std::size_t& taken) {
+    taken = 0;
     if (!fd_) {
       fd_.reset(::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
       if (!fd_) return LPT_FAILED;
     }
     const std::optional<uint8_t> port = port_status();
-    if (pending_count() == 0) return port.value_or(LPT_READY);
-    const ssize_t n = ::write(fd_.get(), pending(), pending_count());
+    if (pieces.empty() || pieces.front().empty()) return port.value_or(LPT_READY);
+    const ssize_t n = write_pieces(fd_.get(), pieces);
     if (n > 0) {
-      drop_delivered(static_cast<std::size_t>(n));
+      taken = static_cast<std::size_t>(n);
       return LPT_READY;
     }
     if (n == 0 || errno == EAGAIN || errno == EINTR) {
@@ -43,7 +60,6 @@ class DevicePrinter final : public PrinterPort {
     return static_cast<uint8_t>(port.value_or(0) | LPT_IO_ERROR);
   }
 
- private:
   std::optional<uint8_t> port_status() const {
     int reg = 0;
     if (::ioctl(fd_.get(), LPGETSTATUS, &reg) != 0) return std::nullopt;

@@ -1,13 +1,15 @@
 // file:PATH: the bytes are appended to a file, or written into a FIFO. The file is opened when
 // the first bytes go out; a FIFO without a reader is a printer that is not switched on yet.
 // A document printed as it is into a file is copied from file to file by the system. (The file
-// is opened at its end rather than for appending, which such a copy does not allow.)
+// is opened at its end rather than for appending, which such a copy does not allow.) Pieces
+// of bytes (pages and the margins between them) go in one gathered write.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/printer/gathered_write.h"
 #include "platform/printer/printer_targets.h"
 #include "platform/unique_fd.h"
 
@@ -32,20 +34,16 @@ class FilePrinter final : public PrinterPort {
 
  protected:
   uint8_t deliver() override {
-    if (!fd_ && !open_target()) return errno == ENXIO ? LPT_BUSY : LPT_FAILED;
-    if (pending_count() == 0) return LPT_READY;
-    const ssize_t n = ::write(fd_.get(), pending(), pending_count());
-    if (n > 0) {
-      drop_delivered(static_cast<std::size_t>(n));
-      return LPT_READY;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return LPT_BUSY;
-    if (n < 0 && errno == EPIPE) {
-      // The FIFO's reader went away; the next reader gets a fresh open.
-      fd_.reset();
-      return LPT_BUSY;
-    }
-    return LPT_FAILED;  // disk full, quota, I/O error
+    const BytePiece held(pending(), pending_count());
+    std::size_t taken = 0;
+    const uint8_t status = write_out(std::span(&held, 1), taken);
+    if (taken > 0) drop_delivered(taken);
+    return status;
+  }
+
+  std::optional<uint8_t> deliver_pieces(std::span<const BytePiece> pieces,
+                                        std::size_t& taken) override {
+    return write_out(pieces, taken);
   }
 
   bool copies_files() override {
@@ -66,6 +64,25 @@ class FilePrinter final : public PrinterPort {
   }
 
  private:
+  // One write of the pieces, in order.
+  uint8_t write_out(std::span<const BytePiece> pieces, std::size_t& taken) {
+    taken = 0;
+    if (!fd_ && !open_target()) return errno == ENXIO ? LPT_BUSY : LPT_FAILED;
+    if (pieces.empty() || pieces.front().empty()) return LPT_READY;
+    const ssize_t n = write_pieces(fd_.get(), pieces);
+    if (n > 0) {
+      taken = static_cast<std::size_t>(n);
+      return LPT_READY;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return LPT_BUSY;
+    if (n < 0 && errno == EPIPE) {
+      // The FIFO's reader went away; the next reader gets a fresh open.
+      fd_.reset();
+      return LPT_BUSY;
+    }
+    return LPT_FAILED;  // disk full, quota, I/O error
+  }
+
   bool open_target() {
     fd_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!fd_) return false;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ inline constexpr uint8_t LPT_READY = LPT_NOT_BUSY | LPT_SELECTED;  // 0x90
 // full), or an I/O error (it failed or cannot be reached).
 inline constexpr uint8_t LPT_BUSY = LPT_SELECTED;
 inline constexpr uint8_t LPT_FAILED = LPT_IO_ERROR;
+
+// A run of bytes among others that go to the printer one after another.
+using BytePiece = std::span<const uint8_t>;
 
 class PrinterPort {
  public:
@@ -78,6 +82,11 @@ class PrinterPort {
   // copies from file to file and while nothing else is held back. 0 when they are not taken,
   // for whatever reason; the caller then reads them and hands them over as bytes.
   std::size_t print_from_file(const dos::File& file, uint64_t offset, std::size_t count);
+  // The same for bytes in pieces (a stretch of pages and the margins between them): a target
+  // that writes pieces together takes as many as it will in one write, when nothing is held
+  // back; otherwise the first piece goes as print_through takes it. Returns how many bytes
+  // were taken from the front: 0 when the port is not ready.
+  std::size_t print_pieces(std::span<const BytePiece> pieces);
 
   // The end of a document: ready once every byte handed over has reached the target and the
   // document's job (for a spooler) is complete; otherwise the status that holds it up. Polled
@@ -116,6 +125,15 @@ class PrinterPort {
   // Copies count bytes of file from offset straight to the target: how many it took, or 0 when
   // it cannot (the bytes then go as bytes).
   virtual std::size_t deliver_from_file(const dos::File&, uint64_t, std::size_t) { return 0; }
+  // Writes the pieces to the target in one write, as deliver does its bytes: the status, with
+  // how many bytes went in `taken`; nullopt from a target that does not (its pieces then go as
+  // bytes).
+  virtual std::optional<uint8_t> deliver_pieces(std::span<const BytePiece> pieces,
+                                                std::size_t& taken) {
+    (void)pieces;
+    taken = 0;
+    return std::nullopt;
+  }
   // For a port without a buffer.
   virtual uint8_t read_status_direct() { return LPT_FAILED; }
   virtual void print_direct(uint8_t) {}

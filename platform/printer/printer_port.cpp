@@ -57,6 +57,20 @@ std::size_t PrinterPort::print_from_file(const dos::File& file, uint64_t offset,
   return hold_range(file, offset, count).value_or(0);
 }
 
+std::size_t PrinterPort::print_pieces(std::span<const BytePiece> pieces) {
+  if (pieces.empty()) return 0;
+  // What is held back goes first; while the target fails, every poll is the caller's.
+  if ((range_count_ > 0 || fill_ > 0) && limit_ > 0 && poll_target() != LPT_READY) return 0;
+  if (range_count_ == 0 && fill_ == 0 && !buffer_.empty() && limit_ > 0) {
+    std::size_t taken = 0;
+    if (const std::optional<uint8_t> status = deliver_pieces(pieces, taken)) {
+      after_delivery(*status);
+      if (taken > 0 || *status != LPT_READY) return taken;
+    }
+  }
+  return print_through(pieces.front().data(), pieces.front().size());
+}
+
 std::optional<std::size_t> PrinterPort::hold_range(const dos::File& file, uint64_t offset,
                                                    std::size_t count) {
   if (fill_ > 0 || buffer_.empty() || limit_ == 0 || !copies_files()) return std::nullopt;

@@ -6,7 +6,7 @@
 // error within seconds rather than busy for the system's two minutes. A connection that breaks once
 // bytes of a document went over it loses what was queued on it: the rest of that document never
 // goes out on a new connection (the printer would print a fragment), and the port stays in error
-// until the user gives up.
+// until the user gives up. Pieces of bytes go in one gathered send.
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netdb.h>
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/pc/clock.h"
+#include "platform/printer/gathered_write.h"
 #include "platform/printer/printer_targets.h"
 
 namespace plat {
@@ -115,17 +116,16 @@ class SocketPrinter final : public PrinterPort {
 
  protected:
   uint8_t deliver() override {
-    if (broken_) return LPT_FAILED;
-    if (const uint8_t status = connected(); status != LPT_READY) return status;
-    if (pending_count() == 0) return LPT_READY;
-    const ssize_t n = ::send(fd_, pending(), pending_count(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      drop_delivered(static_cast<std::size_t>(n));
-      sent_ = true;
-      return LPT_READY;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return LPT_BUSY;
-    return connection_lost();
+    const BytePiece held(pending(), pending_count());
+    std::size_t taken = 0;
+    const uint8_t status = send_out(std::span(&held, 1), taken);
+    if (taken > 0) drop_delivered(taken);
+    return status;
+  }
+
+  std::optional<uint8_t> deliver_pieces(std::span<const BytePiece> pieces,
+                                        std::size_t& taken) override {
+    return send_out(pieces, taken);
   }
 
   uint8_t end_job() override {
@@ -141,6 +141,22 @@ class SocketPrinter final : public PrinterPort {
   }
 
  private:
+  // One send of the pieces, in order, once connected.
+  uint8_t send_out(std::span<const BytePiece> pieces, std::size_t& taken) {
+    taken = 0;
+    if (broken_) return LPT_FAILED;
+    if (const uint8_t status = connected(); status != LPT_READY) return status;
+    if (pieces.empty() || pieces.front().empty()) return LPT_READY;
+    const ssize_t n = send_pieces(fd_, pieces);
+    if (n > 0) {
+      taken = static_cast<std::size_t>(n);
+      sent_ = true;
+      return LPT_READY;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return LPT_BUSY;
+    return connection_lost();
+  }
+
   // A connection the printer has reset or that failed has nothing more to deliver; one the
   // printer only closed for its sending (a peer that still reads) still takes bytes.
   bool connection_open() const {
