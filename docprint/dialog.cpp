@@ -167,7 +167,7 @@ void handle_document(Veldro& v) {
       return;
     }
   }
-  v.console.print("\rPage %d", v.page);
+  show_count(v, "\rPage ", v.page);
   send_top_margin(v);
   print_pages(v);
   v.document.close();

@@ -3,8 +3,10 @@
 // so every byte is still polled, converted and checked as one.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "docprint/conversion.h"
 #include "docprint/veldro.h"
@@ -14,6 +16,7 @@ namespace {
 
 // Bytes handed over at most between two looks at the keyboard.
 constexpr std::size_t RUN_BYTES = 256 * 1024;
+constexpr std::string_view COUNTING = "\rCounting the pages: ";
 // Bytes converted at a time.
 constexpr std::size_t CONVERT_BYTES = 64 * 1024;
 
@@ -98,7 +101,7 @@ void next_page(Veldro& v, uint64_t form_feed_offset) {
     v.done = true;
     return;
   }
-  v.console.print("\rPage %d", v.page);
+  show_count(v, "\rPage ", v.page);
   if (v.run.top_margin == 0 && v.run.extended_answer != 'N' && v.document.is_open()) {
     // The document's own form feed: it can go with the page before it.
     hand_over(v, &FORM_FEED, 1, form_feed_offset);
@@ -147,6 +150,14 @@ void print_indexed_pages(Veldro& v) {
 
 }  // namespace
 
+void show_count(Veldro& v, std::string_view text, int n) {
+  char line[48];
+  const std::size_t length = std::min(text.size(), sizeof line - 12);
+  std::memcpy(line, text.data(), length);
+  const auto [end, error] = std::to_chars(line + length, line + sizeof line, n);
+  v.console.write(std::string_view(line, static_cast<std::size_t>(end - line)));
+}
+
 bool page_of_other_kind(const Veldro& v) {
   return (v.print_mode == 'E' && v.page % 2 == 1) || (v.print_mode == 'O' && v.page % 2 == 0);
 }
@@ -157,7 +168,7 @@ void send_top_margin(Veldro& v) {
 
 void count_pages(Veldro& v) {
   v.page_count = 1;
-  v.console.print("\rCounting the pages: %d", v.page_count);
+  show_count(v, COUNTING, v.page_count);
   PageIndex& index = v.document.index;
   index.start(v.document.file().stamp());
   int page_last_char = NO_CHARACTER;
@@ -169,7 +180,7 @@ void count_pages(Veldro& v) {
                 last_char_of(rest.data(), ff, page_last_char));
       page_last_char = NO_CHARACTER;
       ++v.page_count;
-      v.console.print("\rCounting the pages: %d", v.page_count);
+      show_count(v, COUNTING, v.page_count);
       rest = rest.subspan(static_cast<std::size_t>(ff - rest.data()) + 1);
     }
     page_last_char = last_char_of(rest.data(), rest.data() + rest.size(), page_last_char);
@@ -180,7 +191,7 @@ void count_pages(Veldro& v) {
   // A document that ends in a form feed and line ends has no page after it.
   if (v.page_count > 1 && page_last_char == NO_CHARACTER) {
     --v.page_count;
-    v.console.print("\rCounting the pages: %d", v.page_count);
+    show_count(v, COUNTING, v.page_count);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "docprint/document.h"
@@ -90,6 +91,9 @@ int read_answer(Veldro& v);
 // A number typed as a line: blanks, a sign, digits up to the first other character; 0 without
 // digits. Held in 16 bits: larger numbers stand at the nearest end of the range.
 int16_t answer_number(const std::string& line);
+
+// text and then n in decimal on the console: a page's line, written for every page.
+void show_count(Veldro& v, std::string_view text, int n);
 
 // The counting pass over the open document; closes it.
 void count_pages(Veldro& v);

@@ -163,13 +163,15 @@ class StdConsole final : public LineConsole {
 
   void write(std::string_view text) override {
     end_on_signal();
-    for (const char c : text) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u < 0x80) {
-        out_.push_back(c);
-      } else {
-        append_utf8(out_, cp437_to_unicode(u));
-      }
+    // Plain ASCII goes in runs (a page number's line is nothing else).
+    std::size_t i = 0;
+    while (i < text.size()) {
+      std::size_t run = i;
+      while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+      out_.append(text.substr(i, run - i));
+      if (run == text.size()) break;
+      append_utf8(out_, cp437_to_unicode(static_cast<unsigned char>(text[run])));
+      i = run + 1;
     }
     if (out_.size() >= FLUSH_AT_BYTES || clock_ms() - last_flush_ms_ >= FLUSH_EVERY_MS) flush();
   }
