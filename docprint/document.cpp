@@ -1,13 +1,15 @@
 // Opening, reading and closing a document.
 #include "docprint/document.h"
 
+#include <algorithm>
+
 namespace veldro {
 
-// Large enough that a read costs little next to looking at its bytes, small enough to stay in
-// the processor's cache. Page-aligned: the system copies into a buffer that starts within a
-// page markedly slower (several times, for reads of 128 KiB and more).
+// Page-aligned: the system copies into a buffer that starts within a page markedly slower
+// (several times, for reads of 128 KiB and more). Only as much of it is resident as reads have
+// filled.
 struct alignas(4096) Document::Chunk {
-  uint8_t bytes[256 * 1024];
+  uint8_t bytes[LARGE_READ_BYTES];
 };
 
 Document::Document() = default;
@@ -17,7 +19,8 @@ bool Document::open(const std::string& dos_name) {
   close();
   file_ = plat::dos::open_file(dos_name, plat::dos::OpenMode::Read);
   if (!file_) return false;
-  if (!chunk_) chunk_ = std::make_unique<Chunk>();
+  // Not cleared: a pass that reads small chunks never touches the rest.
+  if (!chunk_) chunk_.reset(new Chunk);  // NOLINT(cppcoreguidelines-owning-memory)
   return true;
 }
 
@@ -32,10 +35,11 @@ void Document::seek(uint64_t offset) {
   begin_ = end_ = 0;
 }
 
-std::span<const uint8_t> Document::unread() {
+std::span<const uint8_t> Document::unread(std::size_t read_bytes) {
   if (begin_ == end_ && file_) {
     chunk_offset_ += end_;
-    const long n = file_->read_at(chunk_->bytes, sizeof chunk_->bytes, chunk_offset_);
+    const long n =
+        file_->read_at(chunk_->bytes, std::min(read_bytes, sizeof chunk_->bytes), chunk_offset_);
     begin_ = 0;
     end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     if (n <= 0) file_.reset();

@@ -19,6 +19,14 @@ inline constexpr uint8_t FORM_FEED = 12;
 inline constexpr uint8_t CARRIAGE_RETURN = 13;
 inline constexpr uint8_t LINE_FEED = 10;
 
+// A read of the document: large enough that it costs little next to looking at its bytes, small
+// enough to stay in the processor's cache.
+inline constexpr std::size_t READ_BYTES = 256 * 1024;
+// A read of bytes that only pass through to the printer: the fewer writes they then take, the
+// less each byte costs the system (a stretch of pages with their margins, written in one
+// gathered write, costs a tenth more than a plain copy at 1 MiB and a quarter more at 256 KiB).
+inline constexpr std::size_t LARGE_READ_BYTES = 1024 * 1024;
+
 class Document {
  public:
   Document();
@@ -30,10 +38,10 @@ class Document {
   bool is_open() const { return file_.has_value(); }
   void close();
 
-  // The bytes read and not yet taken, reading the next chunk once they are all taken; empty at
-  // the end of the document. A read error ends the document there, as does a file that shrinks
-  // while it is read.
-  std::span<const uint8_t> unread();
+  // The bytes read and not yet taken, reading the next chunk (of up to read_bytes) once they are
+  // all taken; empty at the end of the document. A read error ends the document there, as does
+  // a file that shrinks while it is read.
+  std::span<const uint8_t> unread(std::size_t read_bytes = READ_BYTES);
   void consume(std::size_t count) { begin_ += count; }
   // The unread bytes begin at `offset` in the file from now on.
   void seek(uint64_t offset);

@@ -2,13 +2,13 @@
 // feeds; a span goes to the printer in runs that fit what the status poll answers ready for,
 // so every byte is still polled, converted and checked as one.
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "docprint/conversion.h"
+#include "docprint/page_bytes.h"
 #include "docprint/veldro.h"
 
 namespace veldro {
@@ -19,19 +19,6 @@ constexpr std::size_t RUN_BYTES = 256 * 1024;
 constexpr std::string_view COUNTING = "\rCounting the pages: ";
 // Bytes converted at a time.
 constexpr std::size_t CONVERT_BYTES = 64 * 1024;
-
-const uint8_t* find_form_feed(std::span<const uint8_t> bytes) {
-  return static_cast<const uint8_t*>(std::memchr(bytes.data(), FORM_FEED, bytes.size()));
-}
-
-// The last byte of a span that is neither carriage return nor line feed, or `otherwise`.
-int last_char_of(const uint8_t* begin, const uint8_t* end, int otherwise) {
-  while (end != begin) {
-    const uint8_t c = *--end;
-    if (c != CARRIAGE_RETURN && c != LINE_FEED) return c;
-  }
-  return otherwise;
-}
 
 // Bytes to the printer in runs that it answers ready for; when it answers for none, one byte
 // through the full poll. Bytes that are the document's own, as they are, come with their place
@@ -54,14 +41,6 @@ void hand_over(Veldro& v, const uint8_t* p, std::size_t n, std::optional<uint64_
     check_escape(v);
   }
 }
-
-// A form feed and the most line feeds a top margin sends in one run.
-constexpr std::array<uint8_t, 257> PAGE_START = [] {
-  std::array<uint8_t, 257> bytes{};
-  bytes.fill(LINE_FEED);
-  bytes[0] = FORM_FEED;
-  return bytes;
-}();
 
 void send_line_feeds(Veldro& v, std::size_t count) {
   while (count > 0) {
@@ -217,6 +196,10 @@ int skip_page(Veldro& v) {
 }
 
 void print_pages(Veldro& v) {
+  if (prints_in_stretches(v)) {
+    print_stretches(v);
+    return;
+  }
   if (v.run.extended_answer != 'N') print_indexed_pages(v);
   while (!v.done) {
     const auto bytes = v.document.unread();

@@ -105,5 +105,9 @@ bool page_of_other_kind(const Veldro& v);
 void send_top_margin(Veldro& v);
 // The printing pass from the current page of the open document to the end of the range.
 void print_pages(Veldro& v);
+// Printing as it is with a top margin, every page of the range: the pages read and their
+// margins go to the printer in stretches, each in one write where the printer takes it so.
+bool prints_in_stretches(const Veldro& v);
+void print_stretches(Veldro& v);
 
 }  // namespace veldro
