@@ -666,6 +666,7 @@ std::optional<Entry> Volume::create(DirId dir, std::string_view name, bool exclu
     free_after_barrier(old_first);
     existing->first_cluster = 0;
     existing->size = 0;
+    forget(existing->offset);  // a held file made again is held afresh
     held_.push_back(Held{existing->offset});
     return existing;
   }

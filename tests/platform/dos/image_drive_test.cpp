@@ -10,6 +10,7 @@
 
 #include "platform/dos/dos_drives.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/file_faults.h"
 #include "platform/settings/setup_error.h"
 #include "testing/fat_images.h"
 #include "testing/file_helpers.h"
@@ -541,6 +542,58 @@ TEST_F(ImageDrive, AFileMadeAnewNeverTakesAnExistingName) {
   EXPECT_EQ(f->write("x", 1), 1);
   EXPECT_TRUE(f->close());
   EXPECT_EQ(check(img).status, 0);
+}
+
+// Files made anew on an image share one flush before they take their names: until then each
+// keeps an empty entry on the disk and its bytes reach nothing there, so the image as written
+// at that flush still holds every old file whole and no new one. Once named, each is whole
+// under its name, and the room of the files they replaced comes back after one flush more.
+TEST_F(ImageDrive, FilesStagedTogetherShareOneFlushBeforeTheirNames) {
+  const fs::path img = make_image(work_ / "out.img", "1440");
+  constexpr int FILES = 5;
+  for (int i = 0; i < FILES; ++i) {
+    put(img, host_file("old" + std::to_string(i), pattern(3000, static_cast<uint32_t>(i))),
+        "F" + std::to_string(i) + ".DAT");
+  }
+  const long long free_before = mdir_free(img);
+  map('B', {img});
+  // The image file as it stands at each flush.
+  std::vector<std::vector<uint8_t>> at_flush;
+  set_image_io_hook([&](uint64_t, const uint8_t*, std::size_t count) {
+    if (count == 0) at_flush.push_back(file_bytes(img));
+  });
+  std::vector<File> staged;
+  for (int i = 0; i < FILES; ++i) {
+    auto f = create_new_file("B:\\T" + std::to_string(i) + ".TMP");
+    ASSERT_TRUE(f);
+    const auto data = pattern(5000 + 700 * static_cast<std::size_t>(i), 100 + i);
+    ASSERT_EQ(f->write(data.data(), data.size()), static_cast<long>(data.size()));
+    staged.push_back(std::move(*f));
+  }
+  for (File& f : staged) ASSERT_TRUE(f.sync() && f.close());
+  for (int i = 0; i < FILES; ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_TRUE(replace_file("B:\\T" + n + ".TMP", "B:\\F" + n + ".DAT"));
+  }
+  ASSERT_EQ(at_flush.size(), 1u);
+  EXPECT_TRUE(release_replaced("B:\\"));
+  set_image_io_hook({});
+  ASSERT_EQ(at_flush.size(), 2u);
+
+  const fs::path then = work_ / "then.img";
+  put_file(then, at_flush[0]);
+  for (int i = 0; i < FILES; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(read_back(then, "F" + n + ".DAT"), as_text(pattern(3000, static_cast<uint32_t>(i))));
+    EXPECT_EQ(read_back(then, "T" + n + ".TMP"), "");
+    EXPECT_EQ(read_back(img, "F" + n + ".DAT"),
+              as_text(pattern(5000 + 700 * static_cast<std::size_t>(i), 100 + i)));
+  }
+  const auto check_result = check(img);
+  EXPECT_EQ(check_result.status, 0) << check_result.output;
+  long long grown = 0;  // in clusters of 512 bytes, the new files beside the old ones' 6
+  for (int i = 0; i < FILES; ++i) grown += (5000 + 700 * i + 511) / 512 - 6;
+  EXPECT_EQ(mdir_free(img), free_before - grown * 512);
 }
 
 }  // namespace
