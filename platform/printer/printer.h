@@ -69,8 +69,8 @@ class PrinterPort {
   void print_run(const uint8_t* bytes, std::size_t count);
 
   // As print_run, for a long run of bytes: while nothing is held back and the target keeps up,
-  // it takes them straight from `bytes`, as many as it will at once; otherwise they are held
-  // back as far as there is room. Each byte taken counts as polled ready. Returns how many were
+  // a run of at least the buffer's room goes straight from `bytes`, as many as the target takes
+  // at once; otherwise the bytes are held back as far as there is room. Each byte taken counts as polled ready. Returns how many were
   // taken: 0 when the port is not ready (status() then asks the target).
   std::size_t print_through(const uint8_t* bytes, std::size_t count);
   // The same for bytes that are also in an open file from `offset` on: a target that can copy

@@ -28,7 +28,9 @@ void PrinterPort::print_run(const uint8_t* bytes, std::size_t count) {
 
 std::size_t PrinterPort::print_through(const uint8_t* bytes, std::size_t count) {
   if (range_count_ > 0 && poll_target() != LPT_READY) return 0;
-  if (fill_ > 0 || buffer_.empty() || limit_ == 0) {
+  // Fewer bytes than there is room for (a form feed, a margin, a converted page) wait in the
+  // buffer with the ones that follow: a write of their own would cost more than the copy.
+  if (fill_ > 0 || buffer_.empty() || limit_ == 0 || count < room()) {
     const std::size_t n = std::min(count, room());
     print_run(bytes, n);
     return n;
