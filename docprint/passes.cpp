@@ -92,8 +92,8 @@ void next_page(Veldro& v, uint64_t form_feed_offset) {
     hand_over(v, PAGE_START.data(), 1 + first, std::nullopt);
     send_line_feeds(v, margin - first);
   }
+  // Escape was looked for as the form feed went.
   v.last_char = FORM_FEED;
-  check_escape(v);
 }
 
 // Printing as it is, with the counting pass's index: each page goes to the printer as a run of
@@ -117,7 +117,9 @@ void print_indexed_pages(Veldro& v) {
       }
       at += n;
       v.not_ready_polls = 0;
-      check_escape(v);
+      // A page's last run is followed at once by its form feed's look for Escape; a look costs a
+      // reading of the clock, so it is taken once a page.
+      if (at < page.end || v.page == v.index->pages()) check_escape(v);
     }
     if (v.page == v.index->pages()) break;  // the end of the document
     v.document.seek(at + 1);
