@@ -31,6 +31,8 @@ constexpr const char* FILTERS_DRIVERS = "/usr/share/cups/drv/cupsfilters.drv";
 constexpr const char* TEXT_FILTER = "/usr/lib/cups/filter/texttotext";
 constexpr auto START_WITHIN = std::chrono::seconds(60);
 constexpr auto STOP_WITHIN = std::chrono::seconds(5);
+// What a failed test shows of the log: the end, where the job it printed is.
+constexpr std::size_t LOG_SHOWN_BYTES = 48 * 1024;
 
 void write_file(const fs::path& path, const std::string& text) {
   if (!testing_files::put_text(path, text))
@@ -195,6 +197,13 @@ void PrivateCupsServer::start() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   use_print_server(address_);
+}
+
+std::string PrivateCupsServer::error_log() const {
+  std::string log = testing_files::file_text(root_ / "log/error_log");
+  if (log.size() <= LOG_SHOWN_BYTES) return log;
+  const std::size_t from = log.find('\n', log.size() - LOG_SHOWN_BYTES);
+  return "...\n" + log.substr(from == std::string::npos ? log.size() - LOG_SHOWN_BYTES : from + 1);
 }
 
 void PrivateCupsServer::pause() {

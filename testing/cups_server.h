@@ -53,6 +53,9 @@ class PrivateCupsServer {
 
   // The path of the server's socket, for CUPS_SERVER.
   const std::string& address() const { return address_; }
+  // The end of the server's error log (at debug level: every request and job), for a test that
+  // failed to show.
+  std::string error_log() const;
 
   // The server process stopped (SIGSTOP) and continued; killed (SIGKILL, its jobs' files left
   // as they are) and started again with its spool.

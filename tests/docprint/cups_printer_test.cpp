@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "cups_log.h"
 #include "platform/pc/clock.h"
 #include "platform/printer/printer.h"
 #include "testing/cups_server.h"
@@ -40,6 +41,7 @@ class CupsQueue : public VeldroRun {
 
   plat::testing::RecordingNetworkPrinter device_;
   std::unique_ptr<Server> server_;
+  CupsLogOnFailure server_log_{server_};
   std::unique_ptr<plat::PrinterPort> port_;
 };
 
@@ -109,6 +111,7 @@ class ScriptedCupsQueue : public VeldroRun {
   plat::testing::RecordingNetworkPrinter slow_{std::chrono::milliseconds(10)};
   plat::testing::RefusingPort switched_off_;
   std::unique_ptr<Server> server_;
+  CupsLogOnFailure server_log_{server_};
   std::unique_ptr<plat::PrinterPort> port_;
 };
 
@@ -159,6 +162,7 @@ class CupsTextQueue : public VeldroRun {
   plat::testing::RecordingNetworkPrinter raw_device_;
   plat::testing::RecordingNetworkPrinter text_device_;
   std::unique_ptr<Server> server_;
+  CupsLogOnFailure server_log_{server_};
   std::unique_ptr<plat::PrinterPort> port_;
 };
 
@@ -293,6 +297,7 @@ class TextOnlyQueue : public VeldroRun, public ::testing::WithParamInterface<Tex
   plat::testing::RecordingNetworkPrinter raw_device_;
   plat::testing::RecordingNetworkPrinter text_device_;
   std::unique_ptr<Server> server_;
+  CupsLogOnFailure server_log_{server_};
   std::unique_ptr<plat::PrinterPort> port_;
 };
 
@@ -332,6 +337,7 @@ class JobLeft : public VeldroRun, public ::testing::WithParamInterface<JobLeftCa
 
   plat::testing::RefusingPort switched_off_;  // the queue's printer: the job stays printing
   std::unique_ptr<Server> server_;
+  CupsLogOnFailure server_log_{server_};
   std::unique_ptr<plat::PrinterPort> port_;
 };
 
@@ -384,6 +390,7 @@ class CupsProgram : public ::testing::Test {
   std::filesystem::path folder_ = session_.folder("kit");
   plat::testing::RecordingNetworkPrinter device_;
   std::unique_ptr<Server> server_;
+  CupsLogOnFailure server_log_{server_};
 };
 
 TEST_F(CupsProgram, TheDefaultIsTheServersDefaultDestination) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "cups_log.h"
 #include "testing/cups_server.h"
 #include "testing/headless_face.h"
 #include "testing/program_host.h"
@@ -48,6 +49,7 @@ class SpoolerEnd : public ::testing::Test {
   std::filesystem::path folder_ = session_.folder("kit");
   plat::testing::RefusingPort switched_off_;  // the queue's printer: a job stays printing
   std::unique_ptr<Server> server_;
+  CupsLogOnFailure server_log_{server_};
 };
 
 // A server that takes the connection and never answers: a paused cupsd, or something else
