@@ -58,8 +58,14 @@ http_t* connect_to_server(const ServerChoice& server, CallLimit* limit, int conn
   lib->cupsSetPasswordCB2(no_password, nullptr);
   http_t* http = lib->httpConnect2(server.server.c_str(), server.port, nullptr, AF_UNSPEC,
                                    server.encryption, 1, connect_ms, nullptr);
-  if (http != nullptr) lib->httpSetTimeout(http, WAIT_SLICE_S, keep_waiting, limit);
+  if (http != nullptr) wait_in_slices(http, limit, WAIT_SLICE_S);
   return http;
+}
+
+void wait_in_slices(http_t* http, CallLimit* limit, double seconds) {
+  if (const CupsLibrary* lib = cups(); lib != nullptr && http != nullptr) {
+    lib->httpSetTimeout(http, seconds, keep_waiting, limit);
+  }
 }
 
 }  // namespace plat::cups_client

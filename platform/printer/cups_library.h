@@ -81,5 +81,9 @@ ServerChoice server_choice();
 // A connection to the server whose waits keep to *limit (which must outlive it); nullptr when
 // the server cannot be reached within connect_ms.
 http_t* connect_to_server(const ServerChoice& server, CallLimit* limit, int connect_ms);
+// The connection's waits from now on in slices of `seconds`, each followed by the question to
+// *limit. (The library also takes one slice as the longest pause within an answer's body that
+// it waits through: a slice shorter than a busy server's pauses loses answers.)
+void wait_in_slices(http_t* http, CallLimit* limit, double seconds);
 
 }  // namespace plat::cups_client

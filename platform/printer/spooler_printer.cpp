@@ -59,6 +59,11 @@ constexpr uint64_t ASK_JOB_EVERY_MS = 5;
 // A request the server has not answered within this long is given up (and made again later).
 constexpr uint64_t REQUEST_WITHIN_MS = 5000;
 constexpr int CONNECT_MS = 2000;
+// The answer that names the job is read in slices this long: the library gives up reading an
+// answer's body when nothing more of it has come for one slice (whatever the connection's
+// waits say), and a server on a busy machine may send the body a while after its header. An
+// answer lost so would leave a job nothing knows of.
+constexpr double RESPONSE_SLICE_S = 2.0;
 // A call under way for longer than this shows as a server that does not answer.
 constexpr uint64_t NO_ANSWER_MS = 2000;
 // At the end of the program: how long the job's thread has to end (and cancel the job), and
@@ -417,6 +422,7 @@ class JobThread {
       limit_.after_quit_ms = REQUEST_WITHIN_MS;
       limit_.quit_seen_ms = 0;
       const Call call(*this, 0);
+      cups_client::wait_in_slices(stream_.get(), &limit_, RESPONSE_SLICE_S);
       response = cups()->cupsGetResponse(stream_.get(), resource_.c_str());
       limit_.after_quit_ms = 0;
     }
