@@ -56,6 +56,8 @@ class PrivateCupsServer {
   // The end of the server's error log (at debug level: every request and job), for a test that
   // failed to show.
   std::string error_log() const;
+  // The server process (for its processor time), -1 while it is not running.
+  pid_t pid() const { return pid_; }
 
   // The server process stopped (SIGSTOP) and continued; killed (SIGKILL, its jobs' files left
   // as they are) and started again with its spool.

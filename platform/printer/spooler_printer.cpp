@@ -25,6 +25,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -52,10 +53,14 @@ constexpr uint8_t SERVER_GONE = LPT_IO_ERROR | LPT_TIME_OUT;
 // Bytes handed to the job's thread that it has not sent yet, at most: enough that the thread
 // never runs dry while the key loop pauses between two polls of a full port.
 constexpr std::size_t OUTBOX_BYTES = 2 * 1024 * 1024;
-// A queue that would not print is asked again this often; a job being printed, more often, so
-// that the program goes on soon after it has completed.
+// A queue that would not print is asked again this often. A job being printed is asked soon
+// (a short job has completed within moments), then at intervals that double up to the longest,
+// so that a long job costs the server and the program next to nothing while the program still
+// goes on soon after it has completed; Escape and signals never wait for these (the key loop
+// does not wait on the job's thread).
 constexpr uint64_t ASK_QUEUE_EVERY_MS = 200;
-constexpr uint64_t ASK_JOB_EVERY_MS = 5;
+constexpr uint64_t ASK_JOB_FIRST_MS = 5;
+constexpr uint64_t ASK_JOB_MOST_MS = 250;
 // A request the server has not answered within this long is given up (and made again later).
 constexpr uint64_t REQUEST_WITHIN_MS = 5000;
 constexpr int CONNECT_MS = 2000;
@@ -269,6 +274,7 @@ class JobThread {
  private:
   void note_job(int id) {
     job_id_ = id;
+    ask_job_ms_ = ASK_JOB_FIRST_MS;
     const std::lock_guard<std::mutex> lock(share_->mutex);
     share_->job_on_server = id;
     share_->job_queue = destination_;
@@ -459,7 +465,12 @@ class JobThread {
       return;
     }
     publish(status);
-    wait_quietly(status == LPT_BUSY ? ASK_JOB_EVERY_MS : ASK_QUEUE_EVERY_MS);
+    if (status != LPT_BUSY) {
+      wait_quietly(ASK_QUEUE_EVERY_MS);
+      return;
+    }
+    wait_quietly(ask_job_ms_);
+    ask_job_ms_ = std::min(ask_job_ms_ * 2, ASK_JOB_MOST_MS);
   }
 
   // One request on the query connection; nullptr (and the connection closed, to be made
@@ -611,7 +622,8 @@ class JobThread {
   bool printer_troubled_ = false;
   TextKind text_kind_ = TextKind::Unicode;
   bool streaming_ = false;
-  int job_id_ = 0;  // the job, once the whole document is in it
+  int job_id_ = 0;                          // the job, once the whole document is in it
+  uint64_t ask_job_ms_ = ASK_JOB_FIRST_MS;  // the next wait before the job is asked again
   std::vector<uint8_t> sending_;
   std::string text_;
 };
