@@ -353,6 +353,7 @@ class JobThread {
     if (cups() == nullptr) return SERVER_GONE;
     const uint8_t queue = queue_status();
     if (queue != LPT_READY) return queue;
+    text_printed_ = false;
     text_kind_ = !text_only_                     ? TextKind::Unicode
                  : printer_encoding() == "CP437" ? TextKind::TextOnlyCp437
                                                  : TextKind::TextOnlyAscii;
@@ -401,6 +402,9 @@ class JobThread {
       append_as_text(text_, sending_.data(), count, text_kind_);
       bytes = text_.data();
       count = text_.size();
+      for (std::size_t i = 0; !text_printed_ && i < text_.size(); ++i) {
+        text_printed_ = static_cast<unsigned char>(text_[i]) > ' ';
+      }
     }
     if (count > 0) {
       const Call call(*this, 0);
@@ -594,6 +598,14 @@ class JobThread {
         cups()->ippFindAttribute(response, "job-impressions-completed", IPP_TAG_INTEGER);
     const bool taken = impressions != nullptr && cups()->ippGetInteger(impressions, 0) > 0;
     cups()->ippDelete(response);
+    // A text-only printer's filter that could print nothing of the document still ends its job
+    // as completed, with no page: a document with text in it that made no page has not printed.
+    // (Other drivers need not count pages, and a server that forgot the job cannot tell.)
+    if (state == IPP_JSTATE_COMPLETED && text_only_ && text_printed_ && impressions != nullptr &&
+        !taken) {
+      lose_document();
+      return LPT_FAILED;
+    }
     if (state == IPP_JSTATE_COMPLETED) return LPT_READY;
     if (state >= IPP_JSTATE_CANCELED) {
       lose_document();
@@ -619,6 +631,7 @@ class JobThread {
   Connection query_{&server_, &limit_};   // the queue's and the job's state, cancelling
   bool as_text_ = false;
   bool text_only_ = false;
+  bool text_printed_ = false;  // the document sent as text holds more than blanks and line ends
   bool printer_troubled_ = false;
   TextKind text_kind_ = TextKind::Unicode;
   bool streaming_ = false;

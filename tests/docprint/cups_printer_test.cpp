@@ -317,6 +317,63 @@ INSTANTIATE_TEST_SUITE_P(Encodings, TextOnlyQueue,
                                            TextOnlyCase{"CP437", "\xC9\xCD\xBB >go< ^v[1m end"}),
                          case_name<TextOnlyCase>);
 
+// A text-only printer's filter that can print nothing of a job still ends it as completed, with
+// no page printed: the document has not printed. (Here the filter prints nothing of anything.)
+// The not-ready message comes, as for a job the server aborted, and Esc gives up; a document of
+// blanks alone makes no page, and is printed.
+struct NoPageCase {
+  const char* what;
+  const char* document;
+  int code;
+  bool completed;
+};
+void PrintTo(const NoPageCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class TextOnlyNoPage : public VeldroRun, public ::testing::WithParamInterface<NoPageCase> {
+ protected:
+  void SetUp() override {
+    if (const auto why = Server::text_driver_unavailable()) GTEST_SKIP() << *why;
+    const std::filesystem::path ppd = Server::text_only_ppd(session_.folder("driver"), "ASCII");
+    std::string text = testing_files::file_text(ppd);
+    const std::string filter = " texttotext\"";
+    for (std::size_t at = text.find(filter); at != std::string::npos; at = text.find(filter, at)) {
+      text.replace(at, filter.size(), " /bin/true\"");
+    }
+    ASSERT_TRUE(testing_files::put_text(ppd, text));
+    server_ = std::make_unique<Server>(
+        QUEUE, raw_device_.port(), std::vector<Server::Queue>{{"text", text_device_.port(), ppd}});
+    port_ = plat::open_printer(plat::parse_printer_setting("lp:text"));
+  }
+
+  plat::testing::RecordingNetworkPrinter raw_device_;
+  plat::testing::RecordingNetworkPrinter text_device_;
+  std::unique_ptr<Server> server_;
+  CupsLogOnFailure server_log_{server_};
+  std::unique_ptr<plat::PrinterPort> port_;
+};
+
+TEST_P(TextOnlyNoPage, AJobThatMadeNoPageHasNotPrinted) {
+  const NoPageCase& c = GetParam();
+  document("A.DOC", c.document);
+  console_.input(answers("A.DOC", 'Y', 'N'));
+  if (c.completed) {
+    console_.input_later();
+    console_.input("N");
+  } else {
+    console_.input_after_output("(Error code 0x8)");
+    console_.input("\x1b");
+  }
+  EXPECT_EQ(run({}, port_.get()), c.code) << out();
+  EXPECT_EQ(out().find("Printing completed") != std::string::npos, c.completed) << out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, TextOnlyNoPage,
+                         ::testing::Values(NoPageCase{"text", "some text\r\n\f", 1, false},
+                                           NoPageCase{"blanks", "  \r\n\f", 0, true}),
+                         case_name<NoPageCase>);
+
 // A job that is on the server when the program ends is cancelled, whatever the server does:
 // one that does not answer at that moment is asked again once it does.
 struct JobLeftCase {
