@@ -290,6 +290,10 @@ void report(const Bench& b, const std::vector<Command>& commands,
   std::printf("  %-28s %.1f MiB (1 MB document), %.1f MiB (%zu MB)   goal <= 4 MiB, flat\n",
               "VELDRO peak memory", static_cast<double>(small_kib) / 1024,
               static_cast<double>(large_kib) / 1024, megabytes);
+  // With the margin the document is read a megabyte at a time.
+  const long margin_kib = b.peak_kib("MANUAL.DOC", (MARGIN_ANSWERS + "Y").c_str());
+  std::printf("  %-28s %.1f MiB (%zu MB)\n", "  with the margin",
+              static_cast<double>(margin_kib) / 1024, megabytes);
 }
 
 }  // namespace
