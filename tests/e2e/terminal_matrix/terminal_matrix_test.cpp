@@ -1,6 +1,7 @@
 // INSTALL.EXE on a pseudo-terminal under many terminal types and both kinds of locale, every
-// byte it writes replayed in libvterm. At each step of a scripted run the emulated screen (each
-// character, its colours or monochrome meaning) and the cursor must be the program's own cell
+// byte it writes replayed in libvterm, which answers its questions (cursor style, device
+// attributes) as a local xterm does, at once. At each step of a scripted run the emulated screen
+// (each character, its colours or monochrome meaning) and the cursor must be the program's own cell
 // memory, which a run of the same installer with a screen dump records once per script; after
 // the program ends, the last screen must still be whole and the terminal handed back.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -453,6 +455,21 @@ void type_step(PtyProgram& p, const Step& step, std::string& output) {
   if (step.signal != 0) p.signal(step.signal);
 }
 
+// Waits for the program to end, every byte it writes meanwhile given to take (the terminal
+// answers on, as the program may ask while it ends); false when it does not end.
+bool wait_exit_answering(PtyProgram& p, const std::function<void(const std::string&)>& take) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(STEP_TIMEOUT_MS);
+  std::string more;
+  while (!p.output_ended() && std::chrono::steady_clock::now() < until) {
+    more.clear();
+    if (p.read_some(more, 50)) take(more);
+  }
+  std::string rest;
+  const bool ended = p.wait_exit(STEP_TIMEOUT_MS, rest);
+  take(rest);
+  return ended;
+}
+
 // The program's screens of a script, recorded once by the dumping build of the installer.
 struct Recording {
   std::vector<Expected> steps;
@@ -460,6 +477,29 @@ struct Recording {
   bool complete = false;
   std::string failure;
 };
+
+// The step is done once a new wait for a key (after the one numbered seen) shows its text and
+// the program stays in that wait: a wait that ends without the next key (one that found a key
+// already typed, or gave up after a while) is only a moment on the way. read(ms) reads what the
+// program writes within ms; false when no such wait came.
+bool await_step(const std::function<void(int)>& read, const fs::path& dump,
+                const std::string& shows, int seen, Expected& e) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(STEP_TIMEOUT_MS);
+  while (std::chrono::steady_clock::now() < until) {
+    read(20);
+    Expected now;
+    if (read_dump(dump, now) && now.seq > seen && !now.final &&
+        now.text().find(shows) != std::string::npos) {
+      read(100);
+      Expected again;
+      if (read_dump(dump, again) && again.seq == now.seq && read_woke(dump) < now.seq) {
+        e = now;
+        return true;
+      }
+    }
+  }
+  return false;
+}
 
 // screen_env: a setting that changes the program's own screen (the video mode), for both runs.
 Recording record(const Script& s, const std::string& screen_env) {
@@ -473,32 +513,20 @@ Recording record(const Script& s, const std::string& screen_env) {
   env.push_back("QUREL_TEST_SCREEN=" + dump.string());
   PtyProgram p(kit / "INSTDUMP.EXE", kit, env, SCREEN_ROWS, SCREEN_COLS);
   std::string output;
+  VtermEmulator terminal(SCREEN_ROWS, SCREEN_COLS, true);
+  auto take = [&](const std::string& more) {
+    terminal.feed(more);
+    p.type(terminal.answers());
+    output += more;
+  };
+  auto read = [&](int ms) { take(p.read(ms)); };
   int seen = 0;
   for (std::size_t i = 0; i < s.steps.size(); ++i) {
     const Step& step = s.steps[i];
     type_step(p, step, output);
     if (step.shows.empty()) break;  // the way out
-    // The step is done once a new wait for a key shows its text and the program stays in that
-    // wait: a wait that ends without the next key (one that found a key already typed, or
-    // gave up after a while) is only a moment on the way.
     Expected e;
-    bool got = false;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(STEP_TIMEOUT_MS);
-    while (std::chrono::steady_clock::now() < until) {
-      output += p.read(20);
-      Expected now;
-      if (read_dump(dump, now) && now.seq > seen && !now.final &&
-          now.text().find(step.shows) != std::string::npos) {
-        output += p.read(100);
-        Expected again;
-        if (read_dump(dump, again) && again.seq == now.seq && read_woke(dump) < now.seq) {
-          e = now;
-          got = true;
-          break;
-        }
-      }
-    }
-    if (!got) {
+    if (!await_step(read, dump, step.shows, seen, e)) {
       VtermEmulator shown(SCREEN_ROWS, SCREEN_COLS, true);
       shown.feed(output);
       rec.failure = "the program never waited with \"" + step.shows + "\" on its screen\n" +
@@ -508,8 +536,7 @@ Recording record(const Script& s, const std::string& screen_env) {
     seen = e.seq;
     rec.steps.push_back(e);
   }
-  std::string rest;
-  if (!p.wait_exit(STEP_TIMEOUT_MS, rest)) {
+  if (!wait_exit_answering(p, take)) {
     rec.failure = "the program did not end";
     return rec;
   }
@@ -648,6 +675,7 @@ TEST_P(TerminalMatrix, EveryScriptShowsTheProgramsScreenAndEndsCleanly) {
     auto take = [&](const std::string& bytes) {
       output += bytes;
       e.feed(bytes);
+      p.type(e.answers());
     };
     std::string before = snapshot(e);
     std::size_t shape_step_at = std::string::npos;  // where the output of a shape-only step began
@@ -690,9 +718,7 @@ TEST_P(TerminalMatrix, EveryScriptShowsTheProgramsScreenAndEndsCleanly) {
       before = now;
     }
 
-    std::string rest;
-    ASSERT_TRUE(p.wait_exit(STEP_TIMEOUT_MS, rest)) << "still running\n" << e.screen_text();
-    take(rest);
+    ASSERT_TRUE(wait_exit_answering(p, take)) << "still running\n" << e.screen_text();
     EXPECT_EQ(p.exit_code(), s.exit_code);
     EXPECT_EQ(p.exit_signal(), s.exit_signal);
     EXPECT_TRUE(p.line_mode_restored());

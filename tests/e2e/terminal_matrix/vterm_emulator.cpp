@@ -67,6 +67,13 @@ void VtermEmulator::feed(std::string_view bytes) {
   if (!now.empty()) vterm_input_write(vt_, now.data(), now.size());
 }
 
+std::string VtermEmulator::answers() {
+  std::string out;
+  char buf[256];
+  for (std::size_t n; (n = vterm_output_read(vt_, buf, sizeof buf)) > 0;) out.append(buf, n);
+  return out;
+}
+
 EmulatedCell VtermEmulator::cell(int row, int col) const {
   VTermScreenCell c{};
   vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);

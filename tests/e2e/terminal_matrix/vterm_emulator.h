@@ -1,6 +1,6 @@
 // An independent terminal for the matrix test: libvterm, fed every byte a program wrote, with
-// its screen read back as characters and the kit's cell styles, its cursor, its bells and how
-// many lines it scrolled away.
+// its screen read back as characters and the kit's cell styles, its cursor, its bells, how
+// many lines it scrolled away and what it answers to the program's questions.
 #pragma once
 
 #include <vterm.h>
@@ -25,6 +25,10 @@ class VtermEmulator {
   VtermEmulator& operator=(const VtermEmulator&) = delete;
 
   void feed(std::string_view bytes);
+  // What the terminal answered to what it was fed since the last call, for the program's
+  // input: libvterm answers as xterm does the cursor style (DECRQSS) and the device
+  // attributes, and refuses window operations.
+  std::string answers();
 
   EmulatedCell cell(int row, int col) const;
   std::string row_text(int row) const;  // UTF-8, trailing blanks dropped
