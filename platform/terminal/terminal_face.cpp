@@ -35,20 +35,23 @@ constexpr int OUT_FD = STDOUT_FILENO;
 // The longest the start waits for the terminal to report its cursor style (an answer that comes
 // later is still taken).
 constexpr int REPLY_WAIT_MS = 50;
-// Before the terminal goes to a child program or back to the shell over a remote login, an
-// answer still outstanding is waited for until this many of the line's lone-Esc waits
-// (ESCDELAY aside: a user's long wait for keys is no slower line) have passed since it was
-// asked: a slow line brings it late, and it must not reach whoever reads the terminal next.
-constexpr uint64_t LATE_REPLY_WAITS = 10;
+// Before the terminal goes to a child program or back to the shell, an answer still
+// outstanding is waited for until this long after it was asked, on every line: a local
+// terminal answers within a millisecond, so one still outstanding means a slow line (a remote
+// login, a serial line, a relay), which brings it late, and it must not reach whoever reads
+// the terminal next. It is ten of a remote login's lone-Esc waits (ESCDELAY aside: a user's
+// long wait for keys is no slower line).
+constexpr uint64_t LATE_REPLY_WAIT_MS = 10 * REMOTE_ESC_WAIT_MS;
 
-// 0 on a local line, whose terminal answers within the start's own wait.
-uint64_t late_reply_wait_ms() {
+// How long a terminal asked for its size may take to answer beyond the local wait: as late as
+// a remote login brings an answer; 0 on a local line.
+uint64_t remote_reply_wait_ms() {
   auto env = [](const char* name) {
     const char* v = std::getenv(name);
     return std::string_view(v != nullptr ? v : "");
   };
   const uint64_t wait = lone_esc_wait_ms("", env("SSH_CONNECTION"), env("SSH_TTY"));
-  return wait == REMOTE_ESC_WAIT_MS ? LATE_REPLY_WAITS * wait : 0;
+  return wait == REMOTE_ESC_WAIT_MS ? LATE_REPLY_WAIT_MS : 0;
 }
 // A terminal asked to grow and for its size answers within this long, or as late as a remote
 // login brings an answer; once it has answered its size, it has this long to grow.
@@ -331,7 +334,7 @@ class TerminalFace final : public Face {
               std::string(term::WINDOW_SIZE_QUERY));
     asked_ = true;
     asked_at_ = steady_ms();
-    uint64_t until = asked_at_ + std::max(GROW_ANSWER_WAIT_MS, late_reply_wait_ms());
+    uint64_t until = asked_at_ + std::max(GROW_ANSWER_WAIT_MS, remote_reply_wait_ms());
     bool growing = false;
     for (;;) {
       size_ = terminal_size(caps_);
@@ -362,33 +365,17 @@ class TerminalFace final : public Face {
   }
 
   // The answers asked for are taken out of what the terminal has sent before anyone else reads
-  // it: what is waiting is read a byte at a time up to the last answer (waiting for it while a
-  // slow line may still bring it), and the keys read on the way are given back to the
-  // terminal's input, in order, for the next reader; where the system refuses that, they are
-  // the program's own keys.
+  // it, on every line: what is waiting is read a byte at a time up to the last answer still
+  // outstanding (waited for while a slow line may still bring it, until a signal comes for the
+  // program to answer), and the keys read on the way are given back to the terminal's input, in
+  // order, for the next reader; where the system refuses that, they are the program's own keys.
+  // A terminal that has answered everything (a local one does within the start's own wait) is
+  // not read at all.
   void settle_replies() {
-    const uint64_t late_wait = late_reply_wait_ms();
-    if (!asked_ || replies_.answered() || late_wait == 0) return;
-    const uint64_t until = asked_at_ + late_wait;
-    std::string typed;
-    while (!replies_.answered()) {
-      const uint64_t now = steady_ms();
-      const int wait = now < until ? static_cast<int>(until - now) : 0;
-      pollfd p{IN_FD, POLLIN, 0};
-      if (poll(&p, 1, wait) <= 0 || (p.revents & POLLIN) == 0) break;
-      char c = 0;
-      if (read(IN_FD, &c, 1) != 1) break;
-      typed += replies_.feed(std::string_view(&c, 1), steady_ms());
-    }
+    if (!asked_ || replies_.answered()) return;
+    std::string typed = read_up_to_answers(asked_at_ + LATE_REPLY_WAIT_MS);
     // What came after the last answer stays behind it.
-    for (;;) {
-      pollfd p{IN_FD, POLLIN, 0};
-      char buf[256];
-      if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
-      ssize_t n = read(IN_FD, buf, sizeof buf);
-      if (n <= 0) break;
-      typed += replies_.feed(std::string_view(buf, static_cast<std::size_t>(n)), steady_ms());
-    }
+    typed += read_waiting();
     if (replies_.holding())
       typed += replies_.release_stale(std::numeric_limits<uint64_t>::max(), 0);
     std::size_t given = 0;
@@ -397,6 +384,36 @@ class TerminalFace final : public Face {
       std::vector<KeyEvent> keys = decoder_.feed(typed.substr(given), steady_ms());
       for (const KeyEvent& e : keys) keyboard_push(e.word);
     }
+  }
+
+  // The keys read from the terminal until every answer has come or until (steady_ms), a
+  // byte at a time so that nothing after the last answer is read.
+  std::string read_up_to_answers(uint64_t until) {
+    std::string typed;
+    while (!replies_.answered()) {
+      const uint64_t now = steady_ms();
+      const int wait = now < until ? static_cast<int>(until - now) : 0;
+      pollfd p[2] = {{IN_FD, POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}};
+      if (poll(p, 2, wait) <= 0 || (p[0].revents & POLLIN) == 0) break;
+      char c = 0;
+      if (read(IN_FD, &c, 1) != 1) break;
+      typed += replies_.feed(std::string_view(&c, 1), steady_ms());
+    }
+    return typed;
+  }
+
+  // The keys among what the terminal has sent so far, its answers taken out.
+  std::string read_waiting() {
+    std::string typed;
+    for (;;) {
+      pollfd p{IN_FD, POLLIN, 0};
+      char buf[256];
+      if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
+      ssize_t n = read(IN_FD, buf, sizeof buf);
+      if (n <= 0) break;
+      typed += replies_.feed(std::string_view(buf, static_cast<std::size_t>(n)), steady_ms());
+    }
+    return typed;
   }
 
   // Nothing shows on the row: blanks on the terminal's own background.

@@ -173,30 +173,38 @@ TEST(TerminalLines, CursorStyleTheTerminalReportedIsGivenBackOnEveryWayOut) {
   }
 }
 
-// Over a remote login the terminal answers only after the program has stopped waiting for it:
-// while the program pauses before the document viewer, or (with no pause) after the viewer
-// would have been started. The answer never reaches the viewer, and the style it reports is the
-// one the program leaves.
+// The terminal answers only after the program has stopped waiting for it, on a local line as
+// over a remote login (a slow serial line or relay is not one): while the program pauses
+// before the document viewer, or (with no pause) after the viewer would have been started. The
+// answer never reaches the viewer, a key typed before it does, and the style the answer reports
+// is the one the program leaves.
 TEST(TerminalLines, LateAnswerNeverReachesTheViewer) {
   const fs::path typed = Kits::get().root() / (temp_name() + ".typed");
   const std::string viewer = "#!/bin/sh\nstty -icanon -echo min 0 time 10\nhead -c 64 >> " +
                              shell_quoted(typed.string()) + "\nstty icanon echo\n";
   const fs::path kit = Kits::get().kit_with_viewer("late-answer", viewer);
   const std::string answer = "\x1bP1$r6 q\x1b\\\x1b[?64;1;22c";
+  const std::string remote = "SSH_CONNECTION=192.0.2.1 50000 192.0.2.2 22";
+  const std::string pause = "Displaying READ.ME file...";
   struct Late {
     const char* name;
     std::vector<std::string> settings;
     std::string after;  // what the program shows (on the screen, or else sends) before the answer
     bool on_screen;
     int delay_ms;
+    std::string key;  // typed before the answer, for the viewer
   };
   const Late lates[] = {
-      {"during the pause", {"SSH_TTY=/dev/pts/9"}, "Displaying READ.ME file...", true, 0},
-      {"remote login, no pause",
-       {"SSH_CONNECTION=192.0.2.1 50000 192.0.2.2 22", "QUREL_PACE=0"},
+      {"remote login, during the pause", {"SSH_TTY=/dev/pts/9"}, pause, true, 0, ""},
+      {"remote login, no pause", {remote, "QUREL_PACE=0"}, CURSOR_STYLE_QUERY, false, 200, ""},
+      {"local line, during the pause", {}, pause, true, 0, ""},
+      {"local line, no pause", {"QUREL_PACE=0"}, CURSOR_STYLE_QUERY, false, 200, ""},
+      {"local line, a key before the answer",
+       {"QUREL_PACE=0"},
        CURSOR_STYLE_QUERY,
        false,
-       200},
+       200,
+       "k"},
   };
   for (const Late& late : lates) {
     SCOPED_TRACE(late.name);
@@ -207,13 +215,14 @@ TEST(TerminalLines, LateAnswerNeverReachesTheViewer) {
     ASSERT_TRUE(late.on_screen ? run.wait_for_screen(late.after) : run.wait_for_output(late.after))
         << run.screen();
     std::this_thread::sleep_for(std::chrono::milliseconds(late.delay_ms));
+    run.p().type(late.key);
     run.p().type(answer);
     ASSERT_TRUE(run.wait_for_screen(PRINT_QUESTION)) << run.screen();
     run.p().type("n");
     ASSERT_TRUE(run.wait_for_screen(DISPLAY_QUESTION)) << run.screen();
     run.p().signal(SIGTERM);
     ASSERT_TRUE(run.wait_exit());
-    EXPECT_EQ(printable(testing_files::file_text(typed)), "");
+    EXPECT_EQ(printable(testing_files::file_text(typed)), late.key);
     EXPECT_EQ(last_cursor_shape(run.output()), "\x1b[6 q");
   }
 }
