@@ -10,6 +10,7 @@
 
 #include "docprint/document.h"
 #include "platform/dos/file_faults.h"
+#include "testing/program_host.h"
 #include "veldro_fixture.h"
 
 namespace veldro_test {
@@ -205,6 +206,31 @@ TEST_F(FaultyWrites, APrinterThatKeepsFailingIsGivenUpWithWhatItTook) {
   EXPECT_EQ(printed(), expected.substr(0, allowed));
   EXPECT_EQ(count_in_output("\rPrinter is not ready... (Error code 0x8)...\r\n"), 1u);
   EXPECT_EQ(out().find("Printing completed"), std::string::npos);
+}
+
+// A network printer that stops reading: the connection takes part of a stretch and then no
+// more. What it got is exactly the front of the pages with their margins, and Escape ends the
+// wait.
+TEST_F(VeldroRun, ANetworkPrinterThatStopsReadingGetsTheFrontOfTheStretches) {
+  plat::testing::StallingNetworkPrinter network;
+  const std::string doc = pages_of(4741, 6 * READ);
+  document("DOC.TXT", doc);
+  network.read_then_stop(200'000);
+  {
+    const auto port = plat::open_printer(
+        plat::parse_printer_setting("socket:127.0.0.1:" + std::to_string(network.port())));
+    console_.input(answers("DOC.TXT", 'Y', 'N', "2"));
+    console_.input_after_output("Printer is not ready");
+    console_.input("\x1b");
+    EXPECT_EQ(run({}, port.get()), 1);
+  }
+  const std::string received = network.read_all();
+  const std::string expected = with_margin(doc, 2, 1, pages_in(doc));
+  EXPECT_NE(out().find("\rPrinter is not ready... (Error code 0x10)...\r\n"), std::string::npos);
+  ASSERT_GT(received.size(), 200'000u);
+  ASSERT_LT(received.size(), expected.size());
+  EXPECT_TRUE(received == expected.substr(0, received.size()))
+      << "received " << received.size() << " bytes";
 }
 
 }  // namespace
