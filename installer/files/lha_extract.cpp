@@ -235,7 +235,8 @@ std::optional<ExtractStatus> extract_current(struct archive* reader, const Archi
       length < 0) {
     return ExtractStatus::Refused;
   }
-  if (!h->has_crc) return ExtractStatus::Corrupt;  // nothing to check the member against
+  // Nothing to check the member against, or a header damaged itself.
+  if (!h->has_crc || !h->header_whole) return ExtractStatus::Corrupt;
   const ExtractStatus status = write_member(reader, static_cast<uint64_t>(length), name, out_dir,
                                             input, *h, progress, batch);
   if (status == ExtractStatus::Ok) installed.insert(name);

@@ -1,10 +1,15 @@
 #include "installer/files/lha_headers.h"
 
+#include <vector>
+
+#include "installer/files/lha_extract.h"
+
 namespace {
 
 constexpr std::size_t BASE = 22;  // the fixed part that every level begins with
 constexpr std::size_t LEVEL_AT = 20;
 constexpr std::size_t STAMP_AT = 15;
+constexpr uint8_t EXT_HEADER_CRC = 0x00;
 constexpr uint8_t EXT_FILE_NAME = 0x01;
 constexpr uint8_t EXT_FOLDER = 0x02;
 constexpr uint8_t EXT_UNIX_MODE = 0x50;
@@ -68,6 +73,16 @@ std::size_t level1_length(std::span<const uint8_t> b) {
   return length;
 }
 
+// The CRC of the whole header, extensions included, its own two bytes taken as zero. The
+// decoder checks it on level 2 only; a level-1 header that carries one is checked here, so a
+// damaged header is no member on any level.
+bool header_crc_matches(std::span<const uint8_t> b, std::size_t length, std::size_t crc_at) {
+  std::vector<uint8_t> copy(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(length));
+  copy[crc_at] = 0;
+  copy[crc_at + 1] = 0;
+  return lha_crc16(0, copy.data(), copy.size()) == get16(b, crc_at);
+}
+
 void take_name(std::string_view stored, MemberHeader& h) {
   std::size_t cut = stored.size();
   while (cut > 0 && !is_separator(stored[cut - 1])) --cut;
@@ -94,6 +109,7 @@ MemberHeader read_header(std::span<const uint8_t> b, std::size_t length) {
   std::string folder;
   std::string file_name;
   bool named = false;
+  std::size_t header_crc_at = 0;
   const bool whole =
       each_extension(b, length, h.level, [&](uint8_t type, std::size_t at, std::size_t n) {
         if (type == EXT_FILE_NAME || type == EXT_FOLDER) {
@@ -105,12 +121,14 @@ MemberHeader read_header(std::span<const uint8_t> b, std::size_t length) {
             folder.assign(text(b, at, n));
           }
         }
+        if (type == EXT_HEADER_CRC && n >= 2) header_crc_at = at;
         if (type == EXT_UNIX_MODE && n >= 2) {
           const unsigned mode_type = get16(b, at) & UNIX_TYPE_MASK;
           if (mode_type != 0 && mode_type != UNIX_PLAIN_FILE) h.plain_file = false;
         }
       });
   if (!whole) h.names_safe = false;
+  h.header_whole = header_crc_at == 0 || header_crc_matches(b, length, header_crc_at);
   if (named || !folder.empty()) {
     MemberHeader from_extensions;
     from_extensions.folder = folder;

@@ -14,13 +14,14 @@
 
 struct MemberHeader {
   int level = 0;
-  std::string name;         // the stored file name, its folder part taken off
-  std::string folder;       // the stored folder part ('/', '\\' or 0xFF separated)
-  bool directory = false;   // a folder entry (method -lhd-)
-  bool names_safe = false;  // every stored name leads only further down
-  bool plain_file = false;  // no Unix file type other than a plain file
-  bool has_crc = false;     // the header carries the data's CRC
-  uint32_t stamp = 0;       // DOS date and time (levels 0 and 1) or Unix time (level 2)
+  std::string name;           // the stored file name, its folder part taken off
+  std::string folder;         // the stored folder part ('/', '\\' or 0xFF separated)
+  bool directory = false;     // a folder entry (method -lhd-)
+  bool names_safe = false;    // every stored name leads only further down
+  bool plain_file = false;    // no Unix file type other than a plain file
+  bool has_crc = false;       // the header carries the data's CRC
+  bool header_whole = false;  // no CRC of the header itself, or one that matches its bytes
+  uint32_t stamp = 0;         // DOS date and time (levels 0 and 1) or Unix time (level 2)
 };
 
 // The length of the header at the start of bytes (its extensions included), or 0 where no

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/files/lha_extract.h"
 #include "installer/files/lha_headers.h"
 
 namespace {
@@ -54,6 +55,24 @@ std::vector<uint8_t> level2(const char* method, const std::vector<Extension>& ex
   put16(h, 0);
   h[0] = static_cast<uint8_t>(h.size());
   h[1] = static_cast<uint8_t>(h.size() >> 8);
+  return h;
+}
+
+// A level-1 header with the stored name and the given extensions, counted apart from its first
+// byte's size.
+std::vector<uint8_t> level1(const std::string& name, const std::vector<Extension>& extensions) {
+  std::vector<uint8_t> h = fixed_part("-lh5-", 1);
+  h.push_back(static_cast<uint8_t>(name.size()));
+  h.insert(h.end(), name.begin(), name.end());
+  put16(h, 0x1234);
+  h.push_back('M');
+  h[0] = static_cast<uint8_t>(h.size());  // the basic part and the first extension's size
+  for (const Extension& e : extensions) {
+    put16(h, e.data.size() + 3);
+    h.push_back(e.type);
+    h.insert(h.end(), e.data.begin(), e.data.end());
+  }
+  put16(h, 0);
   return h;
 }
 
@@ -131,6 +150,40 @@ TEST(MemberHeaderSearch, ExtensionsPastTheEndAreRefused) {
   h[24] = 0xF0;  // the first extension claims more than there is
   const std::optional<MemberHeader> found = find_member_header(h);
   EXPECT_TRUE(!found.has_value() || !found->names_safe);
+}
+
+// Where a header carries a CRC of itself (the extension of type 0), one that does not match
+// makes it a damaged header: the data's own CRC alone would let a damaged stamp or attribute in.
+TEST(MemberHeaderCrc, AHeaderMustMatchTheCrcItCarries) {
+  struct Built {
+    const char* label;
+    std::vector<uint8_t> header;
+  };
+  const std::vector<Built> built = {
+      {"level 1", level1("HF.SCP", {{0, std::string(2, '\0')}})},
+      {"level 2", level2("-lh5-", {{0, std::string(2, '\0')}, {1, "HF.SCP"}})},
+  };
+  for (const Built& b : built) {
+    std::vector<uint8_t> h = b.header;
+    const std::size_t length = member_header_length(h);
+    ASSERT_EQ(length, h.size()) << b.label;
+    // The first extension's data: behind the name, data CRC and OS id (level 1) or behind the OS
+    // id.
+    const std::size_t crc_at = b.header[20] == 1 ? 34 : 27;
+    const uint16_t crc = lha_crc16(0, h.data(), h.size());
+    h[crc_at] = static_cast<uint8_t>(crc);
+    h[crc_at + 1] = static_cast<uint8_t>(crc >> 8);
+    std::optional<MemberHeader> found = find_member_header(h);
+    ASSERT_TRUE(found.has_value()) << b.label;
+    EXPECT_TRUE(found->header_whole) << b.label;
+    EXPECT_EQ(found->name, "HF.SCP") << b.label;
+    h[crc_at] ^= 0x09;
+    found = find_member_header(h);
+    ASSERT_TRUE(found.has_value()) << b.label;
+    EXPECT_FALSE(found->header_whole) << b.label;
+  }
+  EXPECT_TRUE(find_member_header(level1("HF.SCP", {}))->header_whole);
+  EXPECT_TRUE(find_member_header(level0("HF.SCP", true))->header_whole);
 }
 
 }  // namespace
