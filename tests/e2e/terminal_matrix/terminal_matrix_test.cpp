@@ -426,15 +426,16 @@ bool one_visible_shape(const Terminal& t) {
   return false;
 }
 
-// A DECSCUSR sequence, "ESC [ n SP q", anywhere in the output.
-bool sends_cursor_shape(std::string_view out) {
+// The last DECSCUSR sequence, "ESC [ n SP q", in the output; "" for none.
+std::string_view last_cursor_shape(std::string_view out) {
+  std::string_view last;
   for (std::size_t at = out.find("\x1b["); at != std::string_view::npos;
        at = out.find("\x1b[", at + 1)) {
     std::size_t i = at + 2;
     while (i < out.size() && out[i] >= '0' && out[i] <= '9') ++i;
-    if (out.substr(i, 2) == " q") return true;
+    if (out.substr(i, 2) == " q") last = out.substr(at, i + 2 - at);
   }
-  return false;
+  return last;
 }
 
 // The variables of one run: nothing of the test's own environment but the sanitizers'.
@@ -756,7 +757,12 @@ TEST_P(TerminalMatrix, EveryScriptShowsTheProgramsScreenAndEndsCleanly) {
       EXPECT_EQ(output.find("1036"), std::string::npos);
     }
     if (!t.shapes) {
-      EXPECT_FALSE(sends_cursor_shape(output));
+      EXPECT_EQ(last_cursor_shape(output), "");
+    }
+    // An xterm is asked for its cursor style and gets back the one it reported (libvterm's
+    // blinking block), the answer taken out of its keys.
+    if (std::string_view(t.term).starts_with("xterm")) {
+      EXPECT_EQ(printable(last_cursor_shape(output)), "\\e[1 q");
     }
     for (const SgrRule& rule : ENTRY_SGR) {
       if (std::string_view(t.term) != rule.term || std::string_view(t.extra_env) != rule.extra_env)
