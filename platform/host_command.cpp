@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
+#include "platform/ending_watch.h"
 #include "platform/settings/setup_error.h"
 
 namespace plat {
@@ -27,15 +29,56 @@ constexpr int PASSED_ON[] = {SIGHUP, SIGTERM};
 constexpr int LEFT_TO_CHILD[] = {SIGINT, SIGQUIT};
 
 volatile sig_atomic_t running_child = 0;
+// Set while the signals held back during the child's start are let through: the child may have
+// started after the terminal's Ctrl-C reached this process alone, so that one is passed on too
+// (one that reached both is seen twice by the child, which ends by the first).
+volatile sig_atomic_t passing_held = 0;
+// The handlers ChildSignals replaced, in the order of PASSED_ON and then LEFT_TO_CHILD: a request
+// that comes once the child has ended is theirs (the front command's EndingWatch notes it).
+struct sigaction saved[std::size(PASSED_ON) + std::size(LEFT_TO_CHILD)];
 
-extern "C" void pass_on(int sig) {
-  if (running_child > 0) ::kill(static_cast<pid_t>(running_child), sig);
+// Where sig's handler is in saved.
+std::size_t saved_slot(int sig) {
+  std::size_t i = 0;
+  for (int s : PASSED_ON) {
+    if (s == sig) return i;
+    ++i;
+  }
+  for (int s : LEFT_TO_CHILD) {
+    if (s == sig) return i;
+    ++i;
+  }
+  return 0;
+}
+
+void give_to_saved(int sig, siginfo_t* info, void* context) {
+  const struct sigaction& before = saved[saved_slot(sig)];
+  if (before.sa_handler == SIG_IGN) return;
+  if (before.sa_handler == SIG_DFL) {
+    // Delivered again as this handler returns, as it would have been without us.
+    ::sigaction(sig, &before, nullptr);
+    ::raise(sig);
+  } else if ((before.sa_flags & SA_SIGINFO) != 0) {
+    before.sa_sigaction(sig, info, context);
+  } else {
+    before.sa_handler(sig);
+  }
+}
+
+extern "C" void pass_on(int sig, siginfo_t* info, void* context) {
+  if (running_child > 0) {
+    ::kill(static_cast<pid_t>(running_child), sig);
+  } else {
+    give_to_saved(sig, info, context);
+  }
 }
 
 // The terminal's Ctrl-C (or Ctrl-\) reaches the child by itself, as one of the terminal's
 // foreground group; one sent to this process alone (kill -INT) is passed on to the child.
-extern "C" void pass_on_if_sent(int sig, siginfo_t* info, void*) {
-  if (info != nullptr && info->si_code <= 0) pass_on(sig);
+extern "C" void pass_on_if_sent(int sig, siginfo_t* info, void* context) {
+  if (running_child <= 0 || passing_held != 0 || (info != nullptr && info->si_code <= 0)) {
+    pass_on(sig, info, context);
+  }
 }
 
 // This process's signal handling while the child runs, put back when it has ended.
@@ -43,27 +86,50 @@ class ChildSignals {
  public:
   ChildSignals() {
     struct sigaction forward {};
-    forward.sa_handler = pass_on;
+    forward.sa_sigaction = pass_on;
+    forward.sa_flags = SA_SIGINFO;
     sigemptyset(&forward.sa_mask);
     struct sigaction leave {};
     leave.sa_sigaction = pass_on_if_sent;
     leave.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&leave.sa_mask);
     std::size_t i = 0;
-    for (int sig : PASSED_ON) ::sigaction(sig, &forward, &saved_[i++]);
-    for (int sig : LEFT_TO_CHILD) ::sigaction(sig, &leave, &saved_[i++]);
+    for (int sig : PASSED_ON) ::sigaction(sig, &forward, &saved[i++]);
+    for (int sig : LEFT_TO_CHILD) ::sigaction(sig, &leave, &saved[i++]);
   }
   ~ChildSignals() {
     running_child = 0;
     std::size_t i = 0;
-    for (int sig : PASSED_ON) ::sigaction(sig, &saved_[i++], nullptr);
-    for (int sig : LEFT_TO_CHILD) ::sigaction(sig, &saved_[i++], nullptr);
+    for (int sig : PASSED_ON) ::sigaction(sig, &saved[i++], nullptr);
+    for (int sig : LEFT_TO_CHILD) ::sigaction(sig, &saved[i++], nullptr);
   }
   ChildSignals(const ChildSignals&) = delete;
   ChildSignals& operator=(const ChildSignals&) = delete;
+};
+
+// Every signal ChildSignals answers held back from the front command's last look for a request
+// until the child's id is known: one that came in between would be lost (after a look that found
+// nothing, or to a child already running with no one to pass it on). The ones that came
+// meanwhile are passed on as they are let through.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : PASSED_ON) sigaddset(&held, sig);
+    for (int sig : LEFT_TO_CHILD) sigaddset(&held, sig);
+    ::sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~HeldSignals() {
+    passing_held = 1;
+    ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+    passing_held = 0;
+  }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
 
  private:
-  struct sigaction saved_[std::size(PASSED_ON) + std::size(LEFT_TO_CHILD)]{};
+  sigset_t before_{};
 };
 
 std::vector<std::string> child_environment(const HostCommand& command) {
@@ -105,6 +171,13 @@ int run_host_command(const HostCommand& command) {
   std::vector<char*> argv = pointers(arg_texts);
   std::vector<char*> envp = pointers(env_texts);
 
+  // A request that came before the child is started ends the front command here, through the
+  // check; one that comes later waits until the child's id is known and is passed on to it.
+  test_signal_point("spawn");
+  const ChildSignals signals;
+  std::optional<HeldSignals> held(std::in_place);
+  check_ending_requested();
+
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   if (posix_spawn_file_actions_init(&actions) != 0) throw SetupError("out of memory");
@@ -130,13 +203,6 @@ int run_host_command(const HostCommand& command) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
 
-  const ChildSignals signals;
-  // A request that comes while the child is being started waits until it can be passed on.
-  sigset_t passed_on;
-  sigemptyset(&passed_on);
-  for (int sig : PASSED_ON) sigaddset(&passed_on, sig);
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &passed_on, &before);
   pid_t pid = 0;
   const int error = command.search_path ? posix_spawnp(&pid, command.program.c_str(), &actions,
                                                        &attributes, argv.data(), envp.data())
@@ -144,8 +210,11 @@ int run_host_command(const HostCommand& command) {
                                                       &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
+  // The child runs from here on, and may be at its first question before this process runs
+  // again.
+  test_signal_point("spawned");
   if (error == 0) running_child = pid;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  held.reset();
   if (error != 0) {
     throw SetupError("cannot start " + command.program.string() + ": " + std::strerror(error));
   }

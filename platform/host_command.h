@@ -3,7 +3,8 @@
 // its exit code, a private scratch folder, and whether the user's terminal takes UTF-8.
 // While it runs, Ctrl-C and Ctrl-\ are the program's alone, and a hang-up or a termination
 // request that reaches the front command is passed on to it, so that the front command still
-// ends in order and cleans up after it.
+// ends in order and cleans up after it. A request noted before the program is started ends the
+// front command instead (check_ending_requested, ending_watch.h): none is lost in between.
 #pragma once
 
 #include <filesystem>

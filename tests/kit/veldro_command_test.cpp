@@ -102,6 +102,33 @@ TEST_F(VeldroCommand, AnInterruptSentToItEndsTheDialog) {
   EXPECT_EQ(left_in_tmp(), std::vector<std::string>{});
 }
 
+// A request that comes just before VELDRO.EXE is started ends veldro without it; one that comes
+// once it runs, before veldro has its process id (VELDRO.EXE may already be at its first
+// question), is passed on to it. None is lost, to leave a dialog that nothing ends.
+TEST_F(VeldroCommand, ARequestWhileVeldroStartsEndsIt) {
+  put_text(root_ / "My Manual.txt", "page one\r\n");
+  for (const char* point : {"spawn", "spawned"}) {
+    for (int sig : {SIGINT, SIGTERM}) {
+      const auto result = plat::testing::run_on_terminal(
+          VELDRO_COMMAND, {(root_ / "My Manual.txt").string()},
+          {{"TMPDIR", tmp_.string()},
+           {"HOME", home_.string()},
+           {"QUREL_PACE", "0"},
+           {"QUREL_PRINTER", "file:" + (root_ / "printer.out").string()},
+           {"QUREL_TEST_SIGNAL_AT", std::string(point) + ":" + std::to_string(sig)}},
+          root_.path(), {});
+      EXPECT_TRUE(result.signal == sig || result.exit_code == 128 + sig)
+          << point << " " << sig << ": " << result.exit_code << " " << result.signal
+          << result.output;
+      if (std::string(point) == "spawn") {
+        EXPECT_EQ(result.output.find("Which file"), std::string::npos) << result.output;
+      }
+      EXPECT_FALSE(fs::exists(root_ / "printer.out")) << point;
+      EXPECT_EQ(left_in_tmp(), std::vector<std::string>{}) << point << " " << sig;
+    }
+  }
+}
+
 // A path that is there but is no document to print says what it is, with code 1, and VELDRO
 // is not started.
 TEST_F(VeldroCommand, WhatIsNoDocumentSaysWhatItIs) {
