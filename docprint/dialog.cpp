@@ -194,6 +194,17 @@ int16_t answer_number(const std::string& line) {
   return static_cast<int16_t>(value);
 }
 
+plat::PrinterPort& Veldro::printer() {
+  if (port == nullptr) {
+    if (default_file_later != nullptr && (*default_file_later)(true).value_or(false)) {
+      console.print("\r\n%s\r\n", NO_PRINTER);
+    }
+    default_file_later = nullptr;
+    port = &open_printer();
+  }
+  return *port;
+}
+
 int read_answer(Veldro& v) {
   const std::optional<std::string> line = v.console.read_line(ANSWER_LENGTH);
   if (!line) return -1;  // input ended: as good as Escape
@@ -212,7 +223,11 @@ void run_veldro(plat::LineConsole& console, PrinterOpener printer,
                 const DefaultFileQuestion& printing_to_default_file) {
   Veldro v(console, std::move(printer));
   console.write(opening_text());
-  if (printing_to_default_file && printing_to_default_file()) console.print("%s\r\n", NO_PRINTER);
+  if (printing_to_default_file) {
+    const std::optional<bool> to_file = printing_to_default_file(false);
+    if (to_file.value_or(false)) console.print("%s\r\n", NO_PRINTER);
+    if (!to_file) v.default_file_later = &printing_to_default_file;
+  }
   if (args.size() > 1) v.run.file_name = plat::dos::upper(args[1].substr(0, ANSWER_LENGTH));
   while (true) handle_document(v);
 }

@@ -34,18 +34,24 @@ struct RunAnswers {
 // Opens the printer port when it is first needed: a run that prints nothing never opens one.
 using PrinterOpener = std::function<plat::PrinterPort&()>;
 
+// Whether printing goes to the file LPT1 in the current folder for want of a printer (the user
+// is told so): asked with false once the opening text is out, when it may not be known yet
+// (nullopt), so that the first question is not held up; then the user is told before it. Asked
+// again with true when the printer is first needed, where it was not known: then it waits.
+using DefaultFileQuestion = std::function<std::optional<bool>(bool needed_now)>;
+
 // The run: console, printer, the carried-over answers and the document being handled.
 struct Veldro {
   Veldro(plat::LineConsole& c, PrinterOpener p) : console(c), open_printer(std::move(p)) {}
 
-  plat::PrinterPort& printer() {
-    if (port == nullptr) port = &open_printer();
-    return *port;
-  }
+  // Opened when first needed, the user told first when it is the file LPT1 for want of a printer
+  // and that was not known before the first question.
+  plat::PrinterPort& printer();
 
   plat::LineConsole& console;
   PrinterOpener open_printer;
   plat::PrinterPort* port = nullptr;
+  const DefaultFileQuestion* default_file_later = nullptr;  // asked again as the port opens
   RunAnswers run;
   std::string answer;  // the answer line
 
@@ -64,10 +70,6 @@ struct Veldro {
   // grows).
   uint64_t progress_at_message = 0;
 };
-
-// Asked once the opening text is out: whether printing goes to the file LPT1 in the current
-// folder for want of a printer (the user is told so before the first question).
-using DefaultFileQuestion = std::function<bool()>;
 
 // The whole dialog; args[1], when given, is the first document's name. Ends only through
 // plat::exit_program with EXIT_DIALOG_ENDED or EXIT_PRINTING_GIVEN_UP.

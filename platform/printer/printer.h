@@ -186,8 +186,23 @@ struct PrinterSetting {
 
 // Reads a QUREL_PRINTER value; throws SetupError with a one-line message for a bad one.
 PrinterSetting parse_printer_setting(std::string_view text);
-// What an unset QUREL_PRINTER means on this machine; asks the print server, for two seconds at
-// most.
+// What an unset QUREL_PRINTER means on this machine: the print server is asked at once, and
+// its answer is taken whenever it comes, up to DEFAULT_ANSWER_WITHIN_MS after the question (a
+// server that has not answered by then, or a name that never resolves, is none), so that a slow
+// server still names the printer while the user answers the first questions.
+inline constexpr uint64_t DEFAULT_ANSWER_WITHIN_MS = 10000;
+class DefaultPrinterQuestion {
+ public:
+  DefaultPrinterQuestion();  // asks
+  // The setting once it is known, waiting up to wait_ms for it; nullopt while it is not.
+  std::optional<PrinterSetting> setting(uint64_t wait_ms) const;
+
+  struct Answer;
+
+ private:
+  std::shared_ptr<Answer> answer_;
+};
+// The same, waited for as long as it takes.
 PrinterSetting default_printer_setting();
 
 std::unique_ptr<PrinterPort> open_printer(const PrinterSetting& setting);

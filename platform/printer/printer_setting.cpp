@@ -1,7 +1,12 @@
 // QUREL_PRINTER: which host target stands in for the printer port.
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/printer/printer.h"
@@ -89,9 +94,36 @@ PrinterSetting parse_printer_setting(std::string_view text) {
   bad_setting(text, "unknown printer");
 }
 
-PrinterSetting default_printer_setting() {
+// Shared with the thread that asks: the question may outlive the one who asked it.
+struct DefaultPrinterQuestion::Answer {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::optional<bool> found;
+  std::chrono::steady_clock::time_point given_up_at;
+};
+
+DefaultPrinterQuestion::DefaultPrinterQuestion() : answer_(std::make_shared<Answer>()) {
+  answer_->given_up_at =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(DEFAULT_ANSWER_WITHIN_MS);
+  ask_spooler_default_destination(
+      [answer = answer_](bool found) {
+        const std::lock_guard<std::mutex> lock(answer->mutex);
+        answer->found = found;
+        answer->done.notify_all();
+      },
+      DEFAULT_ANSWER_WITHIN_MS);
+}
+
+std::optional<PrinterSetting> DefaultPrinterQuestion::setting(uint64_t wait_ms) const {
+  std::unique_lock<std::mutex> lock(answer_->mutex);
+  const auto until = std::min(std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms),
+                              answer_->given_up_at);
+  answer_->done.wait_until(lock, until, [&] { return answer_->found.has_value(); });
+  if (!answer_->found && std::chrono::steady_clock::now() < answer_->given_up_at) {
+    return std::nullopt;
+  }
   PrinterSetting s;
-  if (spooler_has_default_destination()) {
+  if (answer_->found.value_or(false)) {
     s.kind = PrinterSetting::Kind::Spooler;
   } else {
     s.kind = PrinterSetting::Kind::File;
@@ -99,6 +131,11 @@ PrinterSetting default_printer_setting() {
     s.for_want_of_a_printer = true;
   }
   return s;
+}
+
+PrinterSetting default_printer_setting() {
+  const DefaultPrinterQuestion question;
+  return *question.setting(DEFAULT_ANSWER_WITHIN_MS);
 }
 
 std::unique_ptr<PrinterPort> open_printer(const PrinterSetting& setting) {

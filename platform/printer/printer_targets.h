@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,8 +16,10 @@ inline constexpr std::size_t PRINTER_BUFFER_BYTES = 64 * 1024;
 std::unique_ptr<PrinterPort> open_file_printer(const std::string& path);
 std::unique_ptr<PrinterPort> open_device_printer(const std::string& path);
 std::unique_ptr<PrinterPort> open_spooler_printer(const std::string& queue);
-// A print server answers and names a default destination.
-bool spooler_has_default_destination();
+// Asks the print server, on a thread of its own, whether it names a default destination, and
+// calls `answered` there with the answer (false when it has none, or has not answered within
+// within_ms).
+void ask_spooler_default_destination(std::function<void(bool)> answered, uint64_t within_ms);
 std::unique_ptr<PrinterPort> open_socket_printer(const std::string& host, uint16_t port);
 
 }  // namespace plat

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -76,8 +77,7 @@ constexpr uint64_t NO_ANSWER_MS = 2000;
 constexpr auto WORKER_ENDS_WITHIN = std::chrono::milliseconds(60);
 constexpr uint64_t CANCEL_AT_ONCE_MS = 40;
 constexpr unsigned CANCEL_LATER_WITHIN_S = 120;
-// Deciding the default destination takes at most this long.
-constexpr uint64_t DEFAULT_WITHIN_MS = 2000;
+// The connection that asks for the default destination is given up after this long.
 constexpr int DEFAULT_CONNECT_MS = 1000;
 
 constexpr const char* JOB_TITLE = "VELDRO";
@@ -748,35 +748,26 @@ std::unique_ptr<PrinterPort> open_spooler_printer(const std::string& queue) {
   return std::make_unique<SpoolerPrinter>(queue);
 }
 
-// The server is asked by a thread of its own, waited for DEFAULT_WITHIN_MS at most: the name
-// of the server is looked up before the connection's own limits apply, and a resolver that
-// never answers would hold the program's start (and its signals) for as long as it takes.
-bool spooler_has_default_destination() {
-  if (cups() == nullptr) return false;
-  struct Answer {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::optional<bool> found;
-  };
-  auto answer = std::make_shared<Answer>();
-  const cups_client::ServerChoice server = cups_client::server_choice();
-  std::thread([answer, server] {
-    const std::atomic<bool> never{false};
-    CallLimit limit{&never, real_ms() + DEFAULT_WITHIN_MS};
-    http_t* http = cups_client::connect_to_server(server, &limit, DEFAULT_CONNECT_MS);
+// A thread of its own asks, and the caller does not wait for it: the name of the server is
+// looked up before the connection's own limits apply, and a resolver that never answers would
+// hold the program's start (and its signals) for as long as it takes. Loading the library and
+// reading the server's settings are the thread's too.
+void ask_spooler_default_destination(std::function<void(bool)> answered, uint64_t within_ms) {
+  std::thread([answered = std::move(answered), within_ms] {
+    const uint64_t deadline = real_ms() + within_ms;
     bool found = false;
-    if (http != nullptr) {
-      found = cups()->cupsGetDefault2(http) != nullptr;
-      cups()->httpClose(http);
+    if (cups() != nullptr) {
+      const cups_client::ServerChoice server = cups_client::server_choice();
+      const std::atomic<bool> never{false};
+      CallLimit limit{&never, deadline};
+      http_t* http = cups_client::connect_to_server(server, &limit, DEFAULT_CONNECT_MS);
+      if (http != nullptr) {
+        found = cups()->cupsGetDefault2(http) != nullptr;
+        cups()->httpClose(http);
+      }
     }
-    const std::lock_guard<std::mutex> lock(answer->mutex);
-    answer->found = found;
-    answer->done.notify_all();
+    answered(found);
   }).detach();
-  std::unique_lock<std::mutex> lock(answer->mutex);
-  answer->done.wait_for(lock, std::chrono::milliseconds(DEFAULT_WITHIN_MS),
-                        [&] { return answer->found.has_value(); });
-  return answer->found.value_or(false);
 }
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 // Printing through a real CUPS server: a private cupsd with a raw queue whose device is a
 // network printer the test listens on.
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -471,6 +472,26 @@ TEST_F(CupsProgram, TheDefaultIsTheServersDefaultDestination) {
   EXPECT_EQ(server_->jobs().size(), 6u);
 }
 
+// A server that answers only after the first question has come (on a slow machine, or a busy
+// one) still names the default destination: the answer is taken when the printer is first
+// needed. The server is stopped from before VELDRO starts until well after the first question
+// (which waits two seconds at most).
+TEST_F(CupsProgram, ALateAnswerStillNamesTheDefaultDestination) {
+  std::ofstream(folder_ / "A.DOC", std::ios::binary) << "first\f";
+  server_->pause();
+  std::thread resume([this] {
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    server_->resume();
+  });
+  const auto result = run("A.DOC\nYN\n\n\nYN", {{"QUREL_PRINTER", ""}});
+  resume.join();
+  EXPECT_EQ(result.exit_code, 0) << result.output << result.errors;
+  EXPECT_EQ(device_.jobs(1), std::vector<std::string>{"first\f"});
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "LPT1"));
+  EXPECT_EQ(result.output.find("No printer found"), std::string::npos) << result.output;
+  EXPECT_EQ(result.errors, "");
+}
+
 const std::string NO_PRINTER =
     "No printer found: printing goes to the file LPT1 in the current folder.\r\n";
 
@@ -491,8 +512,9 @@ TEST(CupsServerGone, PrintingWaitsAndTheDefaultIsAFile) {
 
 // Without QUREL_PRINTER and without a server that names a default destination (none there, or
 // one that takes the connection and never answers), printing goes to LPT1, and the user is told
-// so before the first question.
-TEST(CupsServerGone, TheDefaultFileIsNamedBeforeTheFirstQuestion) {
+// so before the first question where that is known by then, else once the document is named:
+// before the next question in either case.
+TEST(CupsServerGone, TheDefaultFileIsNamedBeforeItIsPrinted) {
   plat::headless::Session session;
   const std::filesystem::path folder = session.folder("kit");
   std::ofstream(folder / "A.DOC", std::ios::binary) << "text\f";
@@ -510,7 +532,8 @@ TEST(CupsServerGone, TheDefaultFileIsNamedBeforeTheFirstQuestion) {
     EXPECT_EQ(result.exit_code, 0) << server;
     const std::size_t notice = result.output.find(NO_PRINTER);
     EXPECT_NE(notice, std::string::npos) << server << result.output;
-    EXPECT_LT(notice, result.output.find("Which file would you like to print?")) << server;
+    EXPECT_LT(notice, result.output.find("Does your printer handle")) << server;
+    EXPECT_EQ(result.output.find(NO_PRINTER, notice + 1), std::string::npos) << server;
     EXPECT_EQ(testing_files::file_text(folder / "LPT1"), "text\f") << server;
   }
 }
