@@ -70,8 +70,9 @@ class PrinterPort {
 
   // As print_run, for a long run of bytes: while nothing is held back and the target keeps up,
   // a run of at least the buffer's room goes straight from `bytes`, as many as the target takes
-  // at once; otherwise the bytes are held back as far as there is room. Each byte taken counts as polled ready. Returns how many were
-  // taken: 0 when the port is not ready (status() then asks the target).
+  // at once; otherwise the bytes are held back as far as there is room. Each byte taken counts as
+  // polled ready. Returns how many were taken: 0 when the port is not ready (status() then asks the
+  // target).
   std::size_t print_through(const uint8_t* bytes, std::size_t count);
   // The same for bytes that are also in an open file from `offset` on: a target that can copy
   // from file to file takes them without their passing through the program. Runs that follow
