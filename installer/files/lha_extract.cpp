@@ -115,9 +115,9 @@ plat::dos::DosTime member_time(const MemberHeader& h) {
 }
 
 // Members decoded whole but not yet under their names. Their syncs run one after another and
-// then their renames, so that the file system brings a batch's files to the disk in one commit
-// of its journal rather than one for each file; each file is still whole on the disk before it
-// takes its name.
+// then their renames (or, for a file made without a name, the names given), so that the file system
+// brings a batch's files to the disk in one commit of its journal rather than one for each file;
+// each file is still whole on the disk before it takes its name.
 class MemberBatch {
  public:
   static constexpr std::size_t MOST = 16;
@@ -171,7 +171,8 @@ ExtractStatus write_member(struct archive* reader, uint64_t total, const std::st
                            const MemberHeader& header, const ExtractProgress& progress,
                            MemberBatch& batch) {
   const plat::archive_lib::ArchiveLibrary* lib = plat::archive_lib::library();
-  auto owned = std::make_unique<StagedFile>(out_dir, batch.busy());
+  // A new file is made without a name and takes it in the batch: no staging name to rename.
+  auto owned = std::make_unique<StagedFile>(out_dir, batch.busy(), name);
   StagedFile& staged = *owned;
   if (!staged.is_open()) return ExtractStatus::WriteFailed;
   staged.limit_to(total);

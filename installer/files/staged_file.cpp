@@ -42,9 +42,16 @@ void remove_leftover_staging(std::string_view dir) {
   }
 }
 
-StagedFile::StagedFile(std::string_view dir, const std::vector<std::string>& busy) : dir_(dir) {
-  for (const char* name : STAGING_NAMES) {
-    const std::string path = dir_ + name;
+StagedFile::StagedFile(std::string_view dir, const std::vector<std::string>& busy,
+                       std::string_view name)
+    : dir_(dir) {
+  if (!name.empty()) {
+    file_ = plat::dos::create_unnamed_file(dir_ + std::string(name));
+    unnamed_ = file_.has_value();
+    if (unnamed_) return;
+  }
+  for (const char* staging : STAGING_NAMES) {
+    const std::string path = dir_ + staging;
     if (std::find(busy.begin(), busy.end(), path) != busy.end()) continue;
     // A leftover of an interrupted run goes first; what cannot go is passed over.
     plat::dos::delete_file(path);
@@ -98,6 +105,11 @@ bool StagedFile::finish() {
   // A time set after the last write, so that no write stamps it over.
   if (modified_) file_->set_modified(*modified_);
   bool complete = file_->sync();
+  if (unnamed_) {
+    // Its descriptor is all it has until it takes its name.
+    finished_ = complete;
+    return complete;
+  }
   complete = file_->close() && complete;
   file_.reset();
   finished_ = true;
@@ -112,6 +124,7 @@ bool StagedFile::take_name(std::string_view name) {
   if (!finished_) return false;
   finished_ = false;
   const std::string target = dir_ + std::string(name);
+  if (unnamed_) return name_unnamed(target);
   if (plat::dos::replace_file(temp_path_, target)) return true;
   plat::dos::delete_file(temp_path_);
   return false;
@@ -125,7 +138,22 @@ void release_replaced(std::string_view dir) {
   (void)plat::dos::release_replaced(directory_of(std::string(dir)));
 }
 
+// An unnamed file that bears no name once closed is gone with its descriptor.
+bool StagedFile::name_unnamed(const std::string& target) {
+  const bool named = file_ && file_->give_name(target);
+  const bool closed = file_ && file_->close();
+  file_.reset();
+  if (named && !closed) plat::dos::delete_file(target);
+  return named && closed;
+}
+
 void StagedFile::discard() {
+  if (unnamed_) {
+    finished_ = false;
+    if (file_) (void)file_->close();
+    file_.reset();
+    return;
+  }
   if (finished_) {
     finished_ = false;
     plat::dos::delete_file(temp_path_);

@@ -1,6 +1,9 @@
 // A file written under a temporary name in its directory and renamed into place only when
 // every byte of it is on the disk, so that an interrupted extraction or copy never leaves a
 // partial file under the real name, and a stop at any moment leaves the old file or the new one.
+// Where the file it becomes is new and the drive can, it is written without any name instead
+// and given its own when whole: one entry of the directory made instead of two changed, and a
+// stop leaves nothing of it.
 //
 // The directory may be shared: a staging name is only ever made anew (never a file, a link or
 // a directory that someone else put there), and the final name is replaced only when it is a
@@ -44,8 +47,10 @@ void release_replaced(std::string_view dir);
 class StagedFile {
  public:
   // dir is a DOS directory ending with a backslash ("C:\QUREL\"). Staging names that other
-  // staged files of this run hold (their paths in busy) are passed over.
-  explicit StagedFile(std::string_view dir, const std::vector<std::string>& busy = {});
+  // staged files of this run hold (their paths in busy) are passed over. name: the name the
+  // file will take, when it is known now; nothing bearing it yet, the file is made unnamed.
+  explicit StagedFile(std::string_view dir, const std::vector<std::string>& busy = {},
+                      std::string_view name = {});
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
@@ -78,7 +83,7 @@ class StagedFile {
   }
   bool take_name(std::string_view name);
   const std::string& dir() const { return dir_; }
-  // The staging file's DOS path while it is held.
+  // The staging file's DOS path while it is held; empty for a file made without a name.
   const std::string& staging_path() const { return temp_path_; }
   void discard();
   // The date and time the file takes with its name (its source's, or its archive member's);
@@ -86,6 +91,8 @@ class StagedFile {
   void date_as(plat::dos::DosTime t) { modified_ = t; }
 
  private:
+  bool name_unnamed(const std::string& target);
+
   std::string dir_;
   std::string temp_path_;
   std::optional<plat::dos::File> file_;
@@ -94,5 +101,6 @@ class StagedFile {
   bool disk_full_ = false;
   bool over_limit_ = false;
   bool finished_ = false;
+  bool unnamed_ = false;  // held open until it takes its name
   std::optional<plat::dos::DosTime> modified_;
 };

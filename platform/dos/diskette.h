@@ -61,6 +61,13 @@ class Diskette {
   virtual std::unique_ptr<OpenFile> create(const Names& file) = 0;
   // A file made anew: nullptr when anything (in any case, a link too) already bears the name.
   virtual std::unique_ptr<OpenFile> create_new(const Names& file) = 0;
+  // A file made without a name in the directory of file, to take that name (name_unnamed) once
+  // it is whole and on the disk, so that no stop leaves anything of it behind: nullptr where
+  // the name is taken already (in any case) or the diskette makes no such files, and the
+  // caller writes under a staging name instead.
+  virtual std::unique_ptr<OpenFile> create_unnamed(const Names& /*file*/) { return nullptr; }
+  // Gives a file of create_unnamed the name to, which nothing may bear (it replaces nothing).
+  virtual bool name_unnamed(OpenFile& /*file*/, const Names& /*to*/) { return false; }
   // The bytes one more entry of a directory takes from the free space (a directory that grows
   // by a cluster); nullopt when the directory can take no more entries.
   virtual std::optional<uint64_t> entry_room(const Names& dir) = 0;

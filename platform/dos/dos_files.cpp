@@ -168,6 +168,19 @@ std::optional<File> create_new_file(std::string_view path) {
   return File(std::move(file));
 }
 
+std::optional<File> create_unnamed_file(std::string_view path) {
+  auto t = target_of(path);
+  if (!t || t->where.names.empty()) return std::nullopt;
+  auto file = t->disk->create_unnamed(t->where.names);
+  if (!file) return std::nullopt;
+  return File(std::move(file));
+}
+
+bool File::give_name(std::string_view path) {
+  auto t = target_of(path);
+  return file_ && t && !t->where.names.empty() && t->disk->name_unnamed(*file_, t->where.names);
+}
+
 bool delete_file(std::string_view path) {
   auto t = target_of(path);
   return t && !t->where.names.empty() && t->disk->remove(t->where.names);

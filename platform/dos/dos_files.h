@@ -95,6 +95,9 @@ class File {
   // the file is written again).
   std::optional<DosTime> modified() const;
   bool set_modified(DosTime t);
+  // Gives a file of create_unnamed_file its name (see there); false, the file still unnamed,
+  // when anything bears the name meanwhile or the name cannot be given.
+  [[nodiscard]] bool give_name(std::string_view path);
 
  private:
   std::unique_ptr<OpenFile> file_;
@@ -109,6 +112,12 @@ std::optional<File> create_file(std::string_view path);
 // A file made anew under a name that nothing bears yet, in any case; what someone else puts
 // there meanwhile, a link included, is never opened. nullopt when the name is taken.
 std::optional<File> create_new_file(std::string_view path);
+// A file made without a name, for the name path once it is whole: it takes the name only with
+// File::give_name, after its sync, so that no stop or power cut can leave the name on a part of
+// it, and a stop before leaves nothing at all. nullopt when something bears the name (in any
+// case) or the drive cannot make such files (a diskette image, a host file system without
+// them): the caller then writes under a staging name of its own.
+std::optional<File> create_unnamed_file(std::string_view path);
 // A file, or a link under a file's name (the link itself goes); never a directory.
 bool delete_file(std::string_view path);
 [[nodiscard]] bool rename_file(std::string_view from, std::string_view to);  // same drive

@@ -164,21 +164,56 @@ mode_t creation_mode(const fs::path& p) {
   return is_program_name(p) ? 0777 : 0666;
 }
 
-// A file about to be renamed to a program name becomes runnable wherever it can be read (the
-// umask chose who can read it when it was created). The mode is set through a descriptor of
-// the file itself before the rename, never by a name afterwards: a link put under either name
-// meanwhile would hand its execute bits to whatever it leads to.
+// A file about to take a program name becomes runnable wherever it can be read (the umask
+// chose who can read it when it was created). The mode is set through a descriptor of the file
+// itself before the rename, never by a name afterwards: a link put under either name meanwhile
+// would hand its execute bits to whatever it leads to.
+void mark_runnable(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const mode_t readable = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+    ::fchmod(fd, (st.st_mode & 07777) | (readable >> 2));
+  }
+}
+
 void mark_runnable_if_program(const fs::path& source, const fs::path& new_name) {
   if (!is_program_name(new_name)) return;
   UniqueFd fd;
   do fd.reset(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   while (!fd && errno == EINTR);
-  if (!fd) return;
+  if (fd) mark_runnable(fd.get());
+}
+
+uint64_t inode_of(int fd) {
   struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
-    const mode_t readable = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
-    ::fchmod(fd.get(), (st.st_mode & 07777) | (readable >> 2));
+  return ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+}
+
+uint64_t inode_at(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+}
+
+// Tells a listening test what was done (see HostIoEvent); nothing when none listens.
+void tell(HostIo op, uint64_t inode, const fs::path& path = {}, const fs::path& to = {}) {
+  if (host_io_heard()) report_host_io({op, inode, path.string(), to.string()});
+}
+
+// The file of descriptor fd, made without a name, under the name target, which nothing bears.
+// Through the descriptor's entry in /proc no privilege is needed; without /proc, the
+// descriptor itself serves where the process may name any file it holds.
+bool link_unnamed(int fd, const fs::path& target) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return true;
   }
+  if (errno != ENOENT) return false;
+  return ::linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// What a host says when its file system makes no file without a name.
+bool unnamed_unsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
 }
 
 class HostFile : public OpenFile {
@@ -253,11 +288,14 @@ class HostFile : public OpenFile {
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
+    if (done > 0) tell(HostIo::Written, host_io_heard() ? inode_of(fd_.get()) : 0);
     return static_cast<long>(done);
   }
 
   bool sync() override {
-    return fd_ && change_allowed(FileChange::Sync) && ::fsync(fd_.get()) == 0;
+    if (!fd_ || !change_allowed(FileChange::Sync) || ::fsync(fd_.get()) != 0) return false;
+    tell(HostIo::Synced, host_io_heard() ? inode_of(fd_.get()) : 0);
+    return true;
   }
 
   void start_write_back() override {
@@ -351,6 +389,8 @@ class FolderDiskette : public Diskette {
     if (!change_allowed(FileChange::Create)) return nullptr;
     auto made = open_host(*p, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
     if (made && kind == HostKind::None) note_added(*p);
+    if (made && kind == HostKind::None) tell_made(*made, *p);
+    if (made && kind != HostKind::None) tell(HostIo::Written, host_io_heard() ? inode_at(*p) : 0);
     return made;
   }
 
@@ -362,7 +402,39 @@ class FolderDiskette : public Diskette {
     // Exclusive: whatever another user puts under the name meanwhile, a link too, is left alone.
     auto made = open_host(*p, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (made) note_added(*p);
+    if (made) tell_made(*made, *p);
     return made;
+  }
+
+  // Only where the host alone holds the room: on a diskette kind the room of what is written
+  // is counted from the folder's named files.
+  std::unique_ptr<OpenFile> create_unnamed(const Names& file) override {
+    if (limit_ || unnamed_refused_ || !unnamed_file_allowed()) return nullptr;
+    auto p = for_create(file);
+    if (!p || host_kind(*p) != HostKind::None) return nullptr;
+    if (!change_allowed(FileChange::Create)) return nullptr;
+    // Made as a staging file is; a program's execute bits come with its name.
+    auto made = open_host(p->parent_path(), O_TMPFILE | O_RDWR, 0666);
+    if (!made) {
+      // Asked once: a file system without such files says so at each try.
+      unnamed_refused_ = unnamed_unsupported(errno);
+      return nullptr;
+    }
+    tell_made(*made, {});
+    return made;
+  }
+
+  bool name_unnamed(OpenFile& file, const Names& to) override {
+    auto target = for_create(to);
+    const int fd = file.native_handle();
+    // A name taken meanwhile, in any case, is the one found; the link then fails as taken.
+    if (!target || fd < 0) return false;
+    if (!change_allowed(FileChange::Rename)) return false;
+    if (is_program_name(*target)) mark_runnable(fd);
+    if (!link_unnamed(fd, *target)) return false;
+    note_added(*target);
+    tell(HostIo::Named, host_io_heard() ? inode_of(fd) : 0, *target);
+    return true;
   }
 
   std::optional<uint64_t> entry_room(const Names& dir) override {
@@ -384,6 +456,7 @@ class FolderDiskette : public Diskette {
     if (!change_allowed(FileChange::Remove)) return false;
     if (::unlink(p->c_str()) != 0) return false;
     note_removed(*p);
+    tell(HostIo::Removed, 0, *p);
     return true;
   }
 
@@ -404,9 +477,11 @@ class FolderDiskette : public Diskette {
       if (!change_allowed(FileChange::Rename)) return false;
       // The existing host name (in whatever case) is the one replaced.
       mark_runnable_if_program(*source, *target);
+      const uint64_t inode = host_io_heard() ? inode_at(*source) : 0;
       fs::rename(*source, *target, ec);
       if (ec) return false;
       note_removed(*source);
+      tell(HostIo::Renamed, inode, *source, *target);
       return true;
     }
     const fs::path moved = target->parent_path() / to.back();
@@ -416,9 +491,11 @@ class FolderDiskette : public Diskette {
     }
     if (!change_allowed(FileChange::Rename)) return false;
     mark_runnable_if_program(*source, moved);
+    const uint64_t inode = host_io_heard() ? inode_at(*source) : 0;
     fs::rename(*source, moved, ec);
     if (ec) return false;
     index_.renamed(*source, moved);
+    tell(HostIo::Renamed, inode, *source, moved);
     return true;
   }
 
@@ -448,6 +525,7 @@ class FolderDiskette : public Diskette {
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
+    if (ok) tell(HostIo::FolderSynced, 0, *p);
     return ok;
   }
 
@@ -513,17 +591,29 @@ class FolderDiskette : public Diskette {
   }
 
   std::unique_ptr<OpenFile> open_host(const fs::path& p, int flags) const {
+    return open_host(p, flags, creation_mode(p));
+  }
+
+  std::unique_ptr<OpenFile> open_host(const fs::path& p, int flags, mode_t mode) const {
     int fd;
-    do fd = ::open(p.c_str(), flags | O_CLOEXEC, creation_mode(p));
+    do fd = ::open(p.c_str(), flags | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return nullptr;
     return std::make_unique<HostFile>(fd, limit_, root_);
+  }
+
+  static void tell_made(const OpenFile& made, const fs::path& name) {
+    if (!host_io_heard()) return;
+    const uint64_t inode = inode_of(made.native_handle());
+    tell(HostIo::Made, inode);
+    if (!name.empty()) tell(HostIo::Named, inode, name);
   }
 
   fs::path root_;
   uint64_t cluster_bytes_ = 0;
   uint32_t sectors_per_cluster_ = 0;
   std::optional<KindLimit> limit_;
+  bool unnamed_refused_ = false;  // by the host's file system
   // Every lookup below the root goes through it, so that new names cost no folder scan.
   mutable FolderIndex index_;
 };

@@ -1,5 +1,6 @@
 // Reinstalling over an old installation, stopped dead or failed at each change in turn: every
-// write, rename, removal, sync and new file that the drives make, on a host folder, on a
+// write, rename, removal, sync and new file that the drives make, on a host folder (with files
+// made without a name and, where the host refuses those, under staging names), on a
 // 1.44 MB diskette image with little room and on a partitioned FAT16 hard-disk image as full. After
 // each stop every file of the output folder must be the old one or the new one, whole, under its
 // own name; the image may have lost clusters but no cluster with two owners and no entry that
@@ -38,6 +39,7 @@
 #include "platform/pc/key_words.h"
 #include "testing/fat_check.h"
 #include "testing/fat_images.h"
+#include "testing/folder_cuts.h"
 #include "testing/hard_disk_images.h"
 #include "tests/installer/installer_fixture.h"
 #include "tools/kitbuilder/lzh_writer.h"
@@ -304,7 +306,9 @@ class NeverLoseAFile : public InstallerTest {
   int child_run(Stop stop, int at, const fs::path* log = nullptr) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-      if (log) record_image_io(*log);
+      if (log && image_) record_image_io(*log);
+      if (log && !image_) record_host_io(*log);
+      if (refuse_unnamed_) plat::dos::set_unnamed_file_hook([] { return false; });
       int seen = 0;
       bool faulted = false;
       if (stop != Stop::None) {
@@ -347,6 +351,17 @@ class NeverLoseAFile : public InstallerTest {
       const uint64_t head[2] = {offset, count};
       std::fwrite(head, sizeof head, 1, out);
       if (count > 0) std::fwrite(data, 1, count, out);
+      std::fflush(out);
+    });
+  }
+
+  // Each change to a host folder's names and files as a line of its own.
+  static void record_host_io(const fs::path& log) {
+    FILE* out = std::fopen(log.c_str(), "wb");
+    if (!out) ::_exit(THREW);
+    plat::dos::set_host_io_hook([out](const plat::dos::HostIoEvent& event) {
+      const std::string line = folder_cuts::to_line(event);
+      std::fwrite(line.data(), 1, line.size(), out);
       std::fflush(out);
     });
   }
@@ -548,6 +563,50 @@ class NeverLoseAFile : public InstallerTest {
     EXPECT_GE(checked, 8u);
   }
 
+  // Rebuilds every state a power cut can leave in the output folder of a host folder (see
+  // folder_cuts.h): each holds every old file under its name, and under every name but a
+  // staging one a file whose bytes all reached the disk. The run's changes are returned.
+  std::vector<plat::dos::HostIoEvent> folder_power_cuts() {
+    restore_old();
+    const fs::path folder = out_root_ / "QUREL";
+    const folder_cuts::State start = folder_cuts::folder_state(folder.string());
+    const fs::path log = s.folder("log") / "host.log";
+    EXPECT_EQ(child_run(Stop::None, 0, &log), 0);
+    const std::vector<uint8_t> text = file_bytes(log);
+    std::vector<plat::dos::HostIoEvent> events =
+        folder_cuts::from_lines(std::string(text.begin(), text.end()));
+    std::size_t states = 0;
+    folder_cuts::cut_states(start, events, [&](const folder_cuts::State& state) {
+      const std::size_t at = states++;
+      if (HasFailure()) return;
+      SCOPED_TRACE(testing::Message() << "state " << at);
+      for (const auto& [name, data] : old_files_) {
+        EXPECT_EQ(state.count((folder / name).string()), 1u) << name << " lost at a cut";
+      }
+      for (const auto& [path, entry] : state) {
+        const std::string name = fs::path(path).filename().string();
+        EXPECT_TRUE(entry.whole || is_temporary(name)) << name << " may be partial after a cut";
+      }
+    });
+    EXPECT_GT(states, 100u);
+    return events;
+  }
+
+  // How the new files that replaced no old one took their names: given straight (Named) or
+  // renamed from a staging name, counted over the run's changes.
+  std::pair<int, int> new_names_taken(const std::vector<plat::dos::HostIoEvent>& events) const {
+    std::pair<int, int> taken;
+    for (const plat::dos::HostIoEvent& e : events) {
+      const bool named = e.op == plat::dos::HostIo::Named;
+      const bool renamed = e.op == plat::dos::HostIo::Renamed;
+      const std::string name = fs::path(renamed ? e.to : e.path).filename().string();
+      if (!new_files_.count(name) || old_files_.count(name)) continue;
+      if (named) ++taken.first;
+      if (renamed) ++taken.second;
+    }
+    return taken;
+  }
+
   fs::path kit_;
   fs::path out_root_;
   fs::path template_;
@@ -557,6 +616,7 @@ class NeverLoseAFile : public InstallerTest {
   int out_kind_ = KIND_HARD;
   Files new_files_;
   Files old_files_;
+  bool refuse_unnamed_ = false;  // the host makes no file without a name
 };
 
 // A power cut keeps any part of what was written since the last flush. A reinstall onto the
@@ -583,6 +643,42 @@ TEST_F(NeverLoseAFile, PowerCutAtAnyPointInBatchesOfMembers) {
   many_members();
   lay_out_image();
   power_cut_at_any_point();
+}
+
+// In a host folder a member that replaces no file is made without a name and given its name
+// after its batch's flush; a replacing one is renamed over the old file from its staging name.
+// A cut keeps only the names flushed and any first few of the changes since, and only the bytes
+// synced: no state may hold a name on a file not whole, and none may lose an old file.
+TEST_F(NeverLoseAFile, PowerCutAtAnyPointInBatchesOfMembersInAFolder) {
+  many_members();
+  lay_out_folder();
+  const std::pair<int, int> taken = new_names_taken(folder_power_cuts());
+  EXPECT_GT(taken.first, 8);
+  EXPECT_EQ(taken.second, 0);
+}
+
+// Where the host's file system makes no file without a name, every member is written under a
+// staging name and renamed, and the same holds.
+TEST_F(NeverLoseAFile, PowerCutAtAnyPointInAFolderWithoutUnnamedFiles) {
+  many_members();
+  lay_out_folder();
+  refuse_unnamed_ = true;
+  const std::pair<int, int> taken = new_names_taken(folder_power_cuts());
+  EXPECT_EQ(taken.first, 0);
+  EXPECT_GT(taken.second, 8);
+}
+
+TEST_F(NeverLoseAFile, KilledAtEveryChangeInBatchesOfMembersInAFolder) {
+  many_members();
+  lay_out_folder();
+  every_change(Stop::Kill);
+}
+
+TEST_F(NeverLoseAFile, KilledAtEveryChangeInAFolderWithoutUnnamedFiles) {
+  many_members();
+  lay_out_folder();
+  refuse_unnamed_ = true;
+  every_change(Stop::Kill);
 }
 
 TEST_F(NeverLoseAFile, KilledAtEveryChangeInBatchesOfMembers) {
