@@ -16,12 +16,11 @@
 // Every call to the server is made by a thread of the port's own: the program's key loop only
 // hands bytes over and reads the status, so a server that stops answering can never hold it.
 // A job that is given up once it exists (the program ends before it completed) is cancelled;
-// when the server does not take the cancel at once, a small process of its own goes on asking
-// it for a while after the program has ended. A program that ends once the whole document is
-// on the server but before the server's answer has named the job waits for that answer (as
-// long as any request is given), so that the job is known and cancelled too.
-#include <fcntl.h>
-#include <signal.h>
+// when the server does not take the cancel at once, a small process of its own (made before the
+// thread, see late_cancel.h) goes on asking it for a while after the program has ended. A program
+// that ends once the whole document is on the server but before the server's answer has named the
+// job waits for that answer (as long as any request is given), so that the job is known and
+// cancelled too.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -40,6 +39,7 @@
 #include "platform/pc/cp437.h"
 #include "platform/pc/plain_ascii.h"
 #include "platform/printer/cups_library.h"
+#include "platform/printer/late_cancel.h"
 #include "platform/printer/printer_targets.h"
 
 namespace plat {
@@ -76,7 +76,6 @@ constexpr uint64_t NO_ANSWER_MS = 2000;
 // how long the process left behind goes on asking the server to cancel it.
 constexpr auto WORKER_ENDS_WITHIN = std::chrono::milliseconds(60);
 constexpr uint64_t CANCEL_AT_ONCE_MS = 40;
-constexpr unsigned CANCEL_LATER_WITHIN_S = 120;
 // The connection that asks for the default destination is given up after this long.
 constexpr int DEFAULT_CONNECT_MS = 1000;
 
@@ -171,49 +170,6 @@ struct JobShare {
   bool job_unnamed = false;  // that answer never came: a job may be left
   bool thread_ended = false;
 };
-
-// A process of its own, outliving the program, that asks the server to cancel a job until it
-// answers or the time is up. It holds nothing of the program's: no terminal, no files. It is
-// immune to the terminal's hang-up from its first instruction: every signal is blocked across
-// the fork and stays blocked until it has a session of its own and ignores them, since the
-// hang-up that follows the program's end reaches whatever is still in its session. False when
-// no such process could be made.
-bool cancel_later(const cups_client::ServerChoice& server, int job_id,
-                  const std::string& destination) {
-  sigset_t all;
-  sigset_t before;
-  ::sigfillset(&all);
-  ::pthread_sigmask(SIG_BLOCK, &all, &before);
-  const pid_t pid = ::fork();
-  if (pid != 0) {
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return pid > 0;
-  }
-  ::setsid();
-  for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
-    ::signal(sig, SIG_IGN);
-  }
-  ::signal(SIGALRM, SIG_DFL);
-  sigset_t none;
-  ::sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  const int null = ::open("/dev/null", O_RDWR);
-  for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
-  ::close_range(3, ~0U, 0);
-  ::alarm(CANCEL_LATER_WITHIN_S);
-  std::atomic<bool> never{false};
-  CallLimit limit{&never, 0};
-  while (true) {
-    if (http_t* http = cups_client::connect_to_server(server, &limit, CONNECT_MS)) {
-      const ipp_status_t status = cups()->cupsCancelJob2(http, destination.c_str(), job_id, 0);
-      cups()->httpClose(http);
-      if (status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE && status != IPP_STATUS_ERROR_INTERNAL) {
-        ::_exit(0);
-      }
-    }
-    ::sleep(1);
-  }
-}
 
 // The program's last line when its job could not be cancelled before it ended.
 void tell_job_not_cancelled(int job_id, const std::string& queue, bool asking_on) {
@@ -676,7 +632,10 @@ class SpoolerPrinter final : public PrinterPort {
     } else {
       thread_.detach();  // still in a call to a server that does not answer; it ends on its own
     }
-    if (left != 0) tell_job_not_cancelled(left, queue, cancel_later(server_, left, queue));
+    if (left != 0) {
+      tell_job_not_cancelled(left, queue,
+                             late_cancel_ != nullptr && late_cancel_->cancel(left, queue));
+    }
     if (unnamed) tell_job_unnamed(queue_);
   }
 
@@ -723,6 +682,8 @@ class SpoolerPrinter final : public PrinterPort {
   void start_thread() {
     if (thread_.joinable()) return;
     server_ = cups_client::server_choice();
+    // Before the thread: no other thread of the port is inside the library at the fork.
+    late_cancel_ = std::make_unique<cups_client::LateCancel>(server_);
     thread_ = std::thread([share = share_, server = server_, queue = queue_] {
       JobThread(share, server, queue).run();
     });
@@ -738,6 +699,7 @@ class SpoolerPrinter final : public PrinterPort {
   std::string queue_;
   cups_client::ServerChoice server_;
   std::shared_ptr<JobShare> share_;
+  std::unique_ptr<cups_client::LateCancel> late_cancel_;
   std::thread thread_;
   bool end_handed_ = false;  // the current document's end went to the thread
 };
