@@ -133,7 +133,9 @@ for _ in $(seq 400); do [ -f "$work/rc" ] && break; sleep 0.05; done
 [ -f "$work/rc" ] || fail "qurel-kit did not end"
 [ "$(cat "$work/rc")" = 0 ] || fail "qurel-kit ended with $(cat "$work/rc")"
 last_line=$(screen | grep -v '^Pane is dead' | grep . | tail -1)
-[[ "$last_line" == "Qurel is now in $work/c/QUREL (C:\\QUREL\\)"* ]] ||
+# At 80 columns the line may give the folder with its middle folders left out.
+[[ "$last_line" == "Qurel is now in $work/c/QUREL (C:\\QUREL\\)"* ||
+  "$last_line" == "Qurel is now in /"*"/.../"*"c/QUREL (C:\\QUREL\\)"* ]] ||
   fail "the last line does not say where Qurel is: $last_line"
 for file in QUREL.CFG QUREL.DOC; do
   [ -s "$work/c/QUREL/$file" ] || fail "$file was not installed"
