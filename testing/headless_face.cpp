@@ -125,7 +125,7 @@ struct Session::State final : Face {
 
   void sleep_ms(uint32_t ms) override {
     clock += ms;
-    pauses.push_back(ms);
+    if (pauses.size() < PAUSES_KEPT) pauses.push_back(ms);
     empty_checks = 0;
   }
 

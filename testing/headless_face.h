@@ -1,9 +1,10 @@
 // The headless face for tests: an in-memory screen, a scripted keyboard, a virtual clock that
-// records every pause, a log of sounds and of child starts, and drives over temporary folders.
+// records the pauses, a log of sounds and of child starts, and drives over temporary folders.
 // A program that waits for a key the script does not have throws KeysExhausted with the screen
 // in its message, so the test fails instead of hanging.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -80,7 +81,11 @@ class Session {
   uint8_t attr(int row, int col) const;
 
   uint64_t now_ms() const;
-  const std::vector<uint32_t>& pauses() const;  // every pause as taken, in ms
+  // Every pause as taken, in ms: the first PAUSES_KEPT of them. A program waiting on something
+  // outside the session (a print server's job) pauses on every poll, and the virtual clock
+  // never waits: it polls as fast as it can for as long as the outside takes.
+  static constexpr std::size_t PAUSES_KEPT = std::size_t{1} << 20;
+  const std::vector<uint32_t>& pauses() const;
   const std::vector<SoundEvent>& sounds() const;
   int sound_patterns() const;
   void clear_logs();  // pauses and sounds

@@ -53,6 +53,17 @@ TEST(Pace, ScalesEveryPause) {
   }
 }
 
+// A program polling something outside the session (a print server) pauses on every poll while
+// the virtual clock never waits: the log keeps its first pauses and the clock all of them.
+TEST(Clock, PausesWithoutEndKeepTheirTimeButNotTheirLog) {
+  Session s;
+  const std::size_t polls = Session::PAUSES_KEPT + 1000;
+  for (std::size_t i = 0; i < polls; ++i) plat::delay_ms(2);
+  EXPECT_EQ(s.pauses().size(), Session::PAUSES_KEPT);
+  EXPECT_EQ(s.pauses().back(), 2u);
+  EXPECT_EQ(s.now_ms(), 2 * polls);
+}
+
 TEST(Clock, VirtualClockRunsWithPausesOnly) {
   Session s;
   plat::delay_ms(300);
