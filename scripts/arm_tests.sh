@@ -20,8 +20,10 @@
 #    failed never comes back to the parent, and every start looks successful.
 # Left out in the private namespace, where they fail or hang and on the host do not: the tests
 # whose jobs the private CUPS server must print (CupsQueue, CupsTextQueue, CupsProgram,
-# Queue/HeldQueue, CupsWithoutHistory, Encodings/TextOnlyQueue, ScriptedCupsQueue; presumably because the server runs its filters as the lp user, whom the
-# namespace does not map), and NeverLoseAFile.AnUnreadableConfigurationIsKept (not examined further).
+# Queue/HeldQueue, CupsWithoutHistory, Encodings/TextOnlyQueue, Documents/TextOnlyNoPage,
+# ScriptedCupsQueue; presumably because the server runs its filters as the lp user, whom the
+# namespace does not map), and NeverLoseAFile.AnUnreadableConfigurationIsKept (not examined
+# further).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
@@ -49,7 +51,7 @@ child_programs+='|Terminals/TerminalMatrix\.|TerminalLines\.|TmuxPane\.|Terminal
 child_programs+='|NetworkProgram\.|SpoolerEnd\.|Ways/JobOnServer\.)'
 always='^Spawn\.FailureReasons$'
 in_namespace='^(CupsQueue\.|CupsTextQueue\.|CupsProgram\.|Queue/HeldQueue\.|CupsWithoutHistory\.'
-in_namespace+='|Encodings/TextOnlyQueue\.|ScriptedCupsQueue\.'
+in_namespace+='|Encodings/TextOnlyQueue\.|Documents/TextOnlyNoPage\.|ScriptedCupsQueue\.'
 in_namespace+='|NeverLoseAFile\.AnUnreadableConfigurationIsKept$)'
 
 # The binfmt_misc entry for the architecture's programs (ELF, little-endian, its class and
