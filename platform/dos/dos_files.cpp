@@ -99,8 +99,19 @@ int64_t unix_seconds_of(DosTime t) {
   tm.tm_hour = t.time >> 11;
   tm.tm_min = (t.time >> 5) & 0x3F;
   tm.tm_sec = (t.time & 0x1F) * 2;
-  tm.tm_isdst = -1;  // whichever the local rules give for that day
-  return static_cast<int64_t>(std::mktime(&tm));
+  // mktime would do, but it checks the zone file again on every call (glibc, TZ unset): one
+  // status call a file installed. localtime_r reads the zone once, so the local clock reading is
+  // taken as UTC and moved by the offset in force then, taken again from the result, which
+  // settles it but in the hour a clock change skips.
+  const std::time_t as_utc = ::timegm(&tm);
+  if (as_utc == static_cast<std::time_t>(-1)) return -1;
+  std::time_t guess = as_utc;
+  for (int round = 0; round < 2; ++round) {
+    std::tm local{};
+    if (!localtime_r(&guess, &local)) return -1;
+    guess = as_utc - static_cast<std::time_t>(local.tm_gmtoff);
+  }
+  return static_cast<int64_t>(guess);
 }
 
 long File::write(const void* buffer, std::size_t count) {
