@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 
 #include "platform/settings/setup_error.h"
@@ -19,11 +20,17 @@ constexpr std::array<int, 7> WATCHED = {SIGWINCH, SIGCONT, SIGTSTP, SIGQUIT,
 // Only one SignalWatch lives at a time (one terminal face).
 int g_pipe[2] = {-1, -1};
 struct sigaction g_previous[WATCHED.size()];
+// Set after each byte the handler writes, cleared before the pipe is read: a check between two
+// steps of work (twice an archive member) costs no read call while no signal came. A byte is
+// always written before its flag is set and the flag cleared before the read, so none is missed.
+std::atomic<bool> g_noted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void note_signal(int sig) {
   int saved = errno;
   unsigned char byte = static_cast<unsigned char>(sig);
   [[maybe_unused]] ssize_t n = write(g_pipe[1], &byte, 1);
+  g_noted.store(true);
   errno = saved;
 }
 
@@ -57,6 +64,7 @@ int SignalWatch::wake_fd() const {
 
 SignalWatch::Pending SignalWatch::take() {
   Pending p;
+  if (!g_noted.exchange(false)) return p;
   unsigned char buf[64];
   ssize_t n;
   auto rank = [](int sig) {
