@@ -421,11 +421,12 @@ class FolderDiskette : public Diskette {
       return nullptr;
     }
     tell_made(*made, {});
+    unnamed_folder_ = UnnamedFolder{Names(file.begin(), file.end() - 1), p->parent_path()};
     return made;
   }
 
   bool name_unnamed(OpenFile& file, const Names& to) override {
-    auto target = for_create(to);
+    auto target = for_naming(to);
     const int fd = file.native_handle();
     // A name taken meanwhile, in any case, is the one found; the link then fails as taken.
     if (!target || fd < 0) return false;
@@ -463,6 +464,7 @@ class FolderDiskette : public Diskette {
   // Only a file moves, and only a file is replaced: a link or anything else under either name
   // is refused, so that nothing is written, or renamed, through it.
   bool rename(const Names& from, const Names& to, bool replace) override {
+    unnamed_folder_.reset();  // a folder may move
     auto source = host(from);
     auto target = for_create(to);
     if (!source || !target) return false;
@@ -571,6 +573,22 @@ class FolderDiskette : public Diskette {
     return host_path_for_create_in(root_, names, &index_);
   }
 
+  // A name for a file made unnamed goes into the folder its making found, while the names above
+  // are the same: that folder's own status call checks its index again, as the walk from the
+  // root would at its end, without the walk's status call of every folder above it.
+  std::optional<fs::path> for_naming(const Names& names) const {
+    if (!unnamed_folder_ || names.empty() ||
+        !std::equal(names.begin(), names.end() - 1, unnamed_folder_->names.begin(),
+                    unnamed_folder_->names.end())) {
+      return for_create(names);
+    }
+    bool is_folder = false;
+    auto existing = index_.find(unnamed_folder_->path, names.back(), is_folder);
+    if (!is_folder) return std::nullopt;
+    if (existing) return existing;
+    return unnamed_folder_->path / names.back();
+  }
+
   void note_added(const fs::path& p) const { index_.added(p.parent_path(), p.filename()); }
   void note_removed(const fs::path& p) const { index_.removed(p.parent_path(), p.filename()); }
 
@@ -614,6 +632,11 @@ class FolderDiskette : public Diskette {
   uint32_t sectors_per_cluster_ = 0;
   std::optional<KindLimit> limit_;
   bool unnamed_refused_ = false;  // by the host's file system
+  struct UnnamedFolder {
+    Names names;    // the DOS names of the folder, from the root
+    fs::path path;  // its host folder, as the last file made unnamed found it
+  };
+  std::optional<UnnamedFolder> unnamed_folder_;
   // Every lookup below the root goes through it, so that new names cost no folder scan.
   mutable FolderIndex index_;
 };
