@@ -24,13 +24,7 @@ class DevicePrinter final : public PrinterPort {
   ~DevicePrinter() override { deliver_held(); }
 
  protected:
-  uint8_t deliver() override {
-    const BytePiece held(pending(), pending_count());
-    std::size_t taken = 0;
-    const uint8_t status = write_out(std::span(&held, 1), taken);
-    if (taken > 0) drop_delivered(taken);
-    return status;
-  }
+  uint8_t deliver() override { return deliver_as_piece(); }
 
   std::optional<uint8_t> deliver_pieces(std::span<const BytePiece> pieces,
                                         std::size_t& taken) override {

@@ -141,6 +141,8 @@ class PrinterPort {
 
   // What a port holds back goes to the target as far as it takes it (the program is ending).
   void deliver_held();
+  // deliver() for a target whose deliver_pieces writes: the pending bytes as one piece.
+  uint8_t deliver_as_piece();
 
   const uint8_t* pending() const { return passing_ != nullptr ? passing_ : buffer_.data(); }
   std::size_t pending_count() const { return passing_ != nullptr ? passing_count_ : fill_; }

@@ -129,6 +129,14 @@ void PrinterPort::deliver_held() {
   }
 }
 
+uint8_t PrinterPort::deliver_as_piece() {
+  const BytePiece held(pending(), pending_count());
+  std::size_t taken = 0;
+  const uint8_t status = deliver_pieces(std::span(&held, 1), taken).value_or(LPT_FAILED);
+  if (taken > 0) drop_delivered(taken);
+  return status;
+}
+
 void PrinterPort::drop_delivered(std::size_t count) {
   if (passing_ != nullptr) {
     count = std::min(count, passing_count_);

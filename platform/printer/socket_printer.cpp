@@ -115,13 +115,7 @@ class SocketPrinter final : public PrinterPort {
   }
 
  protected:
-  uint8_t deliver() override {
-    const BytePiece held(pending(), pending_count());
-    std::size_t taken = 0;
-    const uint8_t status = send_out(std::span(&held, 1), taken);
-    if (taken > 0) drop_delivered(taken);
-    return status;
-  }
+  uint8_t deliver() override { return deliver_as_piece(); }
 
   std::optional<uint8_t> deliver_pieces(std::span<const BytePiece> pieces,
                                         std::size_t& taken) override {
