@@ -61,6 +61,8 @@ class DosTimes : public ::testing::TestWithParam<const char*> {
 // skips or repeats is left out (mktime's choice there is its own).
 TEST_P(DosTimes, AgreeWithMktimeAndGoBack) {
   for (int year : {1980, 1999, 2024, 2107}) {
+    // The last year of DOS dates is past the end of a 32-bit time_t (2038, 32-bit ARM builds).
+    if (year > 2037 && sizeof(std::time_t) < 8) continue;
     for (int month = 1; month <= 12; ++month) {
       for (int day = 1; day <= 31; ++day) {
         for (int hour = 0; hour < 24; ++hour) {
